@@ -1,0 +1,30 @@
+// Loading any bookmark source into a tree, and saving a tree to any target, by source kind.
+#pragma once
+
+#include <string>
+
+class BookmarkNode;
+class BookmarkRun;
+
+// The source kinds of the bookmark files (the BrowserType numbers that have a format).
+namespace source_kind {
+constexpr int kFavorites = 1;
+constexpr int kMozilla = 2;
+constexpr int kBookset = 4;
+constexpr int kNetscape6 = 6;
+constexpr int kNetscape7 = 7;
+constexpr int kFirefox = 8;
+}  // namespace source_kind
+
+// True for the kinds kept in a Netscape bookmark file (2, 6, 7, 8).
+bool IsNetscapeKind(int kind);
+
+// Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4) or a
+// Netscape bookmark file (2, 6, 7, 8). False when the source cannot be read, for other kinds, or
+// when the run was asked to stop during the read (what was merged stays).
+bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
+
+// Writes the tree below `root` to the target `path` of `kind`; `booksetName` is written into a
+// Bookset file. Files are replaced atomically: on failure (false) the previous file is intact.
+bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
+                   const std::string& booksetName, const BookmarkRun& run);

@@ -1,0 +1,148 @@
+// The merge of bookmark trees.
+#include "bookmarks/bookmark_merge.h"
+
+#include "platform/ascii_text.h"
+
+namespace internal {
+
+bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
+    const NodeKind r = child.kind;
+    const NodeKind n = node.kind;
+    auto sameFileName = [&] { return EqualsIgnoringCase(node.ieName, child.IeKey()); };
+    if (IsToolbarFolder(r)) {
+        return IsToolbarFolder(n);
+    }
+    if (IsLink(r)) {
+        return (IsLink(n) && EqualsIgnoringCase(node.url, child.url)) ||
+               (IsFeed(n) && sameFileName());
+    }
+    if (IsFolder(r)) {
+        return (IsFolder(n) && EqualsIgnoringCase(node.name, child.name)) ||
+               (IsFeed(n) && child.fromFavorites && sameFileName());
+    }
+    if (IsFeed(r)) {
+        return (IsFeed(n) && EqualsIgnoringCase(node.feedUrl, child.feedUrl)) ||
+               ((IsLink(n) || IsFolder(n)) && node.fromFavorites && sameFileName());
+    }
+    return false;
+}
+
+}  // namespace internal
+
+BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
+    using Key = BookmarkNode::IndexKey;
+    if (IsToolbarFolder(node.kind)) {
+        return parent.FirstToolbarChild();
+    }
+    // The index narrows the children to those that share a key with `node`; the rule itself
+    // decides, and the earliest child in order wins across the lists.
+    BookmarkNode* best = nullptr;
+    auto consider = [&](Key key, const std::string& text) {
+        for (BookmarkNode* child : parent.IndexedChildren(key, text)) {
+            if (best != nullptr && child->ChildOrder() >= best->ChildOrder()) {
+                return;
+            }
+            if (internal::IsSameBookmark(*child, node)) {
+                best = child;
+                return;
+            }
+        }
+    };
+    if (IsLink(node.kind)) {
+        consider(Key::Url, node.url);
+    } else if (IsFolder(node.kind)) {
+        consider(Key::FolderName, node.name);
+    } else if (IsFeed(node.kind)) {
+        consider(Key::FeedUrl, node.feedUrl);
+    } else {
+        return nullptr;
+    }
+    if (IsFeed(node.kind) || node.fromFavorites) {
+        consider(Key::FileName, node.ieName);
+    }
+    return best;
+}
+
+void MergeAttributes(BookmarkNode& target, const BookmarkNode& source) {
+    BookmarkNode& t = target;
+    const BookmarkNode& s = source;
+    if (IsToolbarFolder(t.kind)) {
+        // A toolbar folder read from a Favorites folder takes the browser's name for it.
+        if (EqualsIgnoringCase(t.name, "links")) {
+            t.name = s.name;
+        }
+    } else {
+        if (t.name.empty()) {
+            t.name = s.name;
+        }
+        if (t.feedUrl.empty() && !s.feedUrl.empty()) {
+            t.feedUrl = s.feedUrl;
+            t.kind = s.kind;
+        }
+    }
+
+    t.addDate = std::max(t.addDate, s.addDate);
+    t.lastVisit = std::max(t.lastVisit, s.lastVisit);
+
+    if (s.lastModified > t.lastModified) {
+        t.lastModified = s.lastModified;
+        t.description = s.description;
+        t.shortcutUrl = s.shortcutUrl;
+        t.mozillaTags = s.mozillaTags;
+        t.name = s.name;
+    } else {
+        for (auto field : {&BookmarkNode::description, &BookmarkNode::shortcutUrl,
+                           &BookmarkNode::mozillaTags}) {
+            if ((t.*field).empty()) {
+                t.*field = s.*field;
+            }
+        }
+    }
+
+    if (t.ieName.size() < s.ieName.size() && !t.ieNameFixed) {
+        t.ieName = s.ieName;
+    } else if (t.ieName.size() > s.ieName.size() && s.ieNameFixed) {
+        t.ieName = s.ieName;
+    }
+
+    t.seenCount += 1;
+}
+
+BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node) {
+    if (BookmarkNode* match = FindMatch(parent, node)) {
+        MergeAttributes(*match, node);
+        parent.ReindexChild(match);
+        return match;
+    }
+    auto copy = std::make_unique<BookmarkNode>(node);
+    BookmarkNode* added = copy.get();
+    parent.AppendChild(std::move(copy));
+    return added;
+}
+
+void PruneMissing(BookmarkNode& node, int threshold, std::vector<std::string>& names,
+                  std::vector<std::string>& addresses) {
+    BookmarkNode* previous = nullptr;
+    BookmarkNode* child = node.FirstChild();
+    while (child != nullptr) {
+        const NodeKind kind = child->kind;
+        const bool settled = kind != NodeKind::ToolbarFolder && kind != NodeKind::NewLink &&
+                             kind != NodeKind::NewFolder && kind != NodeKind::NewFeed;
+        if (settled && child->seenCount < threshold) {
+            names.push_back(child->name);
+            addresses.push_back(IsFeed(kind) ? child->feedUrl : child->url);
+            child = node.RemoveChildAfter(previous);
+        } else {
+            PruneMissing(*child, threshold, names, addresses);
+            previous = child;
+            child = child->NextSibling();
+        }
+    }
+    switch (node.kind) {
+        case NodeKind::NewLink: node.kind = NodeKind::Link; break;
+        case NodeKind::NewFolder: node.kind = NodeKind::Folder; break;
+        case NodeKind::NewFeed: node.kind = NodeKind::Feed; break;
+        default: break;
+    }
+    node.seenCount = 0;
+}

@@ -1,0 +1,262 @@
+// BookmarkNode: one folder, link or feed of a bookmark tree, the owner of its children.
+#include "bookmarks/bookmark_node.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "bookmarks/bookmark_text.h"
+#include "platform/ascii_text.h"
+
+namespace {
+
+constexpr size_t kMaxDerivedKeyLength = 127;
+
+// FNV-1a over the lowered bytes, seeded with the key so that one map can hold every lookup.
+uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
+    uint64_t hash = 14695981039346656037ull ^ static_cast<uint64_t>(key);
+    for (char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+struct BookmarkNode::ChildIndex {
+    std::unordered_map<uint64_t, std::vector<BookmarkNode*>> buckets;
+    std::vector<BookmarkNode*> toolbars;
+};
+
+BookmarkNode::BookmarkNode() = default;
+
+BookmarkNode::BookmarkNode(const BookmarkNode& other)
+    : kind(other.kind),
+      seenCount(other.seenCount),
+      name(other.name),
+      url(other.url),
+      feedUrl(other.feedUrl),
+      addDate(other.addDate),
+      lastVisit(other.lastVisit),
+      lastModified(other.lastModified),
+      mozillaTags(other.mozillaTags),
+      shortcutUrl(other.shortcutUrl),
+      description(other.description),
+      ieName(other.ieName),
+      ieNameFixed(other.ieNameFixed),
+      fromFavorites(other.fromFavorites) {}
+
+BookmarkNode::~BookmarkNode() {
+    ClearChildren();
+}
+
+void BookmarkNode::Reset() {
+    kind = NodeKind::None;
+    seenCount = 1;
+    name.clear();
+    url.clear();
+    feedUrl.clear();
+    addDate = 0;
+    lastVisit = 0;
+    lastModified = 0;
+    mozillaTags.clear();
+    shortcutUrl.clear();
+    description.clear();
+    ieName.clear();
+    ieNameFixed = false;
+    fromFavorites = false;
+}
+
+void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
+    if (lastChild == nullptr) {
+        childIndex = std::make_unique<ChildIndex>();
+        firstChild = std::move(node);
+        lastChild = firstChild.get();
+    } else {
+        const std::string key = node->IeKey();
+        std::string candidate = key;
+        auto conflicts = [&](BookmarkNode* sibling) {
+            return EqualsIgnoringCase(sibling->IeKey(), candidate) &&
+                   !EqualsIgnoringCase(sibling->url, node->url);
+        };
+        for (int counter = 1;; ++counter) {
+            const auto& sameKey = IndexedChildren(IndexKey::FileName, candidate);
+            if (std::none_of(sameKey.begin(), sameKey.end(), conflicts)) {
+                break;
+            }
+            candidate = key + " " + std::to_string(counter);
+        }
+        node->ieName = std::move(candidate);
+        lastChild->nextSibling = std::move(node);
+        lastChild = lastChild->nextSibling.get();
+    }
+    lastChild->childOrder = nextChildOrder++;
+    AddToIndex(lastChild);
+}
+
+BookmarkNode* BookmarkNode::RemoveChild(BookmarkNode* child) {
+    BookmarkNode* previous = nullptr;
+    for (BookmarkNode* node = firstChild.get(); node != nullptr; node = node->NextSibling()) {
+        if (node == child) {
+            return RemoveChildAfter(previous);
+        }
+        previous = node;
+    }
+    return nullptr;
+}
+
+BookmarkNode* BookmarkNode::RemoveChildAfter(BookmarkNode* previous) {
+    std::unique_ptr<BookmarkNode>& slot = previous ? previous->nextSibling : firstChild;
+    if (!slot) {
+        return nullptr;
+    }
+    RemoveFromIndex(slot.get());
+    std::unique_ptr<BookmarkNode> removed = std::move(slot);
+    slot = std::move(removed->nextSibling);
+    if (lastChild == removed.get()) {
+        lastChild = previous;
+    }
+    return slot.get();
+}
+
+void BookmarkNode::ClearChildren() {
+    childIndex.reset();
+    lastChild = nullptr;
+    // Unlinks one child at a time: destroying the chain through nested unique_ptrs would recurse
+    // once per sibling.
+    while (firstChild) {
+        std::unique_ptr<BookmarkNode> next = std::move(firstChild->nextSibling);
+        firstChild = std::move(next);
+    }
+}
+
+std::string BookmarkNode::IeKey() {
+    if (!ieName.empty()) {
+        std::string_view trimmed = Trim(ieName);
+        if (trimmed.size() != ieName.size()) {
+            ieName = std::string(trimmed);
+        }
+        return ieName;
+    }
+    std::string key = UnescapeText(name, true);
+    if (key.size() > kMaxDerivedKeyLength) {
+        key.resize(kMaxDerivedKeyLength);
+    }
+    return key;
+}
+
+void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view value) {
+    const std::string upper = UpperAscii(attrName);
+    if (upper == "HREF") {
+        url = UnescapeText(value, false);
+    } else if (upper == "FEEDURL") {
+        feedUrl = UnescapeText(value, false);
+    } else if (upper == "NAME" && IsFolderKind(kind)) {
+        name = value;
+    } else if (upper == "ADD_DATE") {
+        addDate = ReadLeadingDecimal(value);
+    } else if (upper == "LAST_VISIT") {
+        lastVisit = ReadLeadingDecimal(value);
+    } else if (upper == "LAST_MODIFIED") {
+        lastModified = ReadLeadingDecimal(value);
+    } else if (upper == "SHORTCUTURL") {
+        shortcutUrl = value;
+    } else if (upper == "MOZILLATAGS") {
+        mozillaTags = UnescapeText(value, false);
+    } else if (upper == "DESCRIPTION") {
+        description = value;
+    } else if (upper == "IENAME") {
+        if (ieName.empty()) {
+            ieName = UnescapeText(value, false);
+        }
+    } else if (upper == "PERSONAL_TOOLBAR_FOLDER" && UpperAscii(value) == "TRUE") {
+        kind = NodeKind::ToolbarFolder;
+    } else {
+        if (!mozillaTags.empty()) {
+            mozillaTags += ' ';
+        }
+        mozillaTags += attrName;
+        if (!value.empty()) {
+            mozillaTags += "=\"";
+            mozillaTags += value;
+            mozillaTags += '"';
+        }
+    }
+}
+
+const std::vector<BookmarkNode*>& BookmarkNode::IndexedChildren(IndexKey key,
+                                                                std::string_view text) const {
+    static const std::vector<BookmarkNode*> kNone;
+    if (!childIndex) {
+        return kNone;
+    }
+    auto found = childIndex->buckets.find(HashIgnoringCase(key, text));
+    return found == childIndex->buckets.end() ? kNone : found->second;
+}
+
+BookmarkNode* BookmarkNode::FirstToolbarChild() const {
+    return childIndex && !childIndex->toolbars.empty() ? childIndex->toolbars.front() : nullptr;
+}
+
+void BookmarkNode::ReindexChild(BookmarkNode* child) {
+    IndexEntry fresh = child->ComputeIndexEntry();
+    if (fresh.hashes != child->indexEntry.hashes || fresh.keys != child->indexEntry.keys ||
+        fresh.toolbar != child->indexEntry.toolbar) {
+        RemoveFromIndex(child);
+        AddToIndex(child);
+    }
+}
+
+BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
+    IndexEntry entry;
+    auto file = [&](IndexKey key, std::string_view text) {
+        entry.hashes[static_cast<size_t>(key)] = HashIgnoringCase(key, text);
+        entry.keys |= static_cast<uint8_t>(1u << static_cast<unsigned>(key));
+    };
+    if (IsLink(kind)) {
+        file(IndexKey::Url, url);
+    } else if (IsFolder(kind)) {
+        file(IndexKey::FolderName, name);
+    } else if (IsFeed(kind)) {
+        file(IndexKey::FeedUrl, feedUrl);
+    }
+    file(IndexKey::FileName, IeKey());
+    entry.toolbar = IsToolbarFolder(kind);
+    return entry;
+}
+
+void BookmarkNode::AddToIndex(BookmarkNode* child) {
+    child->indexEntry = child->ComputeIndexEntry();
+    auto byOrder = [](const BookmarkNode* a, const BookmarkNode* b) {
+        return a->childOrder < b->childOrder;
+    };
+    auto insertInOrder = [&](std::vector<BookmarkNode*>& list) {
+        list.insert(std::upper_bound(list.begin(), list.end(), child, byOrder), child);
+    };
+    for (size_t key = 0; key < child->indexEntry.hashes.size(); ++key) {
+        if (child->indexEntry.keys & (1u << key)) {
+            insertInOrder(childIndex->buckets[child->indexEntry.hashes[key]]);
+        }
+    }
+    if (child->indexEntry.toolbar) {
+        insertInOrder(childIndex->toolbars);
+    }
+}
+
+void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
+    for (size_t key = 0; key < child->indexEntry.hashes.size(); ++key) {
+        if (!(child->indexEntry.keys & (1u << key))) {
+            continue;
+        }
+        auto bucket = childIndex->buckets.find(child->indexEntry.hashes[key]);
+        if (bucket != childIndex->buckets.end()) {
+            std::erase(bucket->second, child);
+            if (bucket->second.empty()) {
+                childIndex->buckets.erase(bucket);
+            }
+        }
+    }
+    if (child->indexEntry.toolbar) {
+        std::erase(childIndex->toolbars, child);
+    }
+    child->indexEntry = IndexEntry{};
+}

@@ -1,0 +1,147 @@
+// BookmarkNode: one folder, link or feed of a bookmark tree, the owner of its children.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a node is. 4 to 6 mark what arrived during the current run; the merge settles them into
+// 1, 2 and 7 when it ends.
+enum class NodeKind : uint32_t {
+    None = 0,
+    Link = 1,
+    Folder = 2,
+    ToolbarFolder = 3,
+    NewLink = 4,
+    NewFolder = 5,
+    NewFeed = 6,
+    Feed = 7,
+};
+
+inline bool IsLink(NodeKind kind) {
+    return kind == NodeKind::Link || kind == NodeKind::NewLink;
+}
+inline bool IsFolder(NodeKind kind) {
+    return kind == NodeKind::Folder || kind == NodeKind::NewFolder;
+}
+inline bool IsToolbarFolder(NodeKind kind) {
+    return kind == NodeKind::ToolbarFolder;
+}
+inline bool IsFeed(NodeKind kind) {
+    return kind == NodeKind::NewFeed || kind == NodeKind::Feed;
+}
+// Everything written as a folder: plain folders and the toolbar folder.
+inline bool IsFolderKind(NodeKind kind) {
+    return IsFolder(kind) || IsToolbarFolder(kind);
+}
+
+// Folders nested deeper than this are not descended into by the readers; their content is kept
+// in the deepest folder that fits. Every tree therefore stays shallow enough for recursion.
+constexpr int kMaxFolderDepth = 256;
+
+// A node carries the union of what the three bookmark formats know about a bookmark. Names are
+// held in the escaped form of the bookmark files, addresses decoded (see bookmark_text.h).
+//
+// The parent keeps an index of its children for the merge. The fields it indexes (kind, name,
+// url, feedUrl, ieName, fromFavorites) may be changed freely before the node is appended; once
+// it is a child, change them through MergeChild, or call ReindexChild on the parent afterwards.
+// A tree belongs to one thread.
+class BookmarkNode {
+public:
+    // The lookups the parent's index answers; each child is filed under the lower-case text of
+    // the fields that make it the same bookmark as another.
+    enum class IndexKey : uint8_t { Url, FolderName, FeedUrl, FileName };
+
+    BookmarkNode();
+    // Copies every attribute but none of the children: the copy is a single, unlinked node.
+    BookmarkNode(const BookmarkNode& other);
+    BookmarkNode& operator=(const BookmarkNode&) = delete;
+    ~BookmarkNode();
+
+    // Puts every attribute back to its initial value; children and place in a chain stay.
+    void Reset();
+
+    BookmarkNode* FirstChild() { return firstChild.get(); }
+    const BookmarkNode* FirstChild() const { return firstChild.get(); }
+    BookmarkNode* LastChild() { return lastChild; }
+    const BookmarkNode* LastChild() const { return lastChild; }
+    BookmarkNode* NextSibling() { return nextSibling.get(); }
+    const BookmarkNode* NextSibling() const { return nextSibling.get(); }
+
+    // Takes ownership of `node` and appends it as the last child. Unless it is the first child,
+    // it gets a Favorites file name unique among its siblings: a sibling with the same IeKey()
+    // (ignoring case) and another address makes it "key 1", then "key 2", and so on.
+    void AppendChild(std::unique_ptr<BookmarkNode> node);
+
+    // Destroys `child` with its subtree and returns the sibling that followed it. A node that is
+    // not a child of this one is left alone and nullptr is returned.
+    BookmarkNode* RemoveChild(BookmarkNode* child);
+
+    // Destroys the child after `previous` (the first child when `previous` is null) and returns
+    // the one after it; constant time, for walks that remove as they go.
+    BookmarkNode* RemoveChildAfter(BookmarkNode* previous);
+
+    // Destroys every child.
+    void ClearChildren();
+
+    // The name under which the node lives in a Favorites folder: `ieName` trimmed (the field
+    // itself is trimmed), or, while it is empty, the unescaped name without the characters a file
+    // name cannot hold, cut to 127 characters.
+    std::string IeKey();
+
+    // Applies one attribute of a bookmark-file element; names are compared in upper case, and
+    // attributes without a meaning of their own are collected in `mozillaTags`.
+    void SetAttribute(std::string_view attrName, std::string_view value);
+
+    // Children filed under `key` with `text` ignoring letter case, in child order. The list may
+    // hold children whose text only hashes alike: callers check what they find.
+    const std::vector<BookmarkNode*>& IndexedChildren(IndexKey key, std::string_view text) const;
+
+    // The first child of kind ToolbarFolder, or nullptr.
+    BookmarkNode* FirstToolbarChild() const;
+
+    // Refiles `child` after its indexed fields changed in place.
+    void ReindexChild(BookmarkNode* child);
+
+    // Position of a child among its siblings: increases in child order.
+    uint64_t ChildOrder() const { return childOrder; }
+
+    NodeKind kind = NodeKind::None;
+    int32_t seenCount = 1;
+    std::string name;
+    std::string url;
+    std::string feedUrl;
+    int32_t addDate = 0;
+    int32_t lastVisit = 0;
+    int32_t lastModified = 0;
+    std::string mozillaTags;
+    std::string shortcutUrl;
+    std::string description;
+    std::string ieName;
+    bool ieNameFixed = false;
+    bool fromFavorites = false;
+
+private:
+    struct ChildIndex;
+    // The hashes under which this node is filed in its parent's index.
+    struct IndexEntry {
+        std::array<uint64_t, 4> hashes{};
+        uint8_t keys = 0;  // bit i set: filed under IndexKey i
+        bool toolbar = false;
+    };
+
+    IndexEntry ComputeIndexEntry();
+    void AddToIndex(BookmarkNode* child);
+    void RemoveFromIndex(BookmarkNode* child);
+
+    std::unique_ptr<BookmarkNode> firstChild;
+    BookmarkNode* lastChild = nullptr;  // not owning: the last link of the chain
+    std::unique_ptr<BookmarkNode> nextSibling;
+    std::unique_ptr<ChildIndex> childIndex;  // present while the node has children
+    uint64_t nextChildOrder = 0;
+    uint64_t childOrder = 0;
+    IndexEntry indexEntry;
+};

@@ -1,0 +1,14 @@
+// The text forms of bookmark names and addresses: the entity escaping of the bookmark files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// `text` with every "&" written as "&amp;" (entities included), then every double quote as
+// "&quot;", "<" as "&lt;" and ">" as "&gt;".
+std::string EscapeText(std::string_view text);
+
+// Decodes "&quot;", "&lt;", "&gt;" and then "&amp;", in four passes, so that a doubly escaped
+// "&amp;lt;" comes out as "&lt;"; no other entity is decoded. With `forFileName`, the characters
+// a Windows file name cannot hold (\ / : * ? " < > |) are then removed.
+std::string UnescapeText(std::string_view text, bool forFileName);

@@ -1,0 +1,21 @@
+// The Bookset file: the program's own XML bookmark format, read by a small element scanner.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class BookmarkNode;
+
+// Writes the tree below `root` as a Bookset file named `booksetName` to `path`, replacing the
+// previous file atomically. False when the file could not be written; the old one then stays.
+bool SaveBookset(const std::string& path, BookmarkNode& root, const std::string& booksetName);
+
+// Merges the Bookset file `path` into `root`. False only when the file cannot be read.
+bool ReadBooksetFile(const std::string& path, BookmarkNode& root);
+
+// Merges the text of a Bookset file into `root`. Never fails on malformed text: what is
+// recognised is merged, the rest dropped; a text without "<BookSet" merges nothing. True.
+bool ParseBookset(std::string_view text, BookmarkNode& root);
+
+// The whole text of a Bookset file for the tree below `root`.
+std::string FormatBookset(BookmarkNode& root, const std::string& booksetName);

@@ -1,0 +1,37 @@
+// Byte-string helpers shared by every layer: ASCII letter case, white space, leading decimals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The ASCII lower-case form of `c`; every other byte is returned unchanged.
+inline char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `text` with ASCII letters lowered and every other byte kept.
+std::string LowerAscii(std::string_view text);
+
+// `text` with ASCII letters raised and every other byte kept.
+std::string UpperAscii(std::string_view text);
+
+// True when both texts are equal once their ASCII letters are lowered.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// True when `text` contains `needle` ignoring ASCII letter case; `needle` must be lower case.
+bool ContainsIgnoringCase(std::string_view text, std::string_view lowerNeedle);
+
+// Blank, tab, CR, LF, vertical tab and form feed.
+inline bool IsWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// `text` without white space at its end, or at both ends.
+std::string_view TrimEnd(std::string_view text);
+std::string_view Trim(std::string_view text);
+
+// Reads a decimal integer the way the C library's strtol does with base 10: leading white space
+// skipped, an optional sign, the longest run of digits, the rest ignored. No digits give 0; a
+// value outside the 32-bit range gives the nearest limit.
+int32_t ReadLeadingDecimal(std::string_view text);

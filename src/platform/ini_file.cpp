@@ -1,0 +1,138 @@
+// IniFile: an INI document read and written the classic Windows way.
+#include "platform/ini_file.h"
+
+#include "platform/ascii_text.h"
+#include "platform/file_system.h"
+
+namespace {
+
+// The section name of a header line, or nothing when `line` is not one.
+std::optional<std::string_view> SectionNameOf(std::string_view line) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') {
+        return std::nullopt;
+    }
+    line.remove_prefix(1);
+    size_t close = line.find(']');
+    return Trim(close == std::string_view::npos ? line : line.substr(0, close));
+}
+
+// The key name of a key=value line, or nothing when `line` has no "=".
+std::optional<std::string_view> KeyNameOf(std::string_view line) {
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Trim(line.substr(0, equals));
+}
+
+std::string_view ValueOf(std::string_view line) {
+    std::string_view value = Trim(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.emplace_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+}
+
+IniFile IniFile::Load(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return IniFile(text);
+}
+
+size_t IniFile::FindSection(std::string_view section) const {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto name = SectionNameOf(lines[i]);
+        if (name && EqualsIgnoringCase(*name, section)) {
+            return i;
+        }
+    }
+    return lines.size();
+}
+
+size_t IniFile::SectionEnd(size_t header) const {
+    size_t end = header + 1;
+    while (end < lines.size() && !SectionNameOf(lines[end])) {
+        ++end;
+    }
+    return end;
+}
+
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+    size_t header = FindSection(section);
+    if (header == lines.size()) {
+        return std::nullopt;
+    }
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
+        auto name = KeyNameOf(lines[i]);
+        if (name && EqualsIgnoringCase(*name, key)) {
+            return std::string(ValueOf(lines[i]).substr(0, kMaxValueLength));
+        }
+    }
+    return std::nullopt;
+}
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    size_t header = FindSection(section);
+    if (header == lines.size()) {
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(std::string(key) + "=" + std::string(value));
+        return;
+    }
+    size_t end = SectionEnd(header);
+    for (size_t i = header + 1; i < end; ++i) {
+        auto name = KeyNameOf(lines[i]);
+        if (name && EqualsIgnoringCase(*name, key)) {
+            lines[i] = std::string(*name) + "=" + std::string(value);
+            return;
+        }
+    }
+    // New keys go right after the section's last non-blank line, ahead of any blank separator.
+    size_t insertAt = end;
+    while (insertAt > header + 1 && Trim(lines[insertAt - 1]).empty()) {
+        --insertAt;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                 std::string(key) + "=" + std::string(value));
+}
+
+void IniFile::DeleteSection(std::string_view section) {
+    size_t header = FindSection(section);
+    if (header < lines.size()) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
+                    lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+    }
+}
+
+std::string IniFile::Text() const {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool IniFile::Save(const std::string& path) const {
+    return WriteFileAtomically(path, Text());
+}
