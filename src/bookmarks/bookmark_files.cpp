@@ -1,1 +1,48 @@
-// placeholder
+// Loading any bookmark source into a tree, and saving a tree to any target, by source kind.
+#include "bookmarks/bookmark_files.h"
+
+#include "bookmarks/bookset_file.h"
+#include "bookmarks/favorites_folder.h"
+#include "bookmarks/netscape_file.h"
+#include "platform/file_system.h"
+
+bool IsNetscapeKind(int kind) {
+    return kind == source_kind::kMozilla || kind == source_kind::kNetscape6 ||
+           kind == source_kind::kNetscape7 || kind == source_kind::kFirefox;
+}
+
+bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+    if (kind == source_kind::kFavorites) {
+        return ReadFavorites(path, root, run);
+    }
+    if (kind == source_kind::kBookset) {
+        return ReadBooksetFile(path, root);
+    }
+    if (!IsNetscapeKind(kind)) {
+        return false;
+    }
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+        return false;
+    }
+    const std::vector<std::string_view> lines = SplitLines(text);
+    size_t index = 0;
+    return ReadNetscape(lines, index, root, run);
+}
+
+bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
+                   const std::string& booksetName, const BookmarkRun& run) {
+    if (root == nullptr) {
+        return false;
+    }
+    if (kind == source_kind::kFavorites) {
+        return WriteFavorites(path, *root, run);
+    }
+    if (kind == source_kind::kBookset) {
+        return SaveBookset(path, *root, booksetName);
+    }
+    if (IsNetscapeKind(kind)) {
+        return WriteFileAtomically(path, FormatNetscape(*root));
+    }
+    return false;
+}

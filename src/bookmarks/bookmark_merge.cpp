@@ -21,8 +21,10 @@ bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
                (IsFeed(n) && child.fromFavorites && sameFileName());
     }
     if (IsFeed(r)) {
+        // A feed without a site address comes back from a Favorites folder as a feed holding
+        // only the notice address; its file name is all that ties it to the original.
         return (IsFeed(n) && EqualsIgnoringCase(node.feedUrl, child.feedUrl)) ||
-               ((IsLink(n) || IsFolder(n)) && node.fromFavorites && sameFileName());
+               ((IsLink(n) || IsFolder(n) || IsFeed(n)) && node.fromFavorites && sameFileName());
     }
     return false;
 }

@@ -2,6 +2,7 @@
 #include "bookmarks/bookmark_node.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "bookmarks/bookmark_text.h"
@@ -25,6 +26,9 @@ uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
 struct BookmarkNode::ChildIndex {
     std::unordered_map<uint64_t, std::vector<BookmarkNode*>> buckets;
     std::vector<BookmarkNode*> toolbars;
+    // Per file name: a counter n such that "name 1" to "name n-1" are all held by children.
+    // Appending only adds holders; any removal or refiling drops the hints.
+    std::unordered_map<uint64_t, int> numberingHints;
 };
 
 BookmarkNode::BookmarkNode() = default;
@@ -72,25 +76,76 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
         firstChild = std::move(node);
         lastChild = firstChild.get();
     } else {
-        const std::string key = node->IeKey();
-        std::string candidate = key;
-        auto conflicts = [&](BookmarkNode* sibling) {
-            return EqualsIgnoringCase(sibling->IeKey(), candidate) &&
-                   !EqualsIgnoringCase(sibling->url, node->url);
-        };
-        for (int counter = 1;; ++counter) {
-            const auto& sameKey = IndexedChildren(IndexKey::FileName, candidate);
-            if (std::none_of(sameKey.begin(), sameKey.end(), conflicts)) {
-                break;
-            }
-            candidate = key + " " + std::to_string(counter);
-        }
-        node->ieName = std::move(candidate);
+        node->ieName = UniqueFileName(*node);
         lastChild->nextSibling = std::move(node);
         lastChild = lastChild->nextSibling.get();
     }
     lastChild->childOrder = nextChildOrder++;
     AddToIndex(lastChild);
+}
+
+bool BookmarkNode::FileNameTaken(const std::string& candidate, const std::string& address) const {
+    const auto& holders = IndexedChildren(IndexKey::FileName, candidate);
+    return std::any_of(holders.begin(), holders.end(), [&](BookmarkNode* holder) {
+        return EqualsIgnoringCase(holder->IeKey(), candidate) &&
+               !EqualsIgnoringCase(holder->url, address);
+    });
+}
+
+bool BookmarkNode::FileNameHeld(const std::string& candidate) const {
+    const auto& holders = IndexedChildren(IndexKey::FileName, candidate);
+    return std::any_of(holders.begin(), holders.end(), [&](BookmarkNode* holder) {
+        return EqualsIgnoringCase(holder->IeKey(), candidate);
+    });
+}
+
+std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
+    const std::string key = node.IeKey();
+    if (!FileNameTaken(key, node.url)) {
+        return key;
+    }
+    auto numbered = [&](int counter) { return key + " " + std::to_string(counter); };
+
+    // The first numbered name that only siblings with the node's own address hold, if any, can
+    // come before the first free one; only those siblings need looking at.
+    int best = std::numeric_limits<int>::max();
+    if (!node.url.empty()) {
+        const std::string prefix = LowerAscii(key) + " ";
+        for (BookmarkNode* sibling : IndexedChildren(IndexKey::Url, node.url)) {
+            const std::string siblingKey = LowerAscii(sibling->IeKey());
+            if (!EqualsIgnoringCase(sibling->url, node.url) ||
+                siblingKey.compare(0, prefix.size(), prefix) != 0) {
+                continue;
+            }
+            const std::string digits = siblingKey.substr(prefix.size());
+            if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+                digits.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            const int counter = std::stoi(digits);
+            if (counter < best && !FileNameTaken(numbered(counter), node.url)) {
+                best = counter;
+            }
+        }
+    } else {
+        // Without an address every holder conflicts unless it has none either: walk as written.
+        int counter = 1;
+        while (FileNameTaken(numbered(counter), node.url)) {
+            ++counter;
+        }
+        return numbered(counter);
+    }
+
+    // Every held name before the first free one conflicts, except those found above.
+    int& hint = childIndex->numberingHints[HashIgnoringCase(IndexKey::FileName, key)];
+    int counter = std::max(hint, 1);
+    while (counter < best && FileNameHeld(numbered(counter))) {
+        ++counter;
+    }
+    if (counter < best) {
+        hint = counter;
+    }
+    return numbered(std::min(counter, best));
 }
 
 BookmarkNode* BookmarkNode::RemoveChild(BookmarkNode* child) {
@@ -212,9 +267,10 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
         entry.hashes[static_cast<size_t>(key)] = HashIgnoringCase(key, text);
         entry.keys |= static_cast<uint8_t>(1u << static_cast<unsigned>(key));
     };
-    if (IsLink(kind)) {
+    if (!url.empty() || IsLink(kind)) {
         file(IndexKey::Url, url);
-    } else if (IsFolder(kind)) {
+    }
+    if (IsFolder(kind)) {
         file(IndexKey::FolderName, name);
     } else if (IsFeed(kind)) {
         file(IndexKey::FeedUrl, feedUrl);
@@ -259,4 +315,5 @@ void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
         std::erase(childIndex->toolbars, child);
     }
     child->indexEntry = IndexEntry{};
+    childIndex->numberingHints.clear();
 }

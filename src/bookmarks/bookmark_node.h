@@ -52,7 +52,8 @@ constexpr int kMaxFolderDepth = 256;
 class BookmarkNode {
 public:
     // The lookups the parent's index answers; each child is filed under the lower-case text of
-    // the fields that make it the same bookmark as another.
+    // the fields that make it the same bookmark as another: Url for every child with an address
+    // and for links, FolderName for folders, FeedUrl for feeds, FileName (IeKey) for all.
     enum class IndexKey : uint8_t { Url, FolderName, FeedUrl, FileName };
 
     BookmarkNode();
@@ -132,6 +133,13 @@ private:
         uint8_t keys = 0;  // bit i set: filed under IndexKey i
         bool toolbar = false;
     };
+
+    // The file name `node` gets among the current children: its key, or the key numbered.
+    std::string UniqueFileName(BookmarkNode& node);
+    // True when a child holds `candidate` as file name with another address than `address`.
+    bool FileNameTaken(const std::string& candidate, const std::string& address) const;
+    // True when any child holds `candidate` as file name.
+    bool FileNameHeld(const std::string& candidate) const;
 
     IndexEntry ComputeIndexEntry();
     void AddToIndex(BookmarkNode* child);

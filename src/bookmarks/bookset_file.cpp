@@ -1,1 +1,280 @@
-// placeholder
+// The Bookset file: the program's own XML bookmark format, read by a small element scanner.
+#include "bookmarks/bookset_file.h"
+
+#include "bookmarks/bookmark_merge.h"
+#include "bookmarks/bookmark_node.h"
+#include "bookmarks/bookmark_text.h"
+#include "platform/ascii_text.h"
+#include "platform/file_system.h"
+
+namespace {
+
+constexpr std::string_view kToolbarName = "Bookmarks Toolbar Folder";
+
+// A description or folder name holding a double quote cannot stand between the quotes of its
+// attribute as it is. It is stored escaped under a name of its own instead, so that everything
+// without a double quote keeps its exact form and everything with one reads back unchanged.
+constexpr std::string_view kEscapedDescription = "ESCAPED_DESCRIPTION";
+constexpr std::string_view kEscapedName = "ESCAPED_NAME";
+
+enum class ScanState { Text, ElementName, InTag, AttrName, AttrValue, Content, Comment, SkipTag };
+
+bool IsTagSpace(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+void ApplyAttribute(BookmarkNode& node, const std::string& attrName, const std::string& value) {
+    const std::string upper = UpperAscii(attrName);
+    if (upper == "SHORTCUTURL") {
+        node.shortcutUrl = UnescapeText(value, false);
+    } else if (upper == kEscapedDescription) {
+        node.description = UnescapeText(value, false);
+    } else if (upper == kEscapedName && IsFolderKind(node.kind)) {
+        node.name = UnescapeText(value, false);
+    } else {
+        node.SetAttribute(attrName, value);
+    }
+}
+
+void AppendQuoted(std::string& out, std::string_view attrName, std::string_view value) {
+    out += ' ';
+    out += attrName;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+
+void AppendNumber(std::string& out, std::string_view attrName, int32_t value) {
+    if (value > 0) {
+        AppendQuoted(out, attrName, std::to_string(value));
+    }
+}
+
+void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
+    for (BookmarkNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
+        std::string line(static_cast<size_t>(depth) + 1, '\t');
+        const bool folder = IsFolderKind(node->kind);
+        line += folder ? "<folder" : "<link";
+
+        const std::string key = node->IeKey();
+        if (!key.empty()) {
+            AppendQuoted(line, "IENAME", EscapeText(key));
+        }
+        if (!node->url.empty()) {
+            AppendQuoted(line, "HREF", EscapeText(node->url));
+        }
+        if (!node->feedUrl.empty()) {
+            AppendQuoted(line, "FEEDURL", EscapeText(node->feedUrl));
+        }
+        AppendNumber(line, "ADD_DATE", node->addDate);
+        AppendNumber(line, "LAST_VISIT", node->lastVisit);
+        AppendNumber(line, "LAST_MODIFIED", node->lastModified);
+        if (!node->description.empty()) {
+            std::string_view description = TrimEnd(node->description);
+            if (description.find('"') == std::string_view::npos) {
+                AppendQuoted(line, "DESCRIPTION", description);
+            } else {
+                AppendQuoted(line, kEscapedDescription, EscapeText(description));
+            }
+        }
+        if (!node->shortcutUrl.empty()) {
+            AppendQuoted(line, "SHORTCUTURL", EscapeText(node->shortcutUrl));
+        }
+        if (node->kind == NodeKind::ToolbarFolder) {
+            line += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
+        }
+        node->mozillaTags.resize(TrimEnd(node->mozillaTags).size());
+        if (!node->mozillaTags.empty()) {
+            AppendQuoted(line, "MOZILLATAGS", EscapeText(node->mozillaTags));
+        }
+
+        if (!folder) {
+            line += '>';
+            line += node->name;
+            line += "</link>\n";
+            out += line;
+            continue;
+        }
+        std::string_view name =
+            node->kind == NodeKind::ToolbarFolder ? kToolbarName : std::string_view(node->name);
+        if (name.find('"') == std::string_view::npos) {
+            AppendQuoted(line, "NAME", name);
+        } else {
+            AppendQuoted(line, kEscapedName, EscapeText(name));
+        }
+        line += ">\n";
+        out += line;
+        WriteElements(out, *node, depth + 1);
+        out.append(static_cast<size_t>(depth) + 1, '\t');
+        out += "</folder>\n";
+    }
+}
+
+}  // namespace
+
+namespace internal {
+
+bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent, int depth) {
+    BookmarkNode scratch;
+    std::string nameBuffer;
+    std::string valueBuffer;
+    ScanState state = ScanState::Text;
+    char previous = '\0';
+    // Folders met at the depth limit are read in this call as if their content were ours; their
+    // end tags are counted off here instead of ending this folder.
+    int inlineFolders = 0;
+
+    auto resetScratch = [&] {
+        scratch.Reset();
+        nameBuffer.clear();
+        valueBuffer.clear();
+    };
+
+    while (position < text.size()) {
+        const char c = text[position];
+        const char next = position + 1 < text.size() ? text[position + 1] : '\0';
+        bool advance = true;
+        switch (state) {
+            case ScanState::Text:
+                if (c == '<' && next == '/') {
+                    if (inlineFolders == 0) {
+                        return true;  // our folder's end tag: left for the caller to skip
+                    }
+                    --inlineFolders;
+                    state = ScanState::SkipTag;
+                } else if (c == '<' && text.compare(position, 4, "<!--") == 0) {
+                    state = ScanState::Comment;
+                } else if (c == '<') {
+                    resetScratch();
+                    state = ScanState::ElementName;
+                }
+                break;
+            case ScanState::ElementName:
+                if (IsTagSpace(c) || c == '/') {
+                    const std::string element = LowerAscii(nameBuffer);
+                    if (element == "folder") {
+                        scratch.kind = NodeKind::NewFolder;
+                    } else if (element == "link") {
+                        scratch.kind = NodeKind::NewLink;
+                    }
+                    nameBuffer.clear();
+                    state = c == '/' ? ScanState::Text : ScanState::InTag;
+                } else {
+                    nameBuffer += c;
+                }
+                break;
+            case ScanState::InTag:
+                if (c == '>') {
+                    state = previous == '/' ? ScanState::Text : ScanState::Content;
+                } else if (!IsTagSpace(c) && c != '/') {
+                    nameBuffer += c;
+                    state = ScanState::AttrName;
+                }
+                break;
+            case ScanState::AttrName:
+                if (c == '"' && previous == '=') {
+                    state = ScanState::AttrValue;
+                } else if (c != '=') {
+                    nameBuffer += c;
+                }
+                break;
+            case ScanState::AttrValue:
+                if (c == '"') {
+                    ApplyAttribute(scratch, nameBuffer, valueBuffer);
+                    nameBuffer.clear();
+                    valueBuffer.clear();
+                    state = ScanState::InTag;
+                } else {
+                    valueBuffer += c;
+                }
+                break;
+            case ScanState::Content:
+                if (c == '<' && next == '/') {
+                    if (IsLink(scratch.kind)) {
+                        scratch.name = valueBuffer;
+                        scratch.ieNameFixed = true;
+                        if (!scratch.feedUrl.empty()) {
+                            scratch.kind = NodeKind::NewFeed;
+                        }
+                        MergeChild(parent, scratch);
+                        resetScratch();
+                    } else if (IsFolderKind(scratch.kind)) {
+                        scratch.ieNameFixed = true;  // an empty folder
+                        MergeChild(parent, scratch);
+                        resetScratch();
+                    }
+                    state = ScanState::SkipTag;
+                } else if (c == '<') {
+                    if (IsFolderKind(scratch.kind)) {
+                        scratch.ieNameFixed = true;
+                        BookmarkNode* folder = MergeChild(parent, scratch);
+                        resetScratch();
+                        // The child's "<" is read again, by the nested scan or by this one.
+                        advance = false;
+                        if (depth + 1 < kMaxFolderDepth) {
+                            if (!ScanElements(text, position, *folder, depth + 1)) {
+                                return false;
+                            }
+                        } else {
+                            ++inlineFolders;
+                            state = ScanState::Text;
+                        }
+                    }
+                } else {
+                    valueBuffer += c;
+                }
+                break;
+            case ScanState::Comment:
+                if (c == '>' && previous == '-' && position >= 2 &&
+                    text.compare(position - 2, 3, "-->") == 0) {
+                    state = ScanState::Text;
+                }
+                break;
+            case ScanState::SkipTag:
+                if (c == '>') {
+                    state = ScanState::Text;
+                }
+                break;
+        }
+        previous = c;
+        if (advance) {
+            ++position;
+        }
+    }
+    return true;
+}
+
+}  // namespace internal
+
+bool ParseBookset(std::string_view text, BookmarkNode& root) {
+    size_t start = text.find("<BookSet");
+    text = start == std::string_view::npos ? std::string_view() : text.substr(start);
+    size_t tagEnd = text.find('>');
+    if (tagEnd != std::string_view::npos) {
+        text.remove_prefix(tagEnd + 1);
+    }
+    size_t position = 0;
+    return internal::ScanElements(text, position, root, 0);
+}
+
+bool ReadBooksetFile(const std::string& path, BookmarkNode& root) {
+    std::string text;
+    return ReadWholeFile(path, text) && ParseBookset(text, root);
+}
+
+std::string FormatBookset(BookmarkNode& root, const std::string& booksetName) {
+    std::string out =
+        "<?xml version=\"1.0\"?>\n"
+        "<!-- WARNING: This is a generated file by Corvonnest.  Do not update while -->\n"
+        "<!--          Corvonest is running otherwise updates will be overwritten   -->\n"
+        "<BookSet NAME=\"";
+    out += booksetName;
+    out += "\">\n";
+    WriteElements(out, root, 0);
+    out += "</BookSet>\n";
+    return out;
+}
+
+bool SaveBookset(const std::string& path, BookmarkNode& root, const std::string& booksetName) {
+    return WriteFileAtomically(path, FormatBookset(root, booksetName));
+}

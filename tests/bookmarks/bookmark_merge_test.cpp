@@ -1,0 +1,384 @@
+// Tests of the merge: matching, combining attributes, pruning, and the index behind matching.
+#include "bookmarks/bookmark_merge.h"
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/ascii_text.h"
+#include "support/bookmark_trees.h"
+
+namespace {
+
+using testing_trees::Add;
+using testing_trees::Children;
+using testing_trees::MakeNode;
+
+// A node as a test describes it.
+struct Spec {
+    NodeKind kind;
+    std::string name;
+    std::string url = {};
+    std::string feedUrl = {};
+    std::string ieName = {};
+    bool fromFavorites = false;
+};
+
+std::unique_ptr<BookmarkNode> Build(const Spec& spec) {
+    auto node = MakeNode(spec.kind, spec.name, spec.url);
+    node->feedUrl = spec.feedUrl;
+    node->ieName = spec.ieName;
+    node->fromFavorites = spec.fromFavorites;
+    return node;
+}
+
+TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
+    struct Case {
+        const char* what;
+        Spec child;
+        Spec incoming;
+        bool match;
+    } const kCases[] = {
+        {"links by address ignoring case", {NodeKind::Link, "a", "HTTP://X"}, {NodeKind::NewLink, "b", "http://x"}, true},
+        {"links with other addresses", {NodeKind::Link, "a", "x"}, {NodeKind::NewLink, "a", "y"}, false},
+        {"links without address", {NodeKind::Link, "a", ""}, {NodeKind::NewLink, "b", ""}, true},
+        {"folders by escaped name", {NodeKind::Folder, "A &amp; B"}, {NodeKind::NewFolder, "a &amp; b"}, true},
+        {"escaped and raw names differ", {NodeKind::Folder, "A &amp; B"}, {NodeKind::NewFolder, "A & B"}, false},
+        {"toolbars always", {NodeKind::ToolbarFolder, "x"}, {NodeKind::ToolbarFolder, "y"}, true},
+        {"toolbar is not a folder", {NodeKind::ToolbarFolder, "x"}, {NodeKind::NewFolder, "x"}, false},
+        {"folder is not a toolbar", {NodeKind::Folder, "x"}, {NodeKind::ToolbarFolder, "x"}, false},
+        {"link and folder never", {NodeKind::Link, "x", ""}, {NodeKind::NewFolder, "x"}, false},
+        {"feeds by feed address", {NodeKind::Feed, "a", "u", "F"}, {NodeKind::NewFeed, "b", "v", "f"}, true},
+        {"feed meets link through file name", {NodeKind::Link, "n", "u", "", "News"}, {NodeKind::NewFeed, "n", "w", "f", "news"}, true},
+        {"feed and link with other names", {NodeKind::Link, "n", "u", "", "News"}, {NodeKind::NewFeed, "n", "w", "f", "Other"}, false},
+        {"feed meets a Favorites folder", {NodeKind::Folder, "n", "", "", "Blog", true}, {NodeKind::NewFeed, "n", "", "f", "blog"}, true},
+        {"feed never meets a folder not from Favorites", {NodeKind::Folder, "n", "", "", "Blog"}, {NodeKind::NewFeed, "n", "", "f", "Blog"}, false},
+        {"Favorites link meets a feed", {NodeKind::Feed, "n", "", "f", "Blog"}, {NodeKind::NewLink, "n", "u", "", "blog", true}, true},
+        {"other link never meets a feed", {NodeKind::Feed, "n", "", "f", "Blog"}, {NodeKind::NewLink, "n", "u", "", "Blog"}, false},
+        {"Favorites feed notice meets its feed", {NodeKind::Feed, "n", "", "f", "Blog"}, {NodeKind::NewFeed, "n", "javascript:", "", "Blog", true}, true},
+        {"incoming ieName is not trimmed", {NodeKind::Feed, "n", "", "f", "Blog"}, {NodeKind::NewLink, "n", "u", "", " Blog", true}, false},
+        {"empty ieName meets an empty key", {NodeKind::Feed, "", "", "f", ""}, {NodeKind::NewLink, "", "u", "", "", true}, true},
+        {"None never matches", {NodeKind::None, "x", "u"}, {NodeKind::NewLink, "x", "u"}, false},
+        {"incoming None never matches", {NodeKind::Link, "x", "u"}, {NodeKind::None, "x", "u"}, false},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode parent;
+        Add(parent, NodeKind::Link, "filler", "filler");
+        parent.AppendChild(Build(c.child));
+        BookmarkNode* child = parent.LastChild();
+        if (!c.child.ieName.empty()) {
+            child->ieName = c.child.ieName;  // AppendChild gave it its key as file name
+            parent.ReindexChild(child);
+        }
+        auto incoming = Build(c.incoming);
+        EXPECT_EQ(FindMatch(parent, *incoming), c.match ? child : nullptr) << c.what;
+    }
+}
+
+TEST(BookmarkMergeTest, FirstMatchInChildOrderWins) {
+    BookmarkNode parent;
+    BookmarkNode* feed = Add(parent, NodeKind::Feed, "n", "");
+    feed->feedUrl = "f";
+    feed->ieName = "Same";
+    parent.ReindexChild(feed);
+    Add(parent, NodeKind::Link, "Same", "u");
+    BookmarkNode* toolbar = Add(parent, NodeKind::ToolbarFolder, "t");
+    Add(parent, NodeKind::ToolbarFolder, "t2");
+
+    // The link matches by address, the feed (earlier) by file name.
+    auto incoming = Build({NodeKind::NewLink, "Same", "u", "", "Same", true});
+    EXPECT_EQ(FindMatch(parent, *incoming), feed);
+    auto toolbarIn = Build({NodeKind::ToolbarFolder, "x"});
+    EXPECT_EQ(FindMatch(parent, *toolbarIn), toolbar);
+}
+
+TEST(BookmarkMergeTest, MergeAttributesNewerCopyWins) {
+    BookmarkNode target;
+    target.kind = NodeKind::Link;
+    target.name = "Old";
+    target.description = "old description";
+    target.shortcutUrl = "k";
+    target.addDate = 10;
+    target.lastVisit = 50;
+    target.lastModified = 100;
+    target.seenCount = 0;
+
+    BookmarkNode newer;
+    newer.kind = NodeKind::NewLink;
+    newer.name = "New";
+    newer.addDate = 20;
+    newer.lastVisit = 40;
+    newer.lastModified = 200;
+    newer.mozillaTags = "ICON=\"x\"";
+    MergeAttributes(target, newer);
+    EXPECT_EQ(target.name, "New");
+    EXPECT_EQ(target.description, "") << "empty values win too";
+    EXPECT_EQ(target.shortcutUrl, "");
+    EXPECT_EQ(target.mozillaTags, "ICON=\"x\"");
+    EXPECT_EQ(target.addDate, 20);
+    EXPECT_EQ(target.lastVisit, 50);
+    EXPECT_EQ(target.lastModified, 200);
+    EXPECT_EQ(target.kind, NodeKind::Link) << "a merge keeps the settled kind";
+    EXPECT_EQ(target.seenCount, 1);
+
+    BookmarkNode older;
+    older.name = "Older";
+    older.description = "fills";
+    older.shortcutUrl = "kw";
+    older.mozillaTags = "ignored";
+    older.lastModified = 200;
+    MergeAttributes(target, older);
+    EXPECT_EQ(target.name, "New");
+    EXPECT_EQ(target.description, "fills");
+    EXPECT_EQ(target.shortcutUrl, "kw");
+    EXPECT_EQ(target.mozillaTags, "ICON=\"x\"");
+    EXPECT_EQ(target.seenCount, 2);
+}
+
+TEST(BookmarkMergeTest, MergeAttributesNameFeedAndToolbar) {
+    BookmarkNode link;
+    link.kind = NodeKind::Link;
+    BookmarkNode feed;
+    feed.kind = NodeKind::NewFeed;
+    feed.name = "Feed";
+    feed.feedUrl = "f";
+    MergeAttributes(link, feed);
+    EXPECT_EQ(link.name, "Feed") << "an empty name is filled";
+    EXPECT_EQ(link.feedUrl, "f");
+    EXPECT_EQ(link.kind, NodeKind::NewFeed) << "the node becomes what the source says";
+
+    struct Case {
+        std::string toolbarName;
+        std::string incomingName;
+        int incomingModified;
+        std::string result;
+    } const kCases[] = {
+        {"Links", "Bookmarks Toolbar Folder", 0, "Bookmarks Toolbar Folder"},
+        {"Personal", "Bookmarks Toolbar Folder", 0, "Personal"},
+        {"Personal", "Newer", 5, "Newer"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode toolbar;
+        toolbar.kind = NodeKind::ToolbarFolder;
+        toolbar.name = c.toolbarName;
+        BookmarkNode incoming;
+        incoming.kind = NodeKind::ToolbarFolder;
+        incoming.name = c.incomingName;
+        incoming.lastModified = c.incomingModified;
+        MergeAttributes(toolbar, incoming);
+        EXPECT_EQ(toolbar.name, c.result) << c.toolbarName;
+    }
+}
+
+TEST(BookmarkMergeTest, MergeAttributesFavoritesFileName) {
+    struct Case {
+        std::string target;
+        bool targetFixed;
+        std::string source;
+        bool sourceFixed;
+        std::string result;
+    } const kCases[] = {
+        {"News 1", true, "News", true, "News"},      // a fixed shorter name undoes numbering
+        {"News", true, "News 1", true, "News"},      // a fixed name is not replaced by a longer one
+        {"", false, "News 1", false, "News 1"},      // an unfixed empty name takes any longer one
+        {"News 1", false, "News", false, "News 1"},  // a shorter unfixed name changes nothing
+        {"Abcd", false, "Wxyz", true, "Abcd"},       // equal lengths change nothing
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode target;
+        target.ieName = c.target;
+        target.ieNameFixed = c.targetFixed;
+        BookmarkNode source;
+        source.ieName = c.source;
+        source.ieNameFixed = c.sourceFixed;
+        MergeAttributes(target, source);
+        EXPECT_EQ(target.ieName, c.result) << c.target << " <- " << c.source;
+        EXPECT_EQ(target.ieNameFixed, c.targetFixed);
+    }
+}
+
+TEST(BookmarkMergeTest, MergeChildAppendsOrMerges) {
+    BookmarkNode parent;
+    Add(parent, NodeKind::Link, "Existing", "x");
+    auto folder = MakeNode(NodeKind::NewFolder, "Folder");
+    Add(*folder, NodeKind::NewLink, "ignored child", "c");
+
+    BookmarkNode* added = MergeChild(parent, *folder);
+    EXPECT_EQ(parent.LastChild(), added);
+    EXPECT_EQ(added->FirstChild(), nullptr) << "children of the incoming node are not merged";
+    EXPECT_EQ(added->seenCount, 1);
+
+    auto same = MakeNode(NodeKind::NewFolder, "FOLDER");
+    EXPECT_EQ(MergeChild(parent, *same), added);
+    EXPECT_EQ(added->seenCount, 2);
+    EXPECT_EQ(Children(parent).size(), 2u);
+}
+
+TEST(BookmarkMergeTest, MergeChildFindsNodesWhoseKeysChangedInTheMerge) {
+    BookmarkNode parent;
+    Add(parent, NodeKind::Link, "first", "a");
+    BookmarkNode* link = Add(parent, NodeKind::Link, "Old name", "u");
+    ASSERT_EQ(link->ieName, "Old name");
+
+    // A fixed shorter Favorites name replaces the file name the index holds the link under.
+    auto fromFavorites = MakeNode(NodeKind::NewLink, "Old", "u");
+    fromFavorites->ieName = "Old";
+    fromFavorites->ieNameFixed = true;
+    fromFavorites->fromFavorites = true;
+    ASSERT_EQ(MergeChild(parent, *fromFavorites), link);
+    ASSERT_EQ(link->ieName, "Old");
+
+    auto feed = MakeNode(NodeKind::NewFeed, "Feed", "");
+    feed->feedUrl = "f";
+    feed->ieName = "old";
+    EXPECT_EQ(MergeChild(parent, *feed), link) << "found under its new file name";
+    EXPECT_EQ(link->kind, NodeKind::NewFeed);
+
+    auto byFeed = MakeNode(NodeKind::NewFeed, "x", "");
+    byFeed->feedUrl = "F";
+    byFeed->ieName = "unrelated";
+    EXPECT_EQ(MergeChild(parent, *byFeed), link) << "found under its new feed address";
+}
+
+TEST(BookmarkMergeTest, PruneMissingDeletesWhatWasNotSeenEverywhere) {
+    BookmarkNode root;
+    BookmarkNode* seenTwice = Add(root, NodeKind::Link, "Twice", "t");
+    seenTwice->seenCount = 2;
+    BookmarkNode* everywhere = Add(root, NodeKind::Link, "Thrice", "e");
+    everywhere->seenCount = 3;
+    BookmarkNode* folder = Add(root, NodeKind::Folder, "Folder");
+    folder->seenCount = 2;
+    Add(*folder, NodeKind::NewLink, "New inside", "n");
+    BookmarkNode* keptFolder = Add(root, NodeKind::Folder, "Kept");
+    keptFolder->seenCount = 3;
+    BookmarkNode* feed = Add(*keptFolder, NodeKind::Feed, "Feed", "site");
+    feed->feedUrl = "feed";
+    feed->seenCount = 1;
+    BookmarkNode* fresh = Add(*keptFolder, NodeKind::NewLink, "Fresh", "f");
+    Add(root, NodeKind::ToolbarFolder, "Toolbar")->seenCount = 0;
+
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 3, names, addresses);
+    EXPECT_EQ(names, (std::vector<std::string>{"Twice", "Folder", "Feed"}));
+    EXPECT_EQ(addresses, (std::vector<std::string>{"t", "", "feed"}));
+    EXPECT_EQ(Children(root), (std::vector<const BookmarkNode*>{everywhere, keptFolder,
+                                                                root.LastChild()}));
+    EXPECT_EQ(Children(*keptFolder), (std::vector<const BookmarkNode*>{fresh}));
+    EXPECT_EQ(fresh->kind, NodeKind::Link);
+    EXPECT_EQ(fresh->seenCount, 0);
+    EXPECT_EQ(root.seenCount, 0);
+}
+
+TEST(BookmarkMergeTest, PruneMissingWithThresholdZeroOnlySettles) {
+    BookmarkNode root;
+    BookmarkNode* folder = Add(root, NodeKind::NewFolder, "F");
+    BookmarkNode* feed = Add(*folder, NodeKind::NewFeed, "Feed");
+    BookmarkNode* link = Add(*folder, NodeKind::NewLink, "L", "l");
+    link->seenCount = 4;
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(folder->kind, NodeKind::Folder);
+    EXPECT_EQ(feed->kind, NodeKind::Feed);
+    EXPECT_EQ(link->kind, NodeKind::Link);
+    EXPECT_EQ(link->seenCount, 0);
+    EXPECT_EQ(folder->seenCount, 0);
+}
+
+TEST(BookmarkMergeTest, SameLinkTwiceInOneSourceCountsTwice) {
+    BookmarkNode root;
+    BookmarkNode* link = Add(root, NodeKind::Link, "L", "u");
+    link->seenCount = 0;
+    auto incoming = MakeNode(NodeKind::NewLink, "L", "U");
+    MergeChild(root, *incoming);
+    MergeChild(root, *incoming);
+    EXPECT_EQ(link->seenCount, 2);
+    EXPECT_EQ(Children(root).size(), 1u);
+}
+
+// The plain rule: the first child in order that is the same bookmark.
+BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
+    if (node.kind == NodeKind::None) {
+        return nullptr;
+    }
+    for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+        if (internal::IsSameBookmark(*child, node)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The plain numbering: "key", then "key 1", "key 2"... until no child holds the name with
+// another address.
+std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
+    if (parent.FirstChild() == nullptr) {
+        return node.ieName;
+    }
+    const std::string key = node.IeKey();
+    std::string candidate = key;
+    for (int counter = 1;; ++counter) {
+        bool conflict = false;
+        for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+            conflict = conflict || (EqualsIgnoringCase(child->IeKey(), candidate) &&
+                                    !EqualsIgnoringCase(child->url, node.url));
+        }
+        if (!conflict) {
+            return candidate;
+        }
+        candidate = key + " " + std::to_string(counter);
+    }
+}
+
+TEST(BookmarkMergeTest, IndexedMatchingAgreesWithALinearScan) {
+    // Few distinct texts in mixed letter case, so that duplicates, case variants, cross-kind
+    // file-name matches and numbered names all occur, and merges keep changing indexed fields.
+    const std::vector<std::string> texts = {"News", "news", "NEWS 1", "News 2", "news 1 1",
+                                            "Blog", "blog", "a", "A", "a 1", ""};
+    const NodeKind kinds[] = {NodeKind::NewLink, NodeKind::NewFolder, NodeKind::NewFeed,
+                              NodeKind::ToolbarFolder, NodeKind::Link, NodeKind::Feed,
+                              NodeKind::Folder, NodeKind::None};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](const std::vector<std::string>& from) {
+            return from[random() % from.size()];
+        };
+        BookmarkNode parent;
+        for (int step = 0; step < 400; ++step) {
+            BookmarkNode node;
+            node.kind = kinds[random() % std::size(kinds)];
+            node.name = pick(texts);
+            node.url = pick(texts);
+            node.feedUrl = random() % 2 ? pick(texts) : "";
+            node.ieName = random() % 2 ? pick(texts) : "";
+            node.ieNameFixed = random() % 2;
+            node.fromFavorites = random() % 2;
+            node.lastModified = static_cast<int32_t>(random() % 4);
+            BookmarkNode* match = FindMatch(parent, node);
+            ASSERT_EQ(match, LinearFindMatch(parent, node)) << "seed " << seed << " step " << step;
+            const int action = static_cast<int>(random() % 20);
+            if (action == 0 && parent.FirstChild()) {
+                parent.RemoveChild(parent.FirstChild());
+            } else if (action == 1) {
+                std::vector<std::string> names, addresses;
+                PruneMissing(parent, 2, names, addresses);
+            } else if (action < 8 || match == nullptr) {
+                // Appending directly also meets siblings with the node's own address.
+                const std::string expected = LinearFileName(parent, node);
+                BookmarkNode* added = nullptr;
+                if (match) {
+                    parent.AppendChild(std::make_unique<BookmarkNode>(node));
+                    added = parent.LastChild();
+                } else {
+                    added = MergeChild(parent, node);
+                }
+                // IeKey() trims: an empty key numbers as " 1", held as "1".
+                ASSERT_EQ(added->ieName, Trim(expected)) << "seed " << seed << " step " << step;
+            } else {
+                MergeChild(parent, node);
+            }
+        }
+    }
+}
+
+}  // namespace

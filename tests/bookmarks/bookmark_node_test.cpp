@@ -1,0 +1,170 @@
+// Tests of BookmarkNode: keys, child numbering, the chain of children and attributes.
+#include "bookmarks/bookmark_node.h"
+
+#include <gtest/gtest.h>
+
+#include "support/bookmark_trees.h"
+
+namespace {
+
+using testing_trees::Add;
+using testing_trees::Children;
+using testing_trees::MakeNode;
+
+TEST(BookmarkNodeTest, IeKey) {
+    struct Case {
+        std::string name;
+        std::string ieName;
+        std::string key;
+        std::string ieNameAfter;
+    } const kCases[] = {
+        {"Tom &amp; Jerry: the movie?", "", "Tom & Jerry the movie", ""},
+        {std::string(200, 'n'), "", std::string(127, 'n'), ""},
+        {"ignored", std::string(200, 'i'), std::string(200, 'i'), std::string(200, 'i')},
+        {"ignored", "  News  ", "News", "News"},
+        {"x", " \t ", "", ""},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode node;
+        node.name = c.name;
+        node.ieName = c.ieName;
+        EXPECT_EQ(node.IeKey(), c.key) << c.name;
+        EXPECT_EQ(node.ieName, c.ieNameAfter) << c.name;
+    }
+}
+
+TEST(BookmarkNodeTest, AppendChildNumbersConflictingFileNames) {
+    BookmarkNode folder;
+    BookmarkNode* first = Add(folder, NodeKind::Folder, "news");
+    EXPECT_EQ(first->ieName, "") << "the first child keeps its name untouched";
+
+    BookmarkNode* link = Add(folder, NodeKind::Link, "News", "a");
+    EXPECT_EQ(link->ieName, "News 1") << "a folder and a link with one key conflict";
+
+    BookmarkNode* sameAddress = Add(folder, NodeKind::Link, "News", "A");
+    EXPECT_EQ(sameAddress->ieName, "News 1") << "same key and address: one file name";
+
+    BookmarkNode* other = Add(folder, NodeKind::Link, "News", "b");
+    EXPECT_EQ(other->ieName, "News 2");
+
+    BookmarkNode* secondFolder = Add(folder, NodeKind::Folder, "NEWS");
+    EXPECT_EQ(secondFolder->ieName, "NEWS") << "two folders never conflict";
+
+    BookmarkNode* plain = Add(folder, NodeKind::Link, "Other", "c");
+    EXPECT_EQ(plain->ieName, "Other") << "every later child gets its key as file name";
+}
+
+TEST(BookmarkNodeTest, AppendChildNumbersAfterRemovalAndReindex) {
+    BookmarkNode folder;
+    Add(folder, NodeKind::Link, "Home", "a");
+    BookmarkNode* second = Add(folder, NodeKind::Link, "Home", "b");
+    ASSERT_EQ(second->ieName, "Home 1");
+    folder.RemoveChild(folder.FirstChild());
+    BookmarkNode* third = Add(folder, NodeKind::Link, "Home", "c");
+    EXPECT_EQ(third->ieName, "Home") << "the removed child no longer holds its name";
+
+    second->ieName = "Renamed";
+    folder.ReindexChild(second);
+    BookmarkNode* fourth = Add(folder, NodeKind::Link, "Home 1", "d");
+    EXPECT_EQ(fourth->ieName, "Home 1");
+}
+
+TEST(BookmarkNodeTest, RemoveChildKeepsTheChain) {
+    BookmarkNode folder;
+    BookmarkNode* a = Add(folder, NodeKind::Link, "a", "a");
+    BookmarkNode* b = Add(folder, NodeKind::Link, "b", "b");
+    BookmarkNode* c = Add(folder, NodeKind::Link, "c", "c");
+
+    EXPECT_EQ(folder.RemoveChild(c), nullptr);
+    EXPECT_EQ(folder.LastChild(), b);
+    BookmarkNode* d = Add(folder, NodeKind::Link, "d", "d");
+    EXPECT_EQ(Children(folder), (std::vector<const BookmarkNode*>{a, b, d}));
+
+    EXPECT_EQ(folder.RemoveChild(a), b);
+    BookmarkNode stranger;
+    EXPECT_EQ(folder.RemoveChild(&stranger), nullptr);
+    EXPECT_EQ(Children(folder), (std::vector<const BookmarkNode*>{b, d}));
+
+    folder.RemoveChild(b);
+    folder.RemoveChild(d);
+    EXPECT_EQ(folder.FirstChild(), nullptr);
+    EXPECT_EQ(folder.LastChild(), nullptr);
+}
+
+TEST(BookmarkNodeTest, WideAndDeepTreesAreDestroyedWithoutRecursingPerSibling) {
+    auto root = std::make_unique<BookmarkNode>();
+    BookmarkNode* folder = Add(*root, NodeKind::Folder, "wide");
+    for (int i = 0; i < 200000; ++i) {
+        Add(*folder, NodeKind::Link, std::to_string(i), std::to_string(i));
+    }
+    BookmarkNode* deep = root.get();
+    for (int i = 0; i < kMaxFolderDepth; ++i) {
+        deep = Add(*deep, NodeKind::Folder, "d");
+    }
+    root.reset();  // must not overflow the stack
+    SUCCEED();
+}
+
+TEST(BookmarkNodeTest, CopyTakesAttributesOnlyAndResetClearsThem) {
+    BookmarkNode folder;
+    folder.kind = NodeKind::NewFolder;
+    folder.name = "f";
+    folder.seenCount = 3;
+    folder.ieNameFixed = true;
+    folder.fromFavorites = true;
+    folder.addDate = 7;
+    Add(folder, NodeKind::Link, "child", "u");
+
+    BookmarkNode copy(folder);
+    EXPECT_EQ(copy.FirstChild(), nullptr);
+    EXPECT_EQ(copy.name, "f");
+    EXPECT_EQ(copy.seenCount, 3);
+    EXPECT_TRUE(copy.ieNameFixed && copy.fromFavorites);
+    EXPECT_EQ(copy.addDate, 7);
+
+    folder.Reset();
+    EXPECT_EQ(folder.kind, NodeKind::None);
+    EXPECT_EQ(folder.seenCount, 1);
+    EXPECT_FALSE(folder.ieNameFixed || folder.fromFavorites);
+    EXPECT_EQ(folder.name, "");
+    EXPECT_EQ(folder.addDate, 0);
+    EXPECT_NE(folder.FirstChild(), nullptr) << "children are left alone";
+}
+
+TEST(BookmarkNodeTest, SetAttribute) {
+    struct Case {
+        NodeKind kind;
+        std::vector<std::pair<std::string, std::string>> attributes;
+        std::string expected;  // Describe() of the node
+    } const kCases[] = {
+        {NodeKind::NewLink, {{"href", "a&amp;b"}, {"FeedUrl", "f&lt;"}}, "4 name=[] url=[a&b] feed=[f<]"},
+        {NodeKind::NewLink, {{"ID", "x"}, {"FOLDED", ""}}, "4 name=[] url=[] tags=[ID=\"x\" FOLDED]"},
+        {NodeKind::NewLink, {{"NAME", "n"}}, "4 name=[] url=[] tags=[NAME=\"n\"]"},
+        {NodeKind::NewFolder, {{"NAME", "a &amp; b"}}, "5 name=[a &amp; b] url=[]"},
+        {NodeKind::NewLink, {{"PERSONAL_TOOLBAR_FOLDER", "tRuE"}}, "3 name=[] url=[]"},
+        {NodeKind::NewFolder,
+         {{"PERSONAL_TOOLBAR_FOLDER", "false"}},
+         "5 name=[] url=[] tags=[PERSONAL_TOOLBAR_FOLDER=\"false\"]"},
+        {NodeKind::NewLink,
+         {{"ADD_DATE", "12x"}, {"LAST_VISIT", "abc"}, {"LAST_MODIFIED", "99999999999"}},
+         "4 name=[] url=[] dates=12/0/2147483647"},
+        {NodeKind::NewLink, {{"IENAME", "first&amp;"}, {"IENAME", "second"}}, "4 name=[] url=[] ie=[first&]"},
+        {NodeKind::NewLink,
+         {{"a", "1"}, {"MOZILLATAGS", "x=&quot;1&quot;"}, {"b", "2"}},
+         "4 name=[] url=[] tags=[x=\"1\" b=\"2\"]"},
+        {NodeKind::NewLink,
+         {{"SHORTCUTURL", "k&amp;"}, {"DESCRIPTION", "d&amp; "}},
+         "4 name=[] url=[] key=[k&amp;] desc=[d&amp; ]"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode root;
+        auto node = MakeNode(c.kind, "");
+        for (const auto& [attrName, value] : c.attributes) {
+            node->SetAttribute(attrName, value);
+        }
+        root.AppendChild(std::move(node));
+        EXPECT_EQ(testing_trees::Describe(root), c.expected + " seen=1\n");
+    }
+}
+
+}  // namespace

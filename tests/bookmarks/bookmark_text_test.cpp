@@ -1,0 +1,45 @@
+// Tests of the entity escaping of names and addresses.
+#include "bookmarks/bookmark_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BookmarkTextTest, EscapeText) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    } const kCases[] = {
+        {"plain", "plain"},
+        {"Tom & Jerry", "Tom &amp; Jerry"},
+        {"&lt; stays literal", "&amp;lt; stays literal"},
+        {"say \"<hi>\"", "say &quot;&lt;hi&gt;&quot;"},
+        {std::string("nul\0byte\xff", 9), std::string("nul\0byte\xff", 9)},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(EscapeText(c.text), c.escaped) << c.text;
+        EXPECT_EQ(UnescapeText(c.escaped, false), c.text) << c.escaped;
+    }
+}
+
+TEST(BookmarkTextTest, UnescapeText) {
+    struct Case {
+        std::string text;
+        bool forFileName;
+        std::string unescaped;
+    } const kCases[] = {
+        {"a&amp;b", false, "a&b"},
+        {"&amp;lt;", false, "&lt;"},  // doubly escaped comes out once escaped
+        {"&quot;&lt;&gt;", false, "\"<>"},
+        {"&#38; &apos;", false, "&#38; &apos;"},  // no other entities
+        {"Tom &amp; Jerry: the movie?", true, "Tom & Jerry the movie"},
+        {"a\\b/c:d*e?f&quot;g&lt;h&gt;i|j", true, "abcdefghij"},
+        {" . dots and spaces . ", true, " . dots and spaces . "},
+        {"", true, ""},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(UnescapeText(c.text, c.forFileName), c.unescaped) << c.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Tests of the Bookset file: the exact layout, the element scanner and round trips.
+#include "bookmarks/bookset_file.h"
+
+#include <gtest/gtest.h>
+
+#include "bookmarks/bookmark_files.h"
+#include "bookmarks/bookmark_merge.h"
+#include "support/bookmark_trees.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testing_trees::Add;
+using testing_trees::Describe;
+using testing_trees::SameTree;
+
+const std::string kHeader =
+    "<?xml version=\"1.0\"?>\n"
+    "<!-- WARNING: This is a generated file by Corvonnest.  Do not update while -->\n"
+    "<!--          Corvonest is running otherwise updates will be overwritten   -->\n";
+
+std::string Parsed(const std::string& body) {
+    BookmarkNode root;
+    EXPECT_TRUE(ParseBookset(kHeader + "<BookSet NAME=\"x\">\n" + body + "</BookSet>\n", root));
+    return Describe(root);
+}
+
+TEST(BooksetFileTest, WritesTheExactLayout) {
+    BookmarkNode root;
+    BookmarkNode* toolbar = Add(root, NodeKind::ToolbarFolder, "Links");
+    BookmarkNode* link = Add(*toolbar, NodeKind::Link, "A &amp; B", "x?a=1&b=2");
+    link->addDate = 5;
+    link->lastVisit = 0;
+    link->lastModified = -3;
+    link->description = "about it \r\n";
+    link->shortcutUrl = "kw";
+    link->mozillaTags = "ICON=\"data:x\"  ";
+    BookmarkNode* feed = Add(root, NodeKind::Feed, "Feed", "");
+    feed->feedUrl = "http://f/rss";
+    Add(root, NodeKind::Folder, "Empty");
+
+    EXPECT_EQ(FormatBookset(root, "My \"Set\""),
+              kHeader +
+                  "<BookSet NAME=\"My \"Set\"\">\n"
+                  "\t<folder IENAME=\"Links\" PERSONAL_TOOLBAR_FOLDER=\"true\" NAME=\"Bookmarks "
+                  "Toolbar Folder\">\n"
+                  "\t\t<link IENAME=\"A &amp; B\" HREF=\"x?a=1&amp;b=2\" ADD_DATE=\"5\" "
+                  "DESCRIPTION=\"about it\" SHORTCUTURL=\"kw\" "
+                  "MOZILLATAGS=\"ICON=&quot;data:x&quot;\">A &amp; B</link>\n"
+                  "\t</folder>\n"
+                  "\t<link IENAME=\"Feed\" FEEDURL=\"http://f/rss\">Feed</link>\n"
+                  "\t<folder IENAME=\"Empty\" NAME=\"Empty\">\n"
+                  "\t</folder>\n"
+                  "</BookSet>\n");
+    EXPECT_EQ(link->mozillaTags, "ICON=\"data:x\"") << "the writer trims the field itself";
+}
+
+TEST(BooksetFileTest, ReadsBackWhatItWrote) {
+    BookmarkNode root;
+    BookmarkNode* toolbar = Add(root, NodeKind::ToolbarFolder, "Links");
+    BookmarkNode* link = Add(*toolbar, NodeKind::Link, "A &amp; B", "x?a=1&b=2");
+    link->addDate = 5;
+    link->lastModified = 9;
+    link->shortcutUrl = "k&amp;\"w<>";  // any keyword survives
+    link->description = "says \"hi\" & <b>bye</b>";
+    link->mozillaTags = "ID=\"1\" FOLDED";
+    BookmarkNode* folder = Add(root, NodeKind::Folder, "He said \"so\"");
+    Add(*folder, NodeKind::Link, std::string("bytes \0\x01\xff\xfe", 10), "u\x80");
+    BookmarkNode* feed = Add(*folder, NodeKind::Feed, "Feed", "site");
+    feed->feedUrl = "rss&x";
+    Add(root, NodeKind::Folder, "Empty");
+
+    BookmarkNode read;
+    ASSERT_TRUE(ParseBookset(FormatBookset(root, "name"), read));
+
+    // What the file does not keep: new and settled kinds, counts, fixed names.
+    std::vector<std::string> names, addresses;
+    PruneMissing(read, 0, names, addresses);
+    PruneMissing(root, 0, names, addresses);
+    toolbar->name = "Bookmarks Toolbar Folder";
+    for (BookmarkNode* n : {toolbar, link, folder, folder->FirstChild(), feed, root.LastChild()}) {
+        n->ieName = n->IeKey();
+        n->ieNameFixed = true;
+    }
+    toolbar->ieName = "Links";
+    EXPECT_TRUE(SameTree(root, read));
+}
+
+TEST(BooksetFileTest, ReadsKeywordsStoredEscaped) {
+    EXPECT_EQ(Parsed("<link HREF=\"u\" SHORTCUTURL=\"a&amp;b\">L</link>"),
+              "4 name=[L] url=[u] key=[a&b] seen=1 fixed\n");
+}
+
+TEST(BooksetFileTest, ScannerCases) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string tree;
+    } const kCases[] = {
+        {"element and attribute names in any case",
+         "<FOLDER Name=\"F\"><LINK Href=\"u\">L</LINK></FOLDER>",
+         "5 name=[F] url=[] seen=1 fixed\n  4 name=[L] url=[u] seen=1 fixed\n"},
+        {"toolbar folder",
+         "<folder IENAME=\"Links\" PERSONAL_TOOLBAR_FOLDER=\"true\" NAME=\"T\">\n\t</folder>",
+         "3 name=[T] url=[] ie=[Links] seen=1 fixed\n"},
+        {"a link with a feed address is a new feed",
+         "<link FEEDURL=\"f\">F</link>", "6 name=[F] url=[] feed=[f] seen=1 fixed\n"},
+        {"a start tag ending in /> is skipped", "<link HREF=\"u\"/><link HREF=\"v\">V</link>",
+         "4 name=[V] url=[v] seen=1 fixed\n"},
+        {"an element without attributes is not recognised", "<link>L</link>", ""},
+        {"a comment between elements is skipped",
+         "<!-- <link HREF=\"c\">C</link> --><link HREF=\"u\">U</link>",
+         "4 name=[U] url=[u] seen=1 fixed\n"},
+        {"a comment inside a link's text becomes part of its name",
+         "<link HREF=\"u\">A<!-- c -->B</link>", "4 name=[A!-- c -->B] url=[u] seen=1 fixed\n"},
+        {"duplicates merge", "<link HREF=\"u\">A</link><link HREF=\"U\">B</link>",
+         "4 name=[A] url=[u] seen=2 fixed\n"},
+        {"same folder twice is one folder",
+         "<folder NAME=\"F\"><link HREF=\"a\">A</link></folder>"
+         "<folder NAME=\"f\"><link HREF=\"b\">B</link></folder>",
+         "5 name=[F] url=[] seen=2 fixed\n  4 name=[A] url=[a] seen=1 fixed\n"
+         "  4 name=[B] url=[b] ie=[B] seen=1 fixed\n"},
+        {"unknown elements are skipped up to their end tag",
+         "<other x=\"1\">text</other><link HREF=\"u\">U</link>",
+         "4 name=[U] url=[u] seen=1 fixed\n"},
+        {"a missing end tag is made up by the next one",
+         "<folder NAME=\"F\"><link HREF=\"u\">U",
+         "5 name=[F] url=[] seen=1 fixed\n  4 name=[U] url=[u] seen=1 fixed\n"},
+        {"link text keeps its white space", "<link HREF=\"u\">\n  spaced  \n</link>",
+         "4 name=[\n  spaced  \n] url=[u] seen=1 fixed\n"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(Parsed(c.body), c.tree) << c.what;
+    }
+}
+
+TEST(BooksetFileTest, TextWithoutBooksetLoadsEmpty) {
+    BookmarkNode root;
+    EXPECT_TRUE(ParseBookset("<link HREF=\"u\">U</link>", root));
+    EXPECT_EQ(root.FirstChild(), nullptr);
+    EXPECT_TRUE(ParseBookset("", root));
+    EXPECT_TRUE(ParseBookset("junk<BookSet", root));
+    EXPECT_EQ(root.FirstChild(), nullptr);
+}
+
+TEST(BooksetFileTest, DeepNestingKeepsWhatFitsWithoutOverflow) {
+    const int levels = 100000;
+    std::string text = "<BookSet>";
+    for (int i = 0; i < levels; ++i) {
+        text += "<folder NAME=\"f\">";
+    }
+    text += "<link HREF=\"deep\">D</link>";
+    for (int i = 0; i < levels; ++i) {
+        text += "</folder>";
+    }
+    text += "<link HREF=\"after\">A</link></BookSet>";
+
+    BookmarkNode root;
+    ASSERT_TRUE(ParseBookset(text, root));
+    int depth = 0;
+    const BookmarkNode* parent = nullptr;
+    const BookmarkNode* node = &root;
+    while (node->FirstChild() && IsFolderKind(node->FirstChild()->kind)) {
+        parent = node;
+        node = node->FirstChild();
+        ++depth;
+    }
+    EXPECT_EQ(depth, kMaxFolderDepth);
+    EXPECT_EQ(node->FirstChild(), nullptr);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->LastChild()->url, "deep") << "deeper content lands in the deepest folder";
+    EXPECT_EQ(root.LastChild()->url, "after") << "what follows the deep folders stays in place";
+}
+
+TEST(BooksetFileTest, SaveAndLoadThroughTheDispatchers) {
+    TempFolder folder;
+    testing_trees::FakeRun run;
+    BookmarkNode root;
+    Add(root, NodeKind::Link, "L", "u");
+    const std::string path = folder / "bookmarks.cbm";
+    ASSERT_TRUE(SaveBookmarks(source_kind::kBookset, path, &root, "Set", run));
+    EXPECT_FALSE(SaveBookmarks(source_kind::kBookset, path, nullptr, "Set", run));
+    EXPECT_FALSE(SaveBookmarks(3, folder / "opera", &root, "Set", run));
+    EXPECT_FALSE(SaveBookmarks(source_kind::kBookset, folder / "no/such/folder", &root, "", run));
+
+    BookmarkNode read;
+    ASSERT_TRUE(LoadBookmarks(source_kind::kBookset, path, read, run));
+    EXPECT_EQ(Describe(read), "4 name=[L] url=[u] ie=[L] seen=1 fixed\n");
+    EXPECT_FALSE(LoadBookmarks(source_kind::kBookset, folder / "missing.cbm", read, run));
+    EXPECT_FALSE(LoadBookmarks(3, path, read, run));
+    EXPECT_EQ(folder.Read("bookmarks.cbm").find("<BookSet NAME=\"Set\">"), kHeader.size());
+}
+
+}  // namespace
