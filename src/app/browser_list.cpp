@@ -1,0 +1,140 @@
+// The browser list's rules: the Browsers key, consistency checks and the search for browsers.
+#include "app/browser_list.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "bookmarks/favorites_folder.h"
+#include "platform/installed_programs.h"
+
+namespace {
+
+constexpr std::string_view kFavoritesPlaceholder = "$FAVORITES$";
+
+// Where the program files of each kind live on Linux. Mozilla's suite lives on as SeaMonkey;
+// Netscape 6 and 7 installed into folders named after their version, the plain "netscape"
+// command being the later one's.
+ProgramSearch SearchFor(BrowserType type) {
+    switch (type) {
+        case BrowserType::Firefox:
+            return {{"firefox", "firefox-esr"},
+                    {"/usr/lib/firefox*/firefox", "/usr/lib/firefox*/firefox-esr",
+                     "/usr/lib64/firefox*/firefox", "/usr/local/lib/firefox*/firefox",
+                     "/opt/firefox*/firefox"}};
+        case BrowserType::Mozilla:
+            return {{"mozilla", "seamonkey"},
+                    {"/usr/lib/mozilla*/mozilla", "/usr/lib/seamonkey*/seamonkey",
+                     "/usr/lib64/seamonkey*/seamonkey", "/usr/local/mozilla*/mozilla",
+                     "/usr/local/seamonkey*/seamonkey", "/opt/mozilla*/mozilla",
+                     "/opt/seamonkey*/seamonkey"}};
+        case BrowserType::Netscape6:
+            return {{"netscape6"}, {"/usr/local/netscape6*/netscape", "/opt/netscape6*/netscape"}};
+        case BrowserType::Netscape7:
+            return {{"netscape7", "netscape"},
+                    {"/usr/local/netscape7*/netscape", "/opt/netscape7*/netscape",
+                     "/usr/local/netscape/netscape", "/opt/netscape/netscape"}};
+        default:
+            return {};
+    }
+}
+
+std::string ResolvePlaceholder(const std::string& bookPath) {
+    size_t at = bookPath.find(kFavoritesPlaceholder);
+    if (at == std::string::npos) {
+        return bookPath;
+    }
+    std::string resolved = bookPath;
+    resolved.replace(at, kFavoritesPlaceholder.size(), FavoritesFolderPath());
+    return resolved;
+}
+
+bool SameFileOrFolder(const std::string& a, const std::string& b) {
+    std::string normalA = internal::NormalisePath(a);
+    std::string normalB = internal::NormalisePath(b);
+    if (normalA == normalB) {
+        return true;
+    }
+    std::error_code error;
+    return std::filesystem::equivalent(normalA, normalB, error) && !error;
+}
+
+}  // namespace
+
+namespace internal {
+
+std::vector<std::string> FindInstalledBrowsers(BrowserType type, const std::string& root) {
+    ProgramSearch search = SearchFor(type);
+    if (search.names.empty() && search.installFiles.empty()) {
+        return {};
+    }
+    const char* path = std::getenv("PATH");
+    return internal::FindInstalledPrograms(search, path ? path : "", root);
+}
+
+std::string NormalisePath(std::string_view path) {
+    if (path.empty()) {
+        return "";
+    }
+    std::filesystem::path absolute(path);
+    if (absolute.is_relative()) {
+        std::error_code error;
+        absolute = std::filesystem::current_path(error) / absolute;
+    }
+    std::string normal = absolute.lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
+}
+
+}  // namespace internal
+
+std::vector<int32_t> ParseBrowserNumbers(std::string_view browsers) {
+    std::vector<int32_t> numbers;
+    size_t start = 0;
+    while (start <= browsers.size()) {
+        size_t end = browsers.find(';', start);
+        if (end == std::string_view::npos) {
+            end = browsers.size();
+        }
+        std::string piece(browsers.substr(start, end - start));
+        char* rest = nullptr;
+        long number = std::strtol(piece.c_str(), &rest, 10);
+        if (!piece.empty() && rest != piece.c_str() && *rest == '\0') {
+            number = std::clamp<long>(number, INT32_MIN, INT32_MAX);
+            numbers.push_back(static_cast<int32_t>(number));
+        }
+        start = end + 1;
+    }
+    return numbers;
+}
+
+std::vector<std::string> FindInstalledBrowsers(BrowserType type) {
+    return internal::FindInstalledBrowsers(type, "");
+}
+
+bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (const BrowserEntry& entry : browsers) {
+        if (entry.Name == name) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsBookPathRegistered(const BrowserList& browsers, const std::string& bookPath) {
+    std::string candidate = ResolvePlaceholder(bookPath);
+    for (const BrowserEntry& entry : browsers) {
+        if (!entry.BookPath.empty() &&
+            SameFileOrFolder(candidate, ResolvePlaceholder(entry.BookPath))) {
+            return true;
+        }
+    }
+    return false;
+}
