@@ -38,8 +38,9 @@ inline bool IsFolderKind(NodeKind kind) {
     return IsFolder(kind) || IsToolbarFolder(kind);
 }
 
-// Folders nested deeper than this are not descended into by the readers; their content is kept
-// in the deepest folder that fits. Every tree therefore stays shallow enough for recursion.
+// Folders nested deeper than this are not descended into by the readers: the file readers keep
+// their content in the deepest folder that fits, the Favorites reader leaves it on disk. Every
+// tree therefore stays shallow enough for recursion.
 constexpr int kMaxFolderDepth = 256;
 
 // A node carries the union of what the three bookmark formats know about a bookmark. Names are

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BookmarkNode;
@@ -11,33 +12,55 @@ class BookmarkRun;
 inline constexpr char kFeedNoticeAddress[] =
     "javascript: alert('RSS feeds are not supported in Internet Explorer');";
 
-// Merges the entries of `folder` and its sub-folders into `parent`. An entry is at the top level
-// when `parent` is the run's root. A missing folder reads as empty. True.
+// Merges the entries of `folder` and its sub-folders into `parent`: sub-folders (whole name) and
+// ".url" files with an address; other files, hidden entries and symbolic links are skipped. An
+// entry is at the top level when `parent` is the run's root. Sub-folders deeper than
+// kMaxFolderDepth below `parent` are merged but not read. A missing folder reads as empty.
+// False, at once, when the run was asked to stop (what was merged stays); true otherwise.
 bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run);
 
-// Writes `parent`'s children into `folder`, in place: sub-folders are created, shortcuts
-// (re)written, and with the run's deleteMissing the shortcuts of links seen in fewer than all
-// sources removed. Files nobody names are left alone. Writes nothing into a missing folder. True.
+// Writes `parent`'s children into `folder`, in place: sub-folders are created, shortcuts written
+// atomically (left untouched when they already hold the address), and with the run's
+// deleteMissing the shortcuts of links seen in fewer than all sources removed. Files nobody names
+// are left alone; symbolic links inside `folder` are never written through or entered. A node
+// whose file name had to be made safe, or numbered because an earlier sibling holds another
+// address under that name, gets the name used as its `ieName`, so that reading it back finds it.
+// Failures of single files leave them as they were. Writes nothing into a missing folder. True.
 bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run);
 
-// Full paths of the entries of `folder` (files and sub-folders) in file-system order, without
-// hidden entries. `pattern` "*.*" takes every entry. A missing folder gives an empty list.
+// Full paths of the entries of `folder` (files, sub-folders and any other entry) in file-system
+// order, without hidden entries. `pattern` "*.*" or "*" takes every entry; other patterns are
+// shell wildcards matched ignoring case. A missing folder gives an empty list.
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern);
 
 // The "URL" value of the "InternetShortcut" section of `file`, at most 1023 characters; empty
 // when the file, section or key is missing. Environment variables are not expanded.
 std::string ReadShortcutUrl(const std::string& file);
 
-// Sets that value, creating the file when needed and keeping its other lines; true on success.
+// Sets that value (line breaks dropped), creating the file when needed and keeping its other
+// lines. A file that already holds `url` is not written at all; otherwise the file is replaced
+// atomically, and a symbolic link at `file` is replaced rather than written through. True on
+// success; on failure the previous file is intact.
 bool WriteShortcutUrl(const std::string& file, const std::string& url);
 
-// The current user's Favorites folder ($HOME/Favorites), created when it does not exist yet.
+// The current user's Favorites folder ($HOME/Favorites, the password database's home when HOME
+// is unset), created when it does not exist yet. Empty when no home folder is known.
 std::string FavoritesFolderPath();
 
-// Copies `source` with everything in it into the new folder `target`; nothing happens when
-// `target` exists. Symbolic links are not copied. Reports nothing.
+// Copies `source` with everything in it into the new folder `target` (created with its missing
+// parents); nothing happens when `target` exists. Hidden entries and symbolic links are not
+// copied; a file that cannot be copied is skipped. Reports nothing.
 void CopyFolderTree(const std::string& source, const std::string& target);
 
 // Deletes the content of `folder` (sub-folders too with `removeSubfolders`), not the folder
-// itself. True when everything went, and for a missing folder.
+// itself; symbolic links inside are deleted themselves, never followed. Hidden entries stay.
+// True when everything went, and for a missing folder.
 bool PurgeFolder(const std::string& folder, bool removeSubfolders);
+
+namespace internal {
+
+// `key` as a name that stays inside its folder and visible to the reader: "/" and NUL bytes
+// removed, then leading dots; "_" when nothing is left.
+std::string SafeFileName(std::string_view key);
+
+}  // namespace internal

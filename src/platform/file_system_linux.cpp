@@ -115,7 +115,8 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
     std::string folder = FolderOf(path);
-    std::string temporary = JoinPath(folder, "." + std::string(FileNameOf(path)) + ".XXXXXX");
+    // Short and hidden: the target's name may already use up the length a name can have.
+    std::string temporary = JoinPath(folder, ".corvonest-XXXXXX");
     int fd = mkstemp(temporary.data());
     if (fd < 0) {
         return false;

@@ -1,0 +1,781 @@
+// Tests of the Favorites folder: reading, writing in place, shortcut files and folder utilities.
+#include "bookmarks/favorites_folder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "bookmarks/bookmark_merge.h"
+#include "bookmarks/bookmark_node.h"
+#include "platform/file_system.h"
+#include "support/bookmark_trees.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_trees::Add;
+using testing_trees::Children;
+using testing_trees::Describe;
+using testing_trees::FakeRun;
+using testing_trees::SameTree;
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// The text of a shortcut file as the program creates it.
+std::string Shortcut(const std::string& url) {
+    return "[InternetShortcut]\r\nURL=" + url + "\r\n";
+}
+
+const std::string kNotice = kFeedNoticeAddress;
+
+// Every node below `parent`, one line each ("/Folder/Name kind url= ie= fixed fav"), sorted:
+// a folder reads in file-system order, which the tests do not fix.
+void FlattenInto(const BookmarkNode& parent, const std::string& path,
+                 std::vector<std::string>& lines) {
+    for (const BookmarkNode* n : Children(parent)) {
+        const std::string here = path + "/" + n->name;
+        lines.push_back(here + " " + std::to_string(static_cast<int>(n->kind)) + " url=" + n->url +
+                        " ie=" + n->ieName + (n->ieNameFixed ? " fixed" : "") +
+                        (n->fromFavorites ? " fav" : ""));
+        FlattenInto(*n, here, lines);
+    }
+}
+
+std::vector<std::string> Flatten(const BookmarkNode& root) {
+    std::vector<std::string> lines;
+    FlattenInto(root, "", lines);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Everything below `folder`, hidden entries included, sorted: "dir/", "file=content",
+// "link -> target".
+std::vector<std::string> Snapshot(const std::string& folder) {
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            entries.push_back(relative + " -> " + fs::read_symlink(entry.path()).string());
+        } else if (entry.is_directory()) {
+            entries.push_back(relative + "/");
+        } else {
+            std::string content;
+            ReadWholeFile(entry.path().string(), content);
+            entries.push_back(relative + "=" + content);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+int Depth(const BookmarkNode& parent) {
+    int deepest = 0;
+    for (const BookmarkNode* n : Children(parent)) {
+        deepest = std::max(deepest, 1 + Depth(*n));
+    }
+    return deepest;
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+// Gives `node` the Favorites file name `ieName`, as a merge may, keeping its parent's index.
+BookmarkNode* WithIeName(BookmarkNode& parent, BookmarkNode* node, const std::string& ieName) {
+    node->ieName = ieName;
+    parent.ReindexChild(node);
+    return node;
+}
+
+BookmarkNode* AddFeed(BookmarkNode& parent, NodeKind kind, const std::string& name,
+                      const std::string& url, const std::string& feedUrl) {
+    BookmarkNode* feed = Add(parent, kind, name, url);
+    feed->feedUrl = feedUrl;
+    parent.ReindexChild(feed);
+    return feed;
+}
+
+// Sets the process umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous(umask(mask)) {}
+    ~ScopedUmask() { umask(previous); }
+
+private:
+    mode_t previous;
+};
+
+TEST(FavoritesFolderTest, ReadMapsEntriesToNodes) {
+    const std::string notice =
+        "JAVASCRIPT: ALERT('rss FEEDS ARE NOT SUPPORTED IN INTERNET EXPLORER');";
+    struct Case {
+        const char* what;
+        Files files;
+        std::vector<std::string> nodes;
+    } const kCases[] = {
+        {"shortcut, folder and the links folder",
+         {{"News.url", Shortcut("a")},
+          {"Tech/Blog.url", Shortcut("b")},
+          {"Links/Bar.url", Shortcut("c")}},
+         {"/News 4 url=a ie=News fixed fav", "/Tech 5 url= ie=Tech fixed fav",
+          "/Tech/Blog 4 url=b ie=Blog fixed fav", "/Links 3 url= ie=Links fixed fav",
+          "/Links/Bar 4 url=c ie=Bar fixed fav"}},
+        {"names are escaped, file names kept",
+         {{"Tom & Jerry.url", Shortcut("t")}},
+         {"/Tom &amp; Jerry 4 url=t ie=Tom & Jerry fixed fav"}},
+        {"feed notice in any letter case",
+         {{"Planet.url", Shortcut(notice)}},
+         {"/Planet 6 url=" + notice + " ie=Planet fixed fav"}},
+        {"extension in any letter case, split at the last dot",
+         {{"A.URL", Shortcut("a")}, {"v1.2.Url", Shortcut("v")}},
+         {"/A 4 url=a ie=A fixed fav", "/v1.2 4 url=v ie=v1.2 fixed fav"}},
+        {"folders keep their whole name",
+         {{"Release 1.2/Notes.url", Shortcut("n")}},
+         {"/Release 1.2 5 url= ie=Release 1.2 fixed fav",
+          "/Release 1.2/Notes 4 url=n ie=Notes fixed fav"}},
+        {"a links shortcut at the top is the toolbar folder",
+         {{"LINKS.url", Shortcut("l")}},
+         {"/LINKS 3 url=l ie=LINKS fixed fav"}},
+        {"links below the top level is an ordinary folder",
+         {{"Tech/links/Deep.url", Shortcut("d")}},
+         {"/Tech 5 url= ie=Tech fixed fav", "/Tech/links 5 url= ie=links fixed fav",
+          "/Tech/links/Deep 4 url=d ie=Deep fixed fav"}},
+        {"environment variables are not expanded",
+         {{"Home.url", Shortcut("$HOME/x")}, {"Path.url", Shortcut("%PATH%")}},
+         {"/Home 4 url=$HOME/x ie=Home fixed fav", "/Path 4 url=%PATH% ie=Path fixed fav"}},
+        {"other files, empty addresses and hidden entries are skipped",
+         {{"readme.txt", "x"},
+          {"noextension", Shortcut("a")},
+          {"Empty.url", Shortcut("")},
+          {"Elsewhere.url", "[Other]\r\nURL=a\r\n"},
+          {".Hidden.url", Shortcut("h")},
+          {".hidden/Inside.url", Shortcut("i")}},
+         {}},
+    };
+    for (const Case& c : kCases) {
+        TempFolder temp;
+        for (const auto& [name, content] : c.files) {
+            temp.Write(name, content);
+        }
+        BookmarkNode root;
+        FakeRun run(&root);
+        EXPECT_TRUE(ReadFavorites(temp.Path(), root, run)) << c.what;
+        EXPECT_EQ(Flatten(root), Sorted(c.nodes)) << c.what;
+    }
+}
+
+TEST(FavoritesFolderTest, MissingFolderReadsAsEmpty) {
+    TempFolder temp;
+    BookmarkNode root;
+    FakeRun run(&root);
+    EXPECT_TRUE(ReadFavorites(temp / "missing", root, run));
+    EXPECT_EQ(root.FirstChild(), nullptr);
+}
+
+TEST(FavoritesFolderTest, ReadGivesUpWhenTheRunStops) {
+    TempFolder temp;
+    temp.Write("News.url", Shortcut("a"));
+    BookmarkNode root;
+    FakeRun run(&root);
+    run.stop = true;
+    EXPECT_FALSE(ReadFavorites(temp.Path(), root, run));
+    EXPECT_EQ(root.FirstChild(), nullptr);
+}
+
+TEST(FavoritesFolderTest, ReadStopsDescendingAtTheDepthLimitAndWriteLeavesTheRestAlone) {
+    TempFolder temp;
+    std::string relative;
+    for (int level = 0; level < kMaxFolderDepth + 3; ++level) {
+        relative += "d/";
+        temp.Write(relative + "s.url", Shortcut("u" + std::to_string(level)));
+    }
+    BookmarkNode root;
+    FakeRun run(&root);
+    ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
+    EXPECT_EQ(Depth(root), kMaxFolderDepth);
+
+    const std::vector<std::string> before = Snapshot(temp.Path());
+    EXPECT_TRUE(WriteFavorites(temp.Path(), root, run));
+    EXPECT_EQ(Snapshot(temp.Path()), before);
+}
+
+TEST(FavoritesFolderTest, WriteMapsNodesToEntries) {
+    struct Case {
+        const char* what;
+        std::function<void(BookmarkNode&)> build;
+        std::vector<std::string> entries;
+    } const kCases[] = {
+        {"links, feeds and folders",
+         [](BookmarkNode& root) {
+             Add(root, NodeKind::NewLink, "News", "http://news/");
+             AddFeed(root, NodeKind::Feed, "Blog", "http://blog/", "http://blog/rss");
+             AddFeed(root, NodeKind::Feed, "Pod", "", "http://pod/rss");
+             AddFeed(root, NodeKind::NewFeed, "Cast", "", "http://cast/rss");
+             BookmarkNode* tech = Add(root, NodeKind::Folder, "Tech &amp; Co");
+             Add(*tech, NodeKind::Link, "Tom &amp; Jerry", "t");
+             Add(*tech, NodeKind::NewFolder, "Release 1.2");
+             Add(root, NodeKind::None, "Nothing", "n");
+         },
+         {"Blog.url=" + Shortcut("http://blog/"), "Cast.url=" + Shortcut(kNotice),
+          "News.url=" + Shortcut("http://news/"), "Pod.url=" + Shortcut(kNotice), "Tech & Co/",
+          "Tech & Co/Release 1.2/", "Tech & Co/Tom & Jerry.url=" + Shortcut("t")}},
+        {"the toolbar folder goes to Links at the top level only",
+         [](BookmarkNode& root) {
+             BookmarkNode* toolbar = Add(root, NodeKind::ToolbarFolder, "Bookmarks Toolbar Folder");
+             Add(*toolbar, NodeKind::Link, "Bar", "b");
+             BookmarkNode* sub = Add(root, NodeKind::Folder, "Sub");
+             BookmarkNode* inner = Add(*sub, NodeKind::ToolbarFolder, "Inner");
+             Add(*inner, NodeKind::Link, "Lost", "l");
+         },
+         {"Links/", "Links/Bar.url=" + Shortcut("b"), "Sub/"}},
+        {"environment variables are written as they are",
+         [](BookmarkNode& root) {
+             Add(root, NodeKind::NewLink, "Home", "$HOME/x");
+             Add(root, NodeKind::NewLink, "Path", "%PATH%");
+         },
+         {"Home.url=" + Shortcut("$HOME/x"), "Path.url=" + Shortcut("%PATH%")}},
+        {"line breaks cannot add lines to a shortcut",
+         [](BookmarkNode& root) { Add(root, NodeKind::NewLink, "A", "http://a/\r\n[X]\nk=v"); },
+         {"A.url=" + Shortcut("http://a/[X]k=v")}},
+        {"siblings with one key and other addresses get numbered files",
+         [](BookmarkNode& root) {
+             Add(root, NodeKind::NewLink, "x", "a");
+             WithIeName(root, Add(root, NodeKind::NewLink, "y", "b"), "x");
+             WithIeName(root, Add(root, NodeKind::NewLink, "z", "c"), "X");
+             WithIeName(root, Add(root, NodeKind::NewLink, "w", "A"), "x");  // same link
+             AddFeed(root, NodeKind::Feed, "f", "", "http://one/rss");
+             AddFeed(root, NodeKind::Feed, "f", "", "http://two/rss");
+         },
+         {"f.url=" + Shortcut(kNotice), "f 1.url=" + Shortcut(kNotice), "x.url=" + Shortcut("a"),
+          "x 1.url=" + Shortcut("b"), "X 2.url=" + Shortcut("c")}},
+    };
+    for (const Case& c : kCases) {
+        TempFolder temp;
+        BookmarkNode root;
+        c.build(root);
+        FakeRun run(&root);
+        EXPECT_TRUE(WriteFavorites(temp.Path(), root, run)) << c.what;
+        EXPECT_EQ(Snapshot(temp.Path()), Sorted(c.entries)) << c.what;
+    }
+}
+
+TEST(FavoritesFolderTest, HostileKeysStayInsideTheFolderAndVisible) {
+    TempFolder temp;
+    const std::string folder = temp / "Favorites";
+    ASSERT_TRUE(CreateFolder(folder));
+    BookmarkNode root;
+    const std::pair<std::string, std::string> kKeys[] = {
+        {"../x", "u1"},     {"a/b", "u2"},   {".", "u3"},
+        {"", "u4"},         {"..", "u5"},    {std::string("a\0b", 3), "u6"},
+        {"..hidden", "u7"}, {" . x ", "u8"},
+    };
+    for (const auto& [key, url] : kKeys) {
+        // An empty name as well: an empty key survives only when the title gives none either.
+        WithIeName(root, Add(root, NodeKind::NewLink, "", url), key);
+    }
+    WithIeName(root, Add(root, NodeKind::NewFolder, "Evil"), "../evil");
+    Add(*root.LastChild(), NodeKind::NewLink, "Inside", "u9");
+    FakeRun run(&root);
+
+    EXPECT_TRUE(WriteFavorites(folder, root, run));
+    EXPECT_EQ(
+        Snapshot(temp.Path()),
+        Sorted({"Favorites/", "Favorites/x.url=" + Shortcut("u1"),
+                "Favorites/ab.url=" + Shortcut("u2"), "Favorites/_.url=" + Shortcut("u3"),
+                "Favorites/_ 1.url=" + Shortcut("u4"), "Favorites/_ 2.url=" + Shortcut("u5"),
+                "Favorites/ab 1.url=" + Shortcut("u6"), "Favorites/hidden.url=" + Shortcut("u7"),
+                "Favorites/x 1.url=" + Shortcut("u8"), "Favorites/evil/",
+                "Favorites/evil/Inside.url=" + Shortcut("u9")}));
+
+    // Read back, every node is found again where it was written: nothing new appears.
+    const size_t count = Children(root).size();
+    ASSERT_TRUE(ReadFavorites(folder, root, run));
+    EXPECT_EQ(Children(root).size(), count) << Describe(root);
+    for (const BookmarkNode* node : Children(root)) {
+        EXPECT_EQ(node->seenCount, 2) << node->url;
+    }
+}
+
+TEST(FavoritesFolderTest, SafeFileName) {
+    struct Case {
+        std::string key;
+        std::string name;
+    } const kCases[] = {
+        {"News", "News"},
+        {"Release 1.2", "Release 1.2"},
+        {"../x", "x"},
+        {"a/b", "ab"},
+        {".", "_"},
+        {"..", "_"},
+        {"", "_"},
+        {"///", "_"},
+        {std::string("a\0b", 3), "ab"},
+        {".bashrc", "bashrc"},
+        {". x ", "x"},
+        {"a.", "a."},
+        {"Tom & Jerry", "Tom & Jerry"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(internal::SafeFileName(c.key), c.name) << c.key;
+    }
+}
+
+TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
+    auto build = [](BookmarkNode& root) {
+        auto seen = [](BookmarkNode* node, int count) {
+            node->seenCount = count;
+            return node;
+        };
+        seen(Add(root, NodeKind::Link, "Gone", "g"), 1);
+        seen(Add(root, NodeKind::Link, "Kept", "k"), 2);
+        seen(Add(root, NodeKind::NewLink, "Fresh", "f"), 1);
+        seen(AddFeed(root, NodeKind::Feed, "Stale", "s", "http://stale/rss"), 1);
+        BookmarkNode* old = seen(Add(root, NodeKind::Folder, "Old"), 1);
+        seen(Add(*old, NodeKind::Link, "A", "a"), 1);
+        BookmarkNode* old2 = seen(Add(root, NodeKind::Folder, "Old2"), 1);
+        seen(Add(*old2, NodeKind::Link, "B", "b"), 1);
+        seen(Add(*old2, NodeKind::NewLink, "C", "c"), 1);
+        // A missing link sharing a key with a kept one deletes its own numbered file only.
+        seen(Add(root, NodeKind::Link, "x", "x-kept"), 2);
+        seen(WithIeName(root, Add(root, NodeKind::Link, "y", "x-gone"), "x"), 1);
+    };
+    const Files existing = {{"Gone.url", Shortcut("g")},     {"Kept.url", Shortcut("k")},
+                            {"Stale.url", Shortcut("s")},    {"Old/A.url", Shortcut("a")},
+                            {"Old2/B.url", Shortcut("b")},   {"x.url", Shortcut("x-kept")},
+                            {"x 1.url", Shortcut("x-gone")}, {"Unnamed.url", Shortcut("u")}};
+    const std::vector<std::string> everything = {
+        "Fresh.url=" + Shortcut("f"),  "Gone.url=" + Shortcut("g"),
+        "Kept.url=" + Shortcut("k"),   "Old/",
+        "Old/A.url=" + Shortcut("a"),  "Old2/",
+        "Old2/B.url=" + Shortcut("b"), "Old2/C.url=" + Shortcut("c"),
+        "Stale.url=" + Shortcut("s"),  "Unnamed.url=" + Shortcut("u"),
+        "x.url=" + Shortcut("x-kept"), "x 1.url=" + Shortcut("x-gone")};
+    struct Case {
+        const char* what;
+        bool deleteMissing;
+        int sources;
+        std::vector<std::string> entries;
+    } const kCases[] = {
+        {"deleting with two sources",
+         true,
+         2,
+         {"Fresh.url=" + Shortcut("f"), "Kept.url=" + Shortcut("k"), "Old2/",
+          "Old2/C.url=" + Shortcut("c"), "Unnamed.url=" + Shortcut("u"),
+          "x.url=" + Shortcut("x-kept")}},
+        {"not deleting", false, 2, everything},
+        {"one source: seen once is seen everywhere", true, 1, everything},
+    };
+    for (const Case& c : kCases) {
+        TempFolder temp;
+        for (const auto& [name, content] : existing) {
+            temp.Write(name, content);
+        }
+        BookmarkNode root;
+        build(root);
+        FakeRun run(&root);
+        run.deleteMissing = c.deleteMissing;
+        run.sources = c.sources;
+        EXPECT_TRUE(WriteFavorites(temp.Path(), root, run)) << c.what;
+        EXPECT_EQ(Snapshot(temp.Path()), Sorted(c.entries)) << c.what;
+    }
+}
+
+TEST(FavoritesFolderTest, WritingIntoAMissingFolderCreatesNothing) {
+    TempFolder temp;
+    BookmarkNode root;
+    Add(root, NodeKind::NewLink, "News", "a");
+    Add(root, NodeKind::NewFolder, "Tech");
+    FakeRun run(&root);
+    EXPECT_TRUE(WriteFavorites(temp / "missing", root, run));
+    EXPECT_TRUE(Snapshot(temp.Path()).empty());
+}
+
+TEST(FavoritesFolderTest, FeedsComeBackIntoThemselvesThroughTheirFileName) {
+    TempFolder temp;
+    BookmarkNode root;
+    AddFeed(root, NodeKind::Feed, "Pod", "", "http://pod/rss");
+    AddFeed(root, NodeKind::Feed, "Blog", "http://blog/", "http://blog/rss");
+    AddFeed(root, NodeKind::Feed, "Pod", "", "http://pod2/rss");  // same key, another feed
+    AddFeed(root, NodeKind::Feed, ".rss", "", "http://dot/rss");  // a name made safe
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);  // settled, as right after loading the Bookset
+    const std::vector<std::string> feeds = Flatten(root);
+    FakeRun run(&root);
+
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    const std::vector<std::string> written = Snapshot(temp.Path());
+    EXPECT_EQ(written,
+              Sorted({"Blog.url=" + Shortcut("http://blog/"), "Pod.url=" + Shortcut(kNotice),
+                      "Pod 1.url=" + Shortcut(kNotice), "rss.url=" + Shortcut(kNotice)}));
+
+    ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
+    ASSERT_EQ(Children(root).size(), 4u) << Describe(root);
+    for (const BookmarkNode* feed : Children(root)) {
+        EXPECT_EQ(feed->kind, NodeKind::Feed) << feed->feedUrl;
+        EXPECT_EQ(feed->seenCount, 1) << feed->feedUrl;
+    }
+    // The names given at writing hold: the next run writes the same files.
+    PruneMissing(root, 0, names, addresses);
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    EXPECT_EQ(Snapshot(temp.Path()), written);
+}
+
+TEST(FavoritesFolderTest, TwoLinksWithOneKeyBothSurviveWriteAndRead) {
+    TempFolder temp;
+    BookmarkNode root;
+    Add(root, NodeKind::Link, "News", "a");
+    WithIeName(root, Add(root, NodeKind::Link, "Daily", "b"), "News");
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);
+    FakeRun run(&root);
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+
+    BookmarkNode fresh;
+    FakeRun freshRun(&fresh);
+    ASSERT_TRUE(ReadFavorites(temp.Path(), fresh, freshRun));
+    EXPECT_EQ(Flatten(fresh),
+              Sorted({"/News 4 url=a ie=News fixed fav", "/News 1 4 url=b ie=News 1 fixed fav"}));
+
+    ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
+    ASSERT_EQ(Children(root).size(), 2u) << Describe(root);
+    EXPECT_EQ(root.FirstChild()->seenCount, 1);
+    EXPECT_EQ(root.LastChild()->seenCount, 1);
+}
+
+TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
+    TempFolder temp;
+    const std::string sample = std::string(CORVONEST_TEST_DATA) + "/favorites/sample";
+    const std::string copy = temp / "copy";
+    CopyFolderTree(sample, copy);
+    std::vector<std::string> visible = Snapshot(sample);
+    std::erase_if(visible, [](const std::string& entry) { return entry.starts_with("."); });
+    ASSERT_EQ(Snapshot(copy), visible);
+
+    BookmarkNode root;
+    FakeRun run(&root);
+    ASSERT_TRUE(ReadFavorites(copy, root, run));
+    const std::string notice =
+        "JavaScript: alert('RSS feeds are not supported in Internet Explorer');";
+    EXPECT_EQ(Flatten(root),
+              Sorted({"/News 4 url=http://news.example/ ie=News fixed fav",
+                      "/Tom &amp; Jerry 4 url=http://cartoons.example/tom?a=1&b=2 ie=Tom & Jerry "
+                      "fixed fav",
+                      "/Links 3 url= ie=Links fixed fav",
+                      "/Links/Toolbar Site 4 url=http://bar.example/ ie=Toolbar Site fixed fav",
+                      "/Tech 5 url= ie=Tech fixed fav",
+                      "/Tech/Blog 4 url=http://blog.example/ ie=Blog fixed fav",
+                      "/Tech/links 5 url= ie=links fixed fav",
+                      "/Tech/links/Deep 4 url=http://deep.example/ ie=Deep fixed fav",
+                      "/Release 1.2 5 url= ie=Release 1.2 fixed fav",
+                      "/Release 1.2/Notes 4 url=http://release.example/1.2 ie=Notes fixed fav",
+                      "/Planet 6 url=" + notice + " ie=Planet fixed fav",
+                      "/Start 4 url=file://$HOME/start.html ie=Start fixed fav",
+                      "/Profile 4 url=%USERPROFILE%/x ie=Profile fixed fav"}));
+
+    // Written back in place, nothing changes: not a byte, not a file.
+    const std::string news = copy + "/News.url";
+    const ino_t newsInode = Inode(news);
+    ASSERT_TRUE(WriteFavorites(copy, root, run));
+    EXPECT_EQ(Snapshot(copy), visible);
+    EXPECT_EQ(Inode(news), newsInode);
+
+    // Written into an empty folder, it reads back as the same tree.
+    const std::string target = temp / "target";
+    ASSERT_TRUE(CreateFolder(target));
+    ASSERT_TRUE(WriteFavorites(target, root, run));
+    BookmarkNode again;
+    FakeRun againRun(&again);
+    ASSERT_TRUE(ReadFavorites(target, again, againRun));
+    EXPECT_EQ(Flatten(again), Flatten(root));
+}
+
+TEST(FavoritesFolderTest, WriteShortcutUrlCreatesOrEditsOneValue) {
+    struct Case {
+        const char* what;
+        const char* before;  // nullptr: no file yet
+        std::string url;
+        std::string after;
+    } const kCases[] = {
+        {"a new file", nullptr, "http://a/", "[InternetShortcut]\r\nURL=http://a/\r\n"},
+        {"other sections and keys stay",
+         "[DEFAULT]\r\nBASEURL=x\r\n[InternetShortcut]\r\nURL=old\r\nIconIndex=1\r\n[Other]\r\nk="
+         "v\r\n",
+         "new",
+         "[DEFAULT]\r\nBASEURL=x\r\n[InternetShortcut]\r\nURL=new\r\nIconIndex=1\r\n[Other]\r\nk="
+         "v\r\n"},
+        {"a section without the key", "[InternetShortcut]\r\nIconIndex=1\r\n", "u",
+         "[InternetShortcut]\r\nIconIndex=1\r\nURL=u\r\n"},
+        {"a file without the section", "[Other]\r\nk=v\r\n", "u",
+         "[Other]\r\nk=v\r\n[InternetShortcut]\r\nURL=u\r\n"},
+        {"environment variables as written", nullptr, "%PATH%;$HOME", Shortcut("%PATH%;$HOME")},
+        {"the same value leaves the file as it is", "[InternetShortcut]\nURL=same\n", "same",
+         "[InternetShortcut]\nURL=same\n"},
+    };
+    for (const Case& c : kCases) {
+        TempFolder temp;
+        const std::string file = temp / "S.url";
+        if (c.before != nullptr) {
+            temp.Write("S.url", c.before);
+        }
+        EXPECT_TRUE(WriteShortcutUrl(file, c.url)) << c.what;
+        EXPECT_EQ(temp.Read("S.url"), c.after) << c.what;
+        EXPECT_EQ(ReadShortcutUrl(file), c.url) << c.what;
+    }
+}
+
+TEST(FavoritesFolderTest, UnchangedShortcutsAreNotRewritten) {
+    TempFolder temp;
+    const std::string file = temp.Write("News.url", "[InternetShortcut]\nURL=http://news/\n");
+    ASSERT_EQ(chmod(file.c_str(), 0400), 0);
+    const ino_t before = Inode(file);
+    BookmarkNode root;
+    BookmarkNode* news = Add(root, NodeKind::Link, "News", "http://news/");
+    FakeRun run(&root);
+
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    EXPECT_EQ(Inode(file), before);
+    EXPECT_EQ(Mode(file), 0400u);
+
+    news->url = "http://NEWS/";
+    root.ReindexChild(news);
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    EXPECT_NE(Inode(file), before);  // replaced, not written over
+    EXPECT_EQ(temp.Read("News.url"), Shortcut("http://NEWS/"));
+    EXPECT_EQ(Mode(file), 0600u);  // its own mode, writable by its owner
+}
+
+TEST(FavoritesFolderTest, NewFilesAndFoldersFollowTheUmask) {
+    for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        ScopedUmask scoped(mask);
+        TempFolder temp;
+        const std::string folder = temp / "Favorites";
+        ASSERT_TRUE(CreateFolder(folder));
+        BookmarkNode root;
+        Add(root, NodeKind::NewLink, "News", "a");
+        Add(*Add(root, NodeKind::NewFolder, "Tech"), NodeKind::NewLink, "Blog", "b");
+        FakeRun run(&root);
+        ASSERT_TRUE(WriteFavorites(folder, root, run));
+        EXPECT_EQ(Mode(folder + "/News.url"), 0666 & ~mask) << mask;
+        EXPECT_EQ(Mode(folder + "/Tech"), 0777 & ~mask) << mask;
+
+        CopyFolderTree(folder, temp / "backup/copy");
+        EXPECT_EQ(Mode(temp / "backup"), 0777 & ~mask) << mask;
+        EXPECT_EQ(Mode(temp / "backup/copy/Tech"), 0777 & ~mask) << mask;
+        EXPECT_EQ(Mode(temp / "backup/copy/Tech/Blog.url"), 0666 & ~mask) << mask;
+    }
+}
+
+// Runs `body` in a child process without the powers of root, so that file permissions hold.
+// The child's exit status; 125 when the powers could not be dropped.
+int RunUnprivileged(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(125);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FavoritesFolderTest, UnwritableFolderLeavesTheOldShortcutIntact) {
+    TempFolder temp;
+    const std::string folder = temp / "Favorites";
+    const std::string file = temp.Write("Favorites/News.url", Shortcut("old"));
+    ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const int status = RunUnprivileged([&] {
+        if (ReadShortcutUrl(file) != "old") {
+            return 124;  // the temporary folder is out of reach: nothing to learn
+        }
+        BookmarkNode root;
+        Add(root, NodeKind::NewLink, "News", "new");
+        Add(root, NodeKind::NewLink, "Added", "a");
+        FakeRun run(&root);
+        return WriteFavorites(folder, root, run) ? 0 : 1;
+    });
+    if (status == 124 || status == 125) {
+        GTEST_SKIP() << "no way to write without permission here";
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Snapshot(folder), std::vector<std::string>{"News.url=" + Shortcut("old")});
+}
+
+// Environment variable set for one scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name(name) {
+        if (const char* old = std::getenv(name)) {
+            previous = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (previous) {
+            setenv(name, previous->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+TEST(FavoritesFolderTest, FavoritesFolderLivesInHomeAndIsCreatedOnce) {
+    TempFolder home;
+    ScopedEnvironment scopedHome("HOME", home.Path());
+    ScopedUmask scopedMask(022);
+    const std::string favorites = home / "Favorites";
+    EXPECT_EQ(FavoritesFolderPath(), favorites);
+    EXPECT_TRUE(IsRealFolder(favorites));
+    EXPECT_EQ(Mode(favorites), 0755u);
+
+    home.Write("Favorites/News.url", Shortcut("a"));
+    EXPECT_EQ(FavoritesFolderPath(), favorites);
+    EXPECT_EQ(home.Read("Favorites/News.url"), Shortcut("a"));
+}
+
+TEST(FavoritesFolderTest, ListFolder) {
+    TempFolder temp;
+    temp.Write("News.url", "");
+    temp.Write("A.URL", "");
+    temp.Write("readme", "");
+    temp.Write("Tech/Blog.url", "");
+    temp.Write(".hidden", "");
+    auto list = [&](const std::string& folder, const std::string& pattern) {
+        std::vector<std::string> paths = ListFolder(folder, pattern);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    EXPECT_EQ(list(temp.Path(), "*.*"),
+              Sorted({temp / "News.url", temp / "A.URL", temp / "readme", temp / "Tech"}));
+    EXPECT_EQ(list(temp.Path(), "*.url"), Sorted({temp / "News.url", temp / "A.URL"}));
+    EXPECT_TRUE(list(temp / "missing", "*.*").empty());
+}
+
+TEST(FavoritesFolderTest, CopyFolderTreeCopiesWhatIsVisibleIntoANewFolderOnly) {
+    TempFolder temp;
+    const std::string binary("\x00\xff\r\n", 4);
+    temp.Write("source/News.url", Shortcut("a"));
+    temp.Write("source/Release 1.2/Notes.url", Shortcut("n"));
+    temp.Write("source/Release 1.2/deep/data.bin", binary);
+    temp.Write("source/.hidden", "h");
+
+    CopyFolderTree(temp / "source", temp / "backup/2024/Favorites");
+    EXPECT_EQ(Snapshot(temp / "backup/2024/Favorites"),
+              Sorted({"News.url=" + Shortcut("a"), "Release 1.2/",
+                      "Release 1.2/Notes.url=" + Shortcut("n"), "Release 1.2/deep/",
+                      "Release 1.2/deep/data.bin=" + binary}));
+
+    temp.Write("existing/keep.txt", "k");
+    CopyFolderTree(temp / "source", temp / "existing");
+    EXPECT_EQ(Snapshot(temp / "existing"), std::vector<std::string>{"keep.txt=k"});
+}
+
+TEST(FavoritesFolderTest, PurgeFolder) {
+    TempFolder temp;
+    EXPECT_TRUE(PurgeFolder(temp / "missing", true));
+
+    auto fill = [&] {
+        temp.Write("f/News.url", "n");
+        temp.Write("f/Tech/Blog.url", "b");
+        temp.Write("f/Tech/Deeper/x", "x");
+        temp.Write("f/.hidden", "h");
+    };
+    fill();
+    EXPECT_TRUE(PurgeFolder(temp / "f", false));
+    EXPECT_EQ(Snapshot(temp / "f"),
+              Sorted({".hidden=h", "Tech/", "Tech/Blog.url=b", "Tech/Deeper/", "Tech/Deeper/x=x"}));
+
+    fill();
+    EXPECT_TRUE(PurgeFolder(temp / "f", true));
+    EXPECT_EQ(Snapshot(temp / "f"), std::vector<std::string>{".hidden=h"});
+}
+
+// A Favorites folder holding symbolic links to a folder and to a shortcut outside it.
+class FavoritesSymlinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        temp.Write("outside/secret.url", "[Secret]\r\npassword=x\r\n" + Shortcut("secret"));
+        temp.Write("outside/Planted.url", Shortcut("old"));
+        temp.Write("Favorites/Own.url", Shortcut("own"));
+        fs::create_directory_symlink(temp / "outside", temp / "Favorites/Away");
+        fs::create_symlink(temp / "outside/secret.url", temp / "Favorites/Evil.url");
+        outsideBefore = Snapshot(temp / "outside");
+    }
+
+    std::string Favorites() const { return temp / "Favorites"; }
+
+    TempFolder temp;
+    std::vector<std::string> outsideBefore;
+};
+
+TEST_F(FavoritesSymlinkTest, ReaderSkipsThem) {
+    BookmarkNode root;
+    FakeRun run(&root);
+    ASSERT_TRUE(ReadFavorites(Favorites(), root, run));
+    EXPECT_EQ(Flatten(root), std::vector<std::string>{"/Own 4 url=own ie=Own fixed fav"});
+}
+
+TEST_F(FavoritesSymlinkTest, WriterNeitherEntersNorWritesThroughThem) {
+    BookmarkNode root;
+    BookmarkNode* away = Add(root, NodeKind::Folder, "Away");
+    away->seenCount = 2;
+    Add(*away, NodeKind::NewLink, "Planted", "new");
+    Add(*away, NodeKind::NewLink, "Dropped", "d");
+    Add(*away, NodeKind::Link, "secret", "secret")->seenCount = 1;  // missing: would be deleted
+    Add(root, NodeKind::NewLink, "Evil", "evil");
+    FakeRun run(&root);
+    run.deleteMissing = true;
+    run.sources = 2;
+
+    ASSERT_TRUE(WriteFavorites(Favorites(), root, run));
+    EXPECT_EQ(Snapshot(temp / "outside"), outsideBefore);
+    EXPECT_TRUE(fs::is_symlink(Favorites() + "/Away"));
+    EXPECT_TRUE(IsRealFile(Favorites() + "/Evil.url"));
+    EXPECT_EQ(temp.Read("Favorites/Evil.url"), Shortcut("evil"));
+}
+
+TEST_F(FavoritesSymlinkTest, CopySkipsThem) {
+    CopyFolderTree(Favorites(), temp / "copy");
+    EXPECT_EQ(Snapshot(temp / "copy"), std::vector<std::string>{"Own.url=" + Shortcut("own")});
+}
+
+TEST_F(FavoritesSymlinkTest, PurgeRemovesTheLinksThemselves) {
+    EXPECT_TRUE(PurgeFolder(Favorites(), true));
+    EXPECT_TRUE(Snapshot(Favorites()).empty());
+    EXPECT_EQ(Snapshot(temp / "outside"), outsideBefore);
+}
+
+}  // namespace
