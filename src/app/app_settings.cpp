@@ -68,6 +68,7 @@ void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePa
     settings.Password = internal::ClearPassword(store.ReadRawString("Password", ""));
     settings.BookSetID = store.ReadInt("BookSetID", settings.BookSetID);
     settings.SyncWithServer = store.ReadFlag("SyncWithServer", settings.SyncWithServer);
+    settings.ServerHost = store.ReadString("ServerHost", settings.ServerHost);
     settings.UseProxyServer = store.ReadFlag("UseProxyServer", settings.UseProxyServer);
     settings.ProxyHost = store.ReadString("ProxyHost", "");
     settings.ProxyPort = store.ReadInt("ProxyPort", settings.ProxyPort);

@@ -23,6 +23,8 @@ struct AppSettings {
     std::string Password;  // clear text, in memory only
     int32_t BookSetID = 0;
     bool SyncWithServer = false;
+    // The synchronisation server, "host[:port]" or "https://host[:port]"; read, never written.
+    std::string ServerHost = "localhost";
     bool SaveLog = false;
     bool UseProxyServer = false;
     std::string ProxyHost;

@@ -17,12 +17,6 @@ std::string DefaultProfilesDir() {
     return JoinPath(ProgramDataFolder(), "Profiles");
 }
 
-// A folder, or a symbolic link to one: profiles kept elsewhere are often reached by a link.
-bool IsFolder(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
-}
-
 // The folder part of `path` with a trailing separator, made absolute.
 std::string FolderOfArgument(const std::string& path) {
     std::error_code error;

@@ -17,7 +17,10 @@ bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
                (IsFeed(n) && sameFileName());
     }
     if (IsFolder(r)) {
-        return (IsFolder(n) && EqualsIgnoringCase(node.name, child.name)) ||
+        // A folder name loses the characters a file name cannot hold on its way through a
+        // Favorites folder; its file name still tells it apart.
+        return (IsFolder(n) && (EqualsIgnoringCase(node.name, child.name) ||
+                                (node.fromFavorites && sameFileName()))) ||
                (IsFeed(n) && child.fromFavorites && sameFileName());
     }
     if (IsFeed(r)) {

@@ -9,7 +9,9 @@
 // The first child of `parent`, in child order, that is the same bookmark as `node`, or nullptr.
 // Links match by address, folders by escaped name, feeds by feed address (all ignoring letter
 // case), toolbar folders always; across a Favorites folder, feeds meet links and folders through
-// the Favorites file name. Changes nothing except that children's ieName may be trimmed.
+// the Favorites file name, and so does a folder read from a Favorites folder with a folder whose
+// name lost characters to the file system. Changes nothing except that children's ieName may
+// be trimmed.
 BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node);
 
 // Combines `source` into `target`, a node of a tree, and counts one more sighting of `target`.

@@ -1,9 +1,7 @@
 // The Internet Explorer Favorites folder: reader, writer and the folder utilities.
 #include "bookmarks/favorites_folder.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 
 #include <fnmatch.h>
@@ -23,13 +21,6 @@ constexpr char kShortcutSection[] = "InternetShortcut";
 constexpr char kShortcutKey[] = "URL";
 constexpr std::string_view kShortcutExtension = ".url";
 constexpr char kToolbarFolderName[] = "Links";
-
-// The folders handed in by callers may be symbolic links (a user's Favorites folder kept
-// elsewhere); only what lies inside them is never followed.
-bool IsFolderOrLinkToOne(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
-}
 
 bool ReadEntries(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run,
                  int depth) {
@@ -252,7 +243,9 @@ bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const Bookma
 }
 
 bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run) {
-    if (IsFolderOrLinkToOne(folder)) {
+    // The folder handed in may be a symbolic link (Favorites kept elsewhere); only what lies
+    // inside it is never followed.
+    if (IsFolder(folder)) {
         FavoritesWriter(run).WriteChildren(folder, parent);
     }
     return true;
@@ -314,7 +307,7 @@ void CopyFolderTree(const std::string& source, const std::string& target) {
 }
 
 bool PurgeFolder(const std::string& folder, bool removeSubfolders) {
-    if (!IsFolderOrLinkToOne(folder)) {
+    if (!IsFolder(folder)) {
         return true;
     }
     return PurgeEntries(folder, removeSubfolders);

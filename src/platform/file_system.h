@@ -18,6 +18,10 @@ std::string FolderOf(std::string_view path);
 bool IsRealFolder(const std::string& path);
 bool IsRealFile(const std::string& path);
 
+// True when `path` names a folder, or a regular file, following symbolic links.
+bool IsFolder(const std::string& path);
+bool IsFile(const std::string& path);
+
 // True when `path` names anything at all, a dangling symbolic link included.
 bool PathExists(const std::string& path);
 

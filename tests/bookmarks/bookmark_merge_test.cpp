@@ -44,6 +44,8 @@ TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
         {"links without address", {NodeKind::Link, "a", ""}, {NodeKind::NewLink, "b", ""}, true},
         {"folders by escaped name", {NodeKind::Folder, "A &amp; B"}, {NodeKind::NewFolder, "a &amp; b"}, true},
         {"escaped and raw names differ", {NodeKind::Folder, "A &amp; B"}, {NodeKind::NewFolder, "A & B"}, false},
+        {"Favorites folder by file name", {NodeKind::Folder, "Maps &lt;old&gt;", "", "", "Maps old"}, {NodeKind::NewFolder, "Maps old", "", "", "maps old", true}, true},
+        {"other folder never by file name", {NodeKind::Folder, "Maps &lt;old&gt;", "", "", "Maps old"}, {NodeKind::NewFolder, "Maps old", "", "", "Maps old"}, false},
         {"toolbars always", {NodeKind::ToolbarFolder, "x"}, {NodeKind::ToolbarFolder, "y"}, true},
         {"toolbar is not a folder", {NodeKind::ToolbarFolder, "x"}, {NodeKind::NewFolder, "x"}, false},
         {"folder is not a toolbar", {NodeKind::Folder, "x"}, {NodeKind::ToolbarFolder, "x"}, false},

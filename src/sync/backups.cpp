@@ -1,0 +1,134 @@
+// Backups of the browsers' bookmarks: one generation per run, pruned by the list in backup.log.
+#include "sync/backups.h"
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "bookmarks/favorites_folder.h"
+#include "platform/file_system.h"
+
+namespace {
+
+constexpr char kBackupList[] = "backup.log";
+constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
+
+bool IsNetscapeKind(int kind) {
+    return kind == 2 || kind == 6 || kind == 7 || kind == 8;
+}
+
+// `name` as one visible folder name inside the backup root: "/" and NUL dropped, then leading
+// dots, since the folder listing that pruning walks skips hidden entries; "_" when nothing is left.
+std::string SourceFolderName(std::string_view name) {
+    std::string safe;
+    for (char c : name) {
+        if (c != '/' && c != '\0' && !(safe.empty() && c == '.')) {
+            safe += c;
+        }
+    }
+    return safe.empty() ? "_" : safe;
+}
+
+// A stamp read back from backup.log names entries inside every source folder; one that is not a
+// plain name could make pruning delete elsewhere.
+bool IsPlainName(std::string_view stamp) {
+    return stamp != "." && stamp != ".." && stamp.find('/') == std::string_view::npos &&
+           stamp.find('\0') == std::string_view::npos;
+}
+
+std::vector<std::string> ReadBackupList(const std::string& path) {
+    std::vector<std::string> stamps;
+    std::string content;
+    if (!ReadWholeFile(path, content)) {
+        return stamps;
+    }
+    size_t start = 0;
+    while (start <= content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            end = content.size();
+        }
+        std::string_view stamp = std::string_view(content).substr(start, end - start);
+        if (!stamp.empty() && IsPlainName(stamp)) {
+            stamps.emplace_back(stamp);
+        }
+        start = end + 1;
+    }
+    return stamps;
+}
+
+void RemoveGeneration(const std::string& backupRoot, const std::string& stamp) {
+    for (const FolderEntry& source : ListFolderEntries(backupRoot)) {
+        if (source.type != EntryType::Folder) {
+            continue;
+        }
+        std::string favoritesCopy = JoinPath(source.path, stamp);
+        if (IsRealFolder(favoritesCopy)) {
+            PurgeFolder(favoritesCopy, true);
+            RemoveFolder(favoritesCopy);
+        } else {
+            std::string bookmarksCopy = JoinPath(source.path, stamp + ".html");
+            if (!IsRealFolder(bookmarksCopy)) {
+                RemoveFile(bookmarksCopy);
+            }
+        }
+    }
+}
+
+// `folder`/`stamp` + `extension`, or the first free of "`stamp` 2", "`stamp` 3", ... before it.
+std::string FreeTarget(const std::string& folder, const std::string& stamp,
+                       const std::string& extension) {
+    std::string target = JoinPath(folder, stamp + extension);
+    for (int number = 2; PathExists(target); ++number) {
+        target = JoinPath(folder, stamp + " " + std::to_string(number) + extension);
+    }
+    return target;
+}
+
+}  // namespace
+
+bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numBackups,
+               const std::function<void(const std::string&)>& showMessage) {
+    CreateFolderTree(backupRoot);
+    std::string listPath = JoinPath(backupRoot, kBackupList);
+    std::vector<std::string> stamps = ReadBackupList(listPath);
+    stamps.push_back(stamp);
+
+    size_t keep = numBackups > 0 ? static_cast<size_t>(numBackups) : 0;
+    size_t drop = stamps.size() > keep ? stamps.size() - keep : 0;
+    for (size_t i = 0; i < drop; ++i) {
+        RemoveGeneration(backupRoot, stamps[i]);
+    }
+    stamps.erase(stamps.begin(), stamps.begin() + static_cast<std::ptrdiff_t>(drop));
+
+    std::string content;
+    for (const std::string& kept : stamps) {
+        content += kept + "\n";
+    }
+    if (!WriteFileAtomically(listPath, content)) {
+        if (showMessage) {
+            showMessage("This sucks!");
+        }
+        return false;
+    }
+    return true;
+}
+
+void BackupSource(const std::string& backupRoot, int kind, const std::string& path,
+                  const std::string& name, const std::string& stamp,
+                  const std::function<void(const std::string&)>& log) {
+    std::string source = path == kFavoritesPlaceholder ? FavoritesFolderPath() : path;
+    std::string folder = JoinPath(backupRoot, SourceFolderName(name));
+    CreateFolderTree(folder);
+
+    if (IsNetscapeKind(kind)) {
+        std::string content;
+        if (ReadWholeFile(source, content)) {
+            WriteFileAtomically(FreeTarget(folder, stamp, ".html"), content);
+        }
+    } else if (kind == 1) {
+        CopyFolderTree(source, FreeTarget(folder, stamp, ""));
+    } else if (log) {
+        log("Unable to detect the browser type.");
+    }
+}

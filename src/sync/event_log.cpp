@@ -1,0 +1,44 @@
+// EventLog: shows the lines of the runs and appends them to the log file.
+#include "sync/event_log.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+void EventLog::AppendLine(const std::string& line) {
+    std::string text = line + "\r\n";
+    if (view != nullptr) {
+        view->AppendText(text);
+    }
+    if (saveToFile) {
+        pendingText += text;
+    }
+}
+
+bool EventLog::SaveToFile() {
+    if (!saveToFile) {
+        return true;
+    }
+    // Appended in place, never replaced: the file holds the blocks of earlier program runs.
+    int fd = open(filePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = true;
+    while (!pendingText.empty()) {
+        ssize_t count = write(fd, pendingText.data(), pendingText.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            written = false;
+            break;
+        }
+        // What the file took is forgotten at once, so that a failure part-way through keeps only
+        // the rest for the next save and no line ends up in the file twice.
+        pendingText.erase(0, static_cast<size_t>(count));
+    }
+    bool closed = close(fd) == 0;
+    return written && closed;
+}

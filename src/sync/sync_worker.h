@@ -1,0 +1,100 @@
+// SyncWorker: one run (synchronisation, import, export or load) and the thread that carries it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/thread.h>
+
+#include "bookmarks/bookmark_node.h"
+#include "bookmarks/bookmark_run.h"
+#include "sync/run_host.h"
+#include "sync/sync_source.h"
+
+// What a run does is decided by its public fields, which a SyncMode preset fills in before it
+// starts. A threaded worker is a detached thread: StartThread() hands it over to its thread,
+// which deletes it when the run has ended. A worker run in the caller's thread (Run() called
+// directly, with `inCallerThread` set) is owned by the caller. Either way the working tree and
+// the fields belong to the run alone while it runs; it reaches the outside only through `host`.
+class SyncWorker : public wxThread, public BookmarkRun {
+public:
+    // `host` must outlive the run; it may be null (nothing logged, no questions: Cancel).
+    SyncWorker(const std::string& booksetPath, const std::string& backupFolder, RunHost* host);
+    SyncWorker(const SyncWorker&) = delete;
+    SyncWorker& operator=(const SyncWorker&) = delete;
+    ~SyncWorker() override;
+
+    // Appends one source; the list keeps the order in which sources are added.
+    void AddSource(int kind, const std::string& path, const std::string& name,
+                   const std::string& appPath);
+
+    // Starts the run on a new thread. On success the thread owns the worker and deletes it at
+    // the end; on failure (false) the caller still owns it.
+    bool StartThread();
+
+    // The run itself, on the calling thread: every step from the browser check to the rebuild
+    // of the web links menu. Everything it has to say goes to the host as log lines.
+    void Run();
+
+    // Asks the user to close every Netscape-family browser of the sources that is running; false
+    // when the user cancelled.
+    bool BrowsersClosed();
+
+    // Writes one log line through the host, unless the run is quiet.
+    void Log(const std::string& line);
+
+    // The server transfers: merge the server's Bookset into the tree, or send the tree there.
+    // False with `error` set when the transfer failed.
+    bool Download(std::string& error);
+    bool Upload(std::string& error);
+
+    // True once the run reached its "... completed." line.
+    bool Completed() const { return completed; }
+
+    // BookmarkRun: what the readers and writers ask of the run.
+    const BookmarkNode* Root() const override { return tree.get(); }
+    bool StopRequested() const override;
+    bool DeleteMissing() const override { return deletingMissing; }
+    int SourceCount() const override;
+
+    std::string runName = "Synchronization";
+    std::string booksetPath;
+    std::string booksetName;
+    bool importSide = false;
+    bool exportSide = false;
+    bool backupFirst = true;
+    bool deleteMissing = false;
+    bool quiet = false;
+    bool inCallerThread = false;
+    int numBackups = 30;
+    int bookSetId = 0;
+    std::string uploadUrl;
+    std::string downloadUrl;
+    std::vector<SyncSource> sources;
+    std::unique_ptr<BookmarkNode> tree;
+
+protected:
+    ExitCode Entry() override;
+    void OnExit() override;
+
+private:
+    // Steps of Run(); each returns false when the run ends there.
+    bool LoadBookset();
+    void BackUpSources();
+    bool ImportSources();
+    void UpdateFavorites();
+    void DeleteMissingLinks();
+    void SaveBookset();
+    bool ExportSources();
+    // Repeats `transfer` until it succeeds or the user cancels (false).
+    bool TransferWithRetry(ServerDirection direction);
+
+    std::string backupFolder;
+    RunHost* host;
+    bool completed = false;
+    // Missing links are deleted only when every source of this run could be read.
+    bool deletingMissing = false;
+    // Sources whose import failed in this run: not overwritten by the export.
+    std::vector<bool> importFailed;
+};

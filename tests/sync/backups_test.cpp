@@ -1,0 +1,171 @@
+// Tests of BackupAll and BackupSource on real files: generations, pruning, names and failures.
+#include "sync/backups.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr char kBookmarks[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n</DL><p>\n";
+constexpr char kShortcut[] = "[InternetShortcut]\r\nURL=http://example.com/\r\n";
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : ListFolderEntries(folder)) {
+        names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class BackupsTest : public ::testing::Test {
+protected:
+    BackupsTest() {
+        bookmarks = folder.Write("firefox/bookmarks.html", kBookmarks);
+        folder.Write("Favorites/a.url", kShortcut);
+        folder.Write("Favorites/Sub/b.url", kShortcut);
+        favorites = folder / "Favorites";
+    }
+
+    // One run's backups: the list, then a Netscape file and a Favorites folder.
+    bool Generation(const std::string& stamp, int numBackups) {
+        bool listed = BackupAll(root, stamp, numBackups, Message());
+        BackupSource(root, 2, bookmarks, "Firefox", stamp, Log());
+        BackupSource(root, 1, favorites, "Explorer", stamp, Log());
+        return listed;
+    }
+
+    std::function<void(const std::string&)> Message() {
+        return [this](const std::string& text) { messages.push_back(text); };
+    }
+    std::function<void(const std::string&)> Log() {
+        return [this](const std::string& line) { lines.push_back(line); };
+    }
+
+    TempFolder folder;
+    std::string root = folder / "profile/Backup";
+    std::string bookmarks;
+    std::string favorites;
+    std::vector<std::string> messages;
+    std::vector<std::string> lines;
+};
+
+TEST_F(BackupsTest, FourthGenerationPrunesTheOldestFromEverySourceFolder) {
+    // A browser removed since: its folder is still pruned by stamp.
+    folder.Write("profile/Backup/Removed/2024-01-01 09-00-00 AM.html", kBookmarks);
+    const char* stamps[] = {"2024-01-01 09-00-00 AM", "2024-01-01 10-00-00 AM",
+                            "2024-01-01 11-00-00 AM", "2024-01-01 12-00-00 PM"};
+    for (const char* stamp : stamps) {
+        ASSERT_TRUE(Generation(stamp, 3));
+    }
+
+    EXPECT_EQ(folder.Read("profile/Backup/backup.log"),
+              "2024-01-01 10-00-00 AM\n2024-01-01 11-00-00 AM\n2024-01-01 12-00-00 PM\n");
+    EXPECT_EQ(Names(root + "/Firefox"),
+              (std::vector<std::string>{"2024-01-01 10-00-00 AM.html", "2024-01-01 11-00-00 AM.html",
+                                        "2024-01-01 12-00-00 PM.html"}));
+    EXPECT_EQ(Names(root + "/Explorer"),
+              (std::vector<std::string>{"2024-01-01 10-00-00 AM", "2024-01-01 11-00-00 AM",
+                                        "2024-01-01 12-00-00 PM"}));
+    EXPECT_TRUE(Names(root + "/Removed").empty());
+    EXPECT_EQ(folder.Read("profile/Backup/Firefox/2024-01-01 12-00-00 PM.html"), kBookmarks);
+    EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 12-00-00 PM/Sub/b.url"), kShortcut);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(BackupsTest, NoBackupsKeptLeavesAnEmptyListAndTheCopies) {
+    ASSERT_TRUE(Generation("2024-01-01 09-00-00 AM", 0));
+    EXPECT_TRUE(PathExists(root + "/backup.log"));
+    EXPECT_EQ(folder.Read("profile/Backup/backup.log"), "");
+    EXPECT_EQ(folder.Read("profile/Backup/Firefox/2024-01-01 09-00-00 AM.html"), kBookmarks);
+    EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 09-00-00 AM/a.url"), kShortcut);
+}
+
+TEST_F(BackupsTest, SameStampGetsNumberedCopiesThatPruningLeavesAlone) {
+    const std::string stamp = "2024-01-01 09-00-00 AM";
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(Generation(stamp, 30));
+    }
+    EXPECT_EQ(Names(root + "/Firefox"), (std::vector<std::string>{stamp + " 2.html",
+                                                                  stamp + " 3.html",
+                                                                  stamp + ".html"}));
+    EXPECT_EQ(Names(root + "/Explorer"),
+              (std::vector<std::string>{stamp, stamp + " 2", stamp + " 3"}));
+
+    ASSERT_TRUE(Generation("2024-01-01 10-00-00 AM", 1));
+    EXPECT_EQ(folder.Read("profile/Backup/backup.log"), "2024-01-01 10-00-00 AM\n");
+    EXPECT_EQ(Names(root + "/Firefox"),
+              (std::vector<std::string>{stamp + " 2.html", stamp + " 3.html",
+                                        "2024-01-01 10-00-00 AM.html"}));
+    EXPECT_EQ(Names(root + "/Explorer"),
+              (std::vector<std::string>{stamp + " 2", stamp + " 3", "2024-01-01 10-00-00 AM"}));
+}
+
+TEST_F(BackupsTest, FavoritesPlaceholderCopiesTheUsersFavorites) {
+    ScopedEnvironment environment;
+    environment.Set("HOME", folder / "home");
+    folder.Write("home/Favorites/News/c.url", kShortcut);
+    BackupSource(root, 1, "$FAVORITES$", "Explorer", "2024-01-01 09-00-00 AM", Log());
+    EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 09-00-00 AM/News/c.url"), kShortcut);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(BackupsTest, OtherKindLogsThatItIsUnknownAndCopiesNothing) {
+    std::string bookset = folder.Write("export.xml", "<bookset/>");
+    BackupSource(root, 4, bookset, "Bookset", "2024-01-01 09-00-00 AM", Log());
+    EXPECT_EQ(lines, std::vector<std::string>{"Unable to detect the browser type."});
+    EXPECT_TRUE(IsRealFolder(root + "/Bookset"));
+    EXPECT_TRUE(Names(root + "/Bookset").empty());
+}
+
+TEST_F(BackupsTest, SourceNameNeverLeavesTheBackupFolder) {
+    struct Case {
+        const char* name;
+        const char* folderName;
+    } kCases[] = {
+        {"../x", "x"}, {"a/b", "ab"}, {"..", "_"}, {".", "_"}, {"", "_"}, {".hidden", "hidden"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BackupSource(root, 2, bookmarks, c.name, "2024-01-01 09-00-00 AM", Log());
+        EXPECT_EQ(folder.Read(std::string("profile/Backup/") + c.folderName +
+                              "/2024-01-01 09-00-00 AM.html"),
+                  kBookmarks);
+    }
+    EXPECT_EQ(Names(folder / "profile"), std::vector<std::string>{"Backup"});
+    EXPECT_EQ(Names(root), (std::vector<std::string>{"_", "ab", "hidden", "x"}));
+}
+
+TEST_F(BackupsTest, StampsThatAreNotPlainNamesAreDroppedUntouched) {
+    // Each would name something outside a source folder's own generations.
+    folder.Write("profile/keep.html", "outside");
+    folder.Write("profile/Backup/outside/keep.txt", "sibling");
+    folder.Write("profile/Backup/Firefox/a/b.html", "deeper");
+    folder.Write("profile/Backup/Firefox/old.html", kBookmarks);
+    folder.Write("profile/Backup/backup.log", "..\n.\n../../keep\n../outside\na/b\nold\n");
+
+    ASSERT_TRUE(BackupAll(root, "new", 1, Message()));
+    EXPECT_EQ(folder.Read("profile/Backup/backup.log"), "new\n");
+    EXPECT_FALSE(PathExists(root + "/Firefox/old.html"));
+    EXPECT_EQ(folder.Read("profile/keep.html"), "outside");
+    EXPECT_EQ(folder.Read("profile/Backup/outside/keep.txt"), "sibling");
+    EXPECT_EQ(folder.Read("profile/Backup/Firefox/a/b.html"), "deeper");
+}
+
+TEST_F(BackupsTest, ListThatCannotBeWrittenSaysSoAndFails) {
+    ASSERT_TRUE(CreateFolderTree(root + "/backup.log"));
+    EXPECT_FALSE(Generation("2024-01-01 09-00-00 AM", 3));
+    EXPECT_EQ(messages, std::vector<std::string>{"This sucks!"});
+    EXPECT_EQ(folder.Read("profile/Backup/Firefox/2024-01-01 09-00-00 AM.html"), kBookmarks)
+        << "the copies are made all the same";
+}
+
+}  // namespace
