@@ -2,81 +2,18 @@
 // FindTopLevelWindow without a display.
 #include "platform/running_programs.h"
 
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file_system.h"
+#include "support/fake_program.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-// A copy of the system's sleep program at `name` below `folder`: a program of its own (its own
-// file) that stays running without doing anything.
-std::string CopyOfSleep(const TempFolder& folder, const std::string& name) {
-    std::string program;
-    if (!ReadWholeFile("/bin/sleep", program)) {
-        return "";
-    }
-    std::string path = folder.Write(name, program);
-    chmod(path.c_str(), 0755);
-    return path;
-}
-
-// `program` started with the first argument `argumentZero` in `workFolder`, sleeping until it is
-// stopped; killed and reaped at the latest on destruction.
-class Sleeper {
-public:
-    Sleeper(const std::string& program, std::string argumentZero, const std::string& workFolder) {
-        std::string seconds = "60";
-        char* arguments[] = {argumentZero.data(), seconds.data(), nullptr};
-        int channel[2];
-        if (pipe2(channel, O_CLOEXEC) != 0) {
-            return;
-        }
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (chdir(workFolder.c_str()) == 0) {
-                execv(program.c_str(), arguments);
-            }
-            char failed = 1;
-            (void)!write(channel[1], &failed, 1);
-            _exit(127);
-        }
-        close(channel[1]);
-        // The pipe closes without a byte once exec has replaced the child.
-        char failed;
-        started = pid > 0 && read(channel[0], &failed, 1) == 0;
-        close(channel[0]);
-    }
-    Sleeper(const Sleeper&) = delete;
-    Sleeper& operator=(const Sleeper&) = delete;
-    ~Sleeper() { Stop(); }
-
-    void Stop() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-
-    bool Started() const { return started; }
-    ProcessId Id() const { return pid; }
-
-private:
-    pid_t pid = -1;
-    bool started = false;
-};
 
 TEST(RunningProgramsTest, FindsProcessesByExecutableOrFirstArgument) {
     struct Case {
@@ -96,8 +33,9 @@ TEST(RunningProgramsTest, FindsProcessesByExecutableOrFirstArgument) {
     };
     TempFolder folder;
     std::string bin = folder / "bin";
-    ASSERT_FALSE(CopyOfSleep(folder, "bin/firefox").empty());
-    ASSERT_FALSE(CopyOfSleep(folder, "bin/other").empty());
+    ASSERT_TRUE(CreateFolder(bin));
+    ASSERT_TRUE(CopySleep(bin + "/firefox"));
+    ASSERT_TRUE(CopySleep(bin + "/other"));
     ASSERT_EQ(symlink("firefox", (bin + "/firefox-link").c_str()), 0);
 
     for (const Case& c : kCases) {
@@ -106,7 +44,7 @@ TEST(RunningProgramsTest, FindsProcessesByExecutableOrFirstArgument) {
         if (argumentZero.front() == '@') {
             argumentZero = bin + argumentZero.substr(1);
         }
-        Sleeper sleeper(bin + "/" + c.executable, argumentZero, bin);
+        SleepingProcess sleeper(bin + "/" + c.executable, argumentZero, bin);
         ASSERT_TRUE(sleeper.Started());
         std::vector<ProcessId> expected;
         if (c.found) {
@@ -130,8 +68,7 @@ TEST(RunningProgramsTest, WindowsAreUnknownWithoutADisplay) {
         } else {
             environment.Set("DISPLAY", display);
         }
-        EXPECT_EQ(FindTopLevelWindow({static_cast<ProcessId>(getpid())}),
-                  WindowOwnership::Unknown);
+        EXPECT_EQ(FindTopLevelWindow({static_cast<ProcessId>(getpid())}), WindowOwnership::Unknown);
     }
 }
 

@@ -68,9 +68,9 @@ TEST_F(BackupsTest, FourthGenerationPrunesTheOldestFromEverySourceFolder) {
 
     EXPECT_EQ(folder.Read("profile/Backup/backup.log"),
               "2024-01-01 10-00-00 AM\n2024-01-01 11-00-00 AM\n2024-01-01 12-00-00 PM\n");
-    EXPECT_EQ(Names(root + "/Firefox"),
-              (std::vector<std::string>{"2024-01-01 10-00-00 AM.html", "2024-01-01 11-00-00 AM.html",
-                                        "2024-01-01 12-00-00 PM.html"}));
+    EXPECT_EQ(Names(root + "/Firefox"), (std::vector<std::string>{"2024-01-01 10-00-00 AM.html",
+                                                                  "2024-01-01 11-00-00 AM.html",
+                                                                  "2024-01-01 12-00-00 PM.html"}));
     EXPECT_EQ(Names(root + "/Explorer"),
               (std::vector<std::string>{"2024-01-01 10-00-00 AM", "2024-01-01 11-00-00 AM",
                                         "2024-01-01 12-00-00 PM"}));
@@ -94,9 +94,8 @@ TEST_F(BackupsTest, SameStampGetsNumberedCopiesThatPruningLeavesAlone) {
     for (int run = 0; run < 3; ++run) {
         ASSERT_TRUE(Generation(stamp, 30));
     }
-    EXPECT_EQ(Names(root + "/Firefox"), (std::vector<std::string>{stamp + " 2.html",
-                                                                  stamp + " 3.html",
-                                                                  stamp + ".html"}));
+    EXPECT_EQ(Names(root + "/Firefox"),
+              (std::vector<std::string>{stamp + " 2.html", stamp + " 3.html", stamp + ".html"}));
     EXPECT_EQ(Names(root + "/Explorer"),
               (std::vector<std::string>{stamp, stamp + " 2", stamp + " 3"}));
 

@@ -110,7 +110,8 @@ TEST(EventLogTest, FileThatCannotBeOpenedKeepsTheLinesForTheNextSave) {
         }
         log.AppendLine("Synchronization completed.");
         EXPECT_TRUE(log.SaveToFile());
-        EXPECT_EQ(folder.Read(c.file), "Synchronization started.\r\nSynchronization completed.\r\n");
+        EXPECT_EQ(folder.Read(c.file),
+                  "Synchronization started.\r\nSynchronization completed.\r\n");
         EXPECT_EQ(log.PendingText(), "");
     }
 }

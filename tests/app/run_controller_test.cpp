@@ -1,0 +1,322 @@
+// End-to-end runs on real files: synchronisations, imports, exports and loads of a profile.
+#include "app/run_controller.h"
+
+#include <algorithm>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "bookmarks/bookmark_files.h"
+#include "bookmarks/bookmark_node.h"
+#include "platform/file_system.h"
+#include "support/bookmark_trees.h"
+#include "support/fake_program.h"
+#include "support/recording_host.h"
+#include "support/scoped_environment.h"
+
+namespace {
+
+using Links = std::vector<std::pair<std::string, std::string>>;  // title, address
+
+std::string NetscapeFile(const Links& links) {
+    std::string text =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n"
+        "<DL><p>\n";
+    for (const auto& [title, url] : links) {
+        text += "    <DT><A HREF=\"" + url + "\">" + title + "</A>\n";
+    }
+    return text + "</DL><p>\n";
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    RunTest() { CreateFolderTree(Path("profile")); }
+
+    std::string Path(const std::string& name) const { return home.Folder() / name; }
+
+    void AddBrowser(BrowserType type, const std::string& name, const std::string& bookPath,
+                    const std::string& appPath = "") {
+        BrowserEntry entry;
+        entry.id = static_cast<int32_t>(browsers.size()) + 1;
+        entry.Name = name;
+        entry.Type = type;
+        entry.BookPath = bookPath;
+        entry.AppPath = appPath;
+        browsers.push_back(entry);
+    }
+
+    // A Firefox whose bookmarks.html holds `links`.
+    std::string AddFirefox(const std::string& name, const Links& links) {
+        const std::string file = home.Folder().Write(name + "/bookmarks.html", NetscapeFile(links));
+        AddBrowser(BrowserType::Firefox, name, file);
+        return file;
+    }
+
+    // An Internet Explorer on the Favorites folder ($HOME/Favorites) holding `links`.
+    std::string AddExplorer(const std::string& name, const Links& links) {
+        for (const auto& [title, url] : links) {
+            home.Folder().Write("home/Favorites/" + title + ".url",
+                                "[InternetShortcut]\r\nURL=" + url + "\r\n");
+        }
+        CreateFolderTree(home.Home() + "/Favorites");
+        AddBrowser(BrowserType::InternetExplorer, name, "$FAVORITES$");
+        return home.Home() + "/Favorites";
+    }
+
+    bool Sync() {
+        RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"),
+                                 Path("profile/Backup"));
+        EXPECT_TRUE(controller.StartSync(true));
+        return controller.LastRunCompleted();
+    }
+
+    // The addresses of the links in a source, sorted.
+    std::vector<std::string> Urls(int kind, const std::string& path) const {
+        BookmarkNode root;
+        testing_trees::FakeRun run(&root);
+        EXPECT_TRUE(LoadBookmarks(kind, path, root, run)) << path;
+        std::vector<std::string> urls;
+        CollectUrls(root, urls);
+        std::sort(urls.begin(), urls.end());
+        return urls;
+    }
+
+    static void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls) {
+        for (const BookmarkNode* n = folder.FirstChild(); n; n = n->NextSibling()) {
+            if (IsFolderKind(n->kind)) {
+                CollectUrls(*n, urls);
+            } else {
+                urls.push_back(n->url);
+            }
+        }
+    }
+
+    // The lines from the header on, the header itself replaced by "header".
+    std::vector<std::string> LinesAfterHeader() const {
+        std::vector<std::string> lines = host.Lines();
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0].substr(0, 13), "------------ ");
+            lines[0] = "header";
+        }
+        return lines;
+    }
+
+    IsolatedHome home;
+    AppSettings settings;
+    BrowserList browsers;
+    RecordingHost host;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(RunTest, SynchronisationSpreadsLinksAndLogsEveryStep) {
+    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
+    const std::string mozilla = AddFirefox("Mozilla", {{"C", "http://c/"}});
+    const std::string favorites = AddExplorer("Explorer", {{"D", "http://d/"}});
+
+    ASSERT_TRUE(Sync());
+    const Strings all = {"http://a/", "http://b/", "http://c/", "http://d/"};
+    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), all);
+    EXPECT_EQ(Urls(source_kind::kFirefox, mozilla), all);
+    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), all);
+    EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")), all);
+    EXPECT_EQ(LinesAfterHeader(),
+              (Strings{"header",
+                       "Syncronize started.",
+                       "Importing Bookmarks...",
+                       "- Firefox Bookmarks imported.",
+                       "- Mozilla Bookmarks imported.",
+                       "Importing Favorites...",
+                       "- Explorer Favorites imported.",
+                       "Updating Favorites (and deleting missing links if any exist)...",
+                       "- Explorer Favorites updated successfully.",
+                       "Saving updated Bookset...",
+                       "- Bookset saved.",
+                       "Exporting Bookmarks...",
+                       "- Firefox Bookmarks updated.",
+                       "- Mozilla Bookmarks updated.",
+                       "Syncronize completed."}));
+    EXPECT_EQ(host.SaveLogCalls(), 1) << "a run in the caller's thread saves the log itself";
+    EXPECT_EQ(host.RunsFinished(), 1);
+    EXPECT_EQ(host.FinishedUrls().size(), 4u);
+}
+
+TEST_F(RunTest, DeletedLinkGoesEverywhereOnlyWithMissingAsDeleted) {
+    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
+    const std::string favorites = AddExplorer("Explorer", {});
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(RemoveFile(favorites + "/B.url"));
+
+    settings.MissingAsDeleted = false;
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), (Strings{"http://a/", "http://b/"}))
+        << "without deletion the link comes back from the Bookset";
+
+    ASSERT_TRUE(RemoveFile(favorites + "/B.url"));
+    settings.MissingAsDeleted = true;
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"http://a/"}));
+    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), (Strings{"http://a/"}));
+    const Strings lines = host.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "- B (link:http://b/) Deleted."), lines.end());
+}
+
+TEST_F(RunTest, SourceThatCannotBeReadProtectsEverything) {
+    struct Case {
+        const char* what;
+        std::string failing;  // the line of the source that fails
+        bool favoritesGone;
+    } const kCases[] = {
+        {"a missing bookmark file", "- Error importing Mozilla Bookmarks", false},
+        {"a registered Favorites folder that is gone", "- Error importing Explorer Favorites",
+         true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        IsolatedHome caseHome;
+        RecordingHost caseHost;
+        BrowserList caseBrowsers;
+        const std::string firefox =
+            caseHome.Folder().Write("ff/bookmarks.html", NetscapeFile({{"A", "http://a/"}}));
+        const std::string mozilla = caseHome.Folder() / "mozilla/bookmarks.html";
+        const std::string favorites = caseHome.Folder() / "Favorites";
+        CreateFolder(favorites);
+        caseBrowsers.push_back({1, "Firefox", BrowserType::Firefox, firefox, ""});
+        caseBrowsers.push_back({2, "Explorer", BrowserType::InternetExplorer, favorites, ""});
+        const std::string booksetPath = caseHome.Folder() / "bookmarks.cbm";
+        {
+            RunController controller(caseHost, settings, caseBrowsers, booksetPath, "");
+            ASSERT_TRUE(controller.StartSync(true));
+        }
+        ASSERT_EQ(Urls(source_kind::kBookset, booksetPath), (Strings{"http://a/"}));
+
+        // Now one source fails; the link it would have lacked must survive everywhere.
+        caseBrowsers.push_back({3, "Mozilla", BrowserType::Mozilla, mozilla, ""});
+        if (c.favoritesGone) {
+            caseHome.Folder().Write("mozilla/bookmarks.html", NetscapeFile({{"A", "http://a/"}}));
+            ASSERT_TRUE(RemoveFile(favorites + "/A.url"));
+            ASSERT_TRUE(RemoveFolder(favorites));
+        }
+        {
+            RunController controller(caseHost, settings, caseBrowsers, booksetPath, "");
+            ASSERT_TRUE(controller.StartSync(true));
+            EXPECT_TRUE(controller.LastRunCompleted());
+        }
+        EXPECT_EQ(Urls(source_kind::kBookset, booksetPath), (Strings{"http://a/"}));
+        EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"http://a/"}));
+        const Strings lines = caseHost.Lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.failing), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "- Missing links were not deleted because a source could not be "
+                            "imported."),
+                  lines.end());
+        EXPECT_EQ(PathExists(favorites), !c.favoritesGone) << "a gone folder is not recreated";
+    }
+}
+
+TEST_F(RunTest, UnhandledBrowserKindsDoNotRaiseTheThreshold) {
+    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}});
+    AddBrowser(BrowserType::Opera, "Opera", Path("opera/bookmarks.adr"));
+    AddBrowser(BrowserType::None, "", "");
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"http://a/"}));
+}
+
+TEST_F(RunTest, ExportWithoutBooksetWritesNothing) {
+    RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
+    const std::string target = Path("export.html");
+    ASSERT_TRUE(controller.StartExport(source_kind::kMozilla, target));
+    controller.WaitUntilIdle();
+    host.WaitForRunsEnded(1);
+    EXPECT_FALSE(controller.LastRunCompleted());
+    EXPECT_EQ(LinesAfterHeader(),
+              (Strings{"header", "Export started.", "No Bookset exists to export."}));
+    EXPECT_FALSE(PathExists(target));
+    EXPECT_EQ(host.SaveLogCalls(), 1) << "a threaded run saves the log when its thread ends";
+}
+
+TEST_F(RunTest, ImportAndExportThroughTheDialogKinds) {
+    const std::string source =
+        home.Folder().Write("in.html", NetscapeFile({{"Imported", "http://i/"}}));
+    RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
+    ASSERT_TRUE(controller.StartImport(source_kind::kMozilla, source));
+    controller.WaitUntilIdle();
+    ASSERT_TRUE(controller.LastRunCompleted());
+    EXPECT_EQ(LinesAfterHeader()[1], "Import started.");
+    EXPECT_NE(home.Folder().Read("profile/bookmarks.cbm").find("<BookSet NAME=\"\">"),
+              std::string::npos)
+        << "an import saves the Bookset with an empty name";
+
+    const std::string xml = Path("out.xml");
+    ASSERT_TRUE(controller.StartExport(source_kind::kBookset, xml));
+    controller.WaitUntilIdle();
+    ASSERT_TRUE(controller.LastRunCompleted());
+    EXPECT_NE(home.Folder().Read("out.xml").find("<BookSet NAME=\"Corvonest XML Export\">"),
+              std::string::npos);
+    EXPECT_EQ(Urls(source_kind::kBookset, xml), (Strings{"http://i/"}));
+    host.WaitForRunsEnded(2);
+}
+
+TEST_F(RunTest, LoadWritesNothingAndStillHandsOverTheTree) {
+    AddFirefox("Firefox", {{"A", "http://a/"}});
+    ASSERT_TRUE(Sync());
+    RecordingHost quietHost;
+    RunController controller(quietHost, settings, browsers, Path("profile/bookmarks.cbm"), "");
+    ASSERT_TRUE(controller.LoadBookset());
+    EXPECT_TRUE(quietHost.Lines().empty());
+    EXPECT_EQ(quietHost.RunsFinished(), 1);
+    EXPECT_EQ(quietHost.FinishedUrls(), (Strings{"http://a/"}));
+}
+
+TEST_F(RunTest, BackupsAreMadeBeforeTheSourcesAreRead) {
+    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}});
+    AddExplorer("Explorer", {{"D", "http://d/"}});
+    settings.BackupOnSync = true;
+    ASSERT_TRUE(Sync());
+    const Strings lines = LinesAfterHeader();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(Strings(lines.begin() + 2, lines.begin() + 5),
+              (Strings{"Backing up Bookmarks...", "- Firefox Bookmarks backed up.",
+                       "- Explorer Favorites backed up."}));
+    const std::string backupLog = home.Folder().Read("profile/Backup/backup.log");
+    ASSERT_FALSE(backupLog.empty());
+    const std::string stamp = backupLog.substr(0, backupLog.find('\n'));
+    EXPECT_EQ(home.Folder().Read("profile/Backup/Firefox/" + stamp + ".html"),
+              NetscapeFile({{"A", "http://a/"}}));
+    EXPECT_TRUE(IsRealFile(Path("profile/Backup/Explorer/" + stamp + "/D.url")));
+}
+
+TEST_F(RunTest, OneRunAtATime) {
+    AddFirefox("Firefox", {{"A", "http://a/"}});
+    // The run waits in the close-browser question until the test answers: a running browser.
+    CreateFolderTree(Path("bin"));
+    ASSERT_TRUE(CopySleep(Path("bin/firefox")));
+    browsers.back().AppPath = Path("bin/firefox");
+    home.Environment().Unset("DISPLAY");
+    SleepingProcess firefox(Path("bin/firefox"));
+    ASSERT_TRUE(firefox.Started());
+
+    host.ScriptAnswers({true, false});  // OK while it still runs, then Cancel
+    RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
+    ASSERT_TRUE(controller.StartSync(false));
+    EXPECT_FALSE(controller.StartSync(false)) << "a second run waits for the first";
+    controller.WaitUntilIdle();
+    firefox.Stop();
+
+    EXPECT_FALSE(controller.LastRunCompleted());
+    EXPECT_EQ(host.Questions(), (Strings{"close: Firefox", "close: Firefox"}));
+    EXPECT_TRUE(host.Lines().empty()) << "Cancel at the browser check ends before the header";
+    EXPECT_FALSE(PathExists(Path("profile/bookmarks.cbm")));
+
+    // With the browser gone the next synchronisation asks nothing and completes.
+    host.WaitForRunsEnded(1);
+    ASSERT_TRUE(controller.StartSync(false));
+    controller.WaitUntilIdle();
+    EXPECT_TRUE(controller.LastRunCompleted());
+    EXPECT_EQ(host.Questions().size(), 2u);
+    host.WaitForRunsEnded(2);
+}
+
+}  // namespace
