@@ -1,0 +1,188 @@
+// Tests of corvonest-cli run as a process: statuses, output, log file, profiles and the lock.
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/single_instance.h"
+#include "platform/file_system.h"
+#include "platform/instance_lock.h"
+#include "support/fake_program.h"
+#include "support/scoped_environment.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string errors;
+};
+
+std::string Drain(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return text;
+}
+
+// Runs corvonest-cli with `arguments`, standard input from /dev/null (no terminal).
+Outcome RunCli(const std::vector<std::string>& arguments) {
+    int out[2], errors[2];
+    if (pipe(out) != 0 || pipe(errors) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, 0);
+        dup2(out[1], 1);
+        dup2(errors[1], 2);
+        std::vector<char*> argv = {const_cast<char*>(CORVONEST_CLI)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(CORVONEST_CLI, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(errors[1]);
+    Outcome outcome;
+    // Small outputs: reading one pipe to its end before the other cannot block the child.
+    outcome.out = Drain(out[0]);
+    outcome.errors = Drain(errors[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    std::string ProfileFolder(const std::string& profile = "Default") const {
+        return home.ProgramData() + "/Profiles/" + profile;
+    }
+
+    // A profile whose one browser is a Firefox with one link.
+    std::string MakeProfile(const std::string& profile, const std::string& extraSettings = "") {
+        const std::string bookmarks = home.Folder().Write(
+            profile + "-firefox/bookmarks.html",
+            "<DL><p>\n    <DT><A HREF=\"http://" + profile + "/\">" + profile + "</A>\n</DL><p>\n");
+        CreateFolderTree(ProfileFolder(profile));
+        WriteFileAtomically(ProfileFolder(profile) + "/corvonest.cps",
+                            "[Corvonest]\r\nBrowsers=1;\r\n" + extraSettings +
+                                "[Browser 1]\r\nName=Firefox\r\nType=8\r\nBookPath=" + bookmarks +
+                                "\r\nAppPath=" + appPath + "\r\n");
+        return bookmarks;
+    }
+
+    IsolatedHome home;
+    std::string appPath;
+};
+
+TEST_F(CliTest, UsageErrors) {
+    const std::vector<std::vector<std::string>> kCases = {
+        {}, {"bogus"}, {"sync", "extra"}, {"-profile"}, {"-profile", "P"},
+        {"import", "opera", "x"}, {"import", "xml"}, {"export", "1", ""},
+    };
+    for (const auto& arguments : kCases) {
+        Outcome outcome = RunCli(arguments);
+        EXPECT_EQ(outcome.status, 2) << testing::PrintToString(arguments);
+        EXPECT_NE(outcome.errors.find("Usage: corvonest-cli"), std::string::npos);
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST_F(CliTest, NoBrowserRegistered) {
+    Outcome outcome = RunCli({"sync"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.errors.find("No browser is registered"), std::string::npos);
+}
+
+TEST_F(CliTest, SyncPrintsTheRunAndAppendsBlocksToTheLogFile) {
+    MakeProfile("Default", "SaveLog=1\r\n");
+    Outcome first = RunCli({"sync"});
+    ASSERT_EQ(first.status, 0) << first.errors;
+    EXPECT_NE(first.out.find("\nSyncronize started.\n"), std::string::npos);
+    EXPECT_NE(first.out.find("\n- Firefox Bookmarks imported.\n"), std::string::npos);
+    EXPECT_NE(first.out.find("\nSyncronize completed.\n"), std::string::npos);
+    ASSERT_EQ(RunCli({"sync"}).status, 0);
+
+    std::string log;
+    ASSERT_TRUE(ReadWholeFile(ProfileFolder() + "/corvonest.log", log));
+    ASSERT_TRUE(log.ends_with("\r\n"));
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        ASSERT_TRUE(end > start && log[end - 1] == '\r') << "every line ends in CR LF";
+        lines.push_back(log.substr(start, end - 1 - start));
+    }
+    int headers = 0, completions = 0;
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(line.empty()) << "no blank lines between blocks";
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        headers += line.rfind("------------ ", 0) == 0;
+        completions += line == "Syncronize completed.";
+    }
+    EXPECT_EQ(headers, 2);
+    EXPECT_EQ(completions, 2);
+    EXPECT_TRUE(IsRealFile(ProfileFolder() + "/bookmarks.cbm"));
+}
+
+TEST_F(CliTest, ProfileImportAndExport) {
+    MakeProfile("Work");
+    const std::string source = home.Folder().Write(
+        "in.html", "<DL><p>\n    <DT><A HREF=\"http://imported/\">Imported</A>\n</DL><p>\n");
+    Outcome imported = RunCli({"-profile", "Work", "import", "netscape", source});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_NE(imported.out.find("- Mozilla Import Bookmarks imported."), std::string::npos);
+    EXPECT_TRUE(IsRealFile(ProfileFolder("Work") + "/bookmarks.cbm"));
+    EXPECT_FALSE(PathExists(ProfileFolder("Default") + "/bookmarks.cbm"));
+
+    const std::string target = home.Folder() / "out.xml";
+    Outcome exported = RunCli({"-profile", "Work", "export", "xml", target});
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    std::string xml;
+    ASSERT_TRUE(ReadWholeFile(target, xml));
+    EXPECT_NE(xml.find("HREF=\"http://imported/\""), std::string::npos);
+
+    Outcome nothing = RunCli({"export", "xml", home.Folder() / "none.xml"});
+    EXPECT_EQ(nothing.status, 1) << "the Default profile has no Bookset to export";
+    EXPECT_NE(nothing.out.find("No Bookset exists to export."), std::string::npos);
+}
+
+TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {
+    MakeProfile("Default");
+    InstanceLock lock;
+    ASSERT_TRUE(ClaimSingleInstance(lock));
+    Outcome outcome = RunCli({"sync"});
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_NE(outcome.errors.find("already running"), std::string::npos);
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(CliTest, RunningBrowserWithoutATerminalCancels) {
+    home.Environment().Unset("DISPLAY");
+    CreateFolderTree(home.Folder() / "bin");
+    appPath = home.Folder() / "bin/firefox";
+    ASSERT_TRUE(CopySleep(appPath));
+    const std::string bookmarks = MakeProfile("Default");
+    SleepingProcess firefox(appPath);
+    ASSERT_TRUE(firefox.Started());
+
+    Outcome outcome = RunCli({"sync"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.errors.find("Please close Firefox browser.  Click Cancel to abort "
+                                  "synchronization."),
+              std::string::npos);
+    EXPECT_EQ(outcome.out, "") << "cancelled before the header";
+    EXPECT_FALSE(PathExists(ProfileFolder() + "/bookmarks.cbm"));
+}
+
+}  // namespace
