@@ -1,6 +1,8 @@
 // BrowserType: names of the browser kinds.
 #include "app/browser_type.h"
 
+#include "bookmarks/bookmark_files.h"
+
 std::string BrowserTypeDisplayName(BrowserType type) {
     switch (type) {
         case BrowserType::InternetExplorer:
@@ -40,6 +42,5 @@ std::string BrowserTypeWizardLabel(BrowserType type) {
 }
 
 bool IsNetscapeFamily(BrowserType type) {
-    return type == BrowserType::Mozilla || type == BrowserType::Netscape6 ||
-           type == BrowserType::Netscape7 || type == BrowserType::Firefox;
+    return IsNetscapeKind(static_cast<int>(type));
 }

@@ -95,13 +95,13 @@ bool RunController::LastRunCompleted() const {
 }
 
 void RunController::RunEnded() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        lastRunCompleted = activeWorker != nullptr && activeWorker->Completed();
-        activeWorker = nullptr;
-    }
-    idle.notify_all();
     host.RunEnded();
+    // The last touch of this object from the worker thread: once a waiter sees no active
+    // worker, the owner may destroy the controller.
+    std::lock_guard<std::mutex> lock(mutex);
+    lastRunCompleted = activeWorker != nullptr && activeWorker->Completed();
+    activeWorker = nullptr;
+    idle.notify_all();
 }
 
 std::unique_ptr<SyncWorker> RunController::NewWorker(SyncMode mode) const {
@@ -132,6 +132,14 @@ void RunController::SetUpServer(SyncWorker& worker) const {
     worker.downloadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
                                        "/download/");
     worker.bookSetId = settings.BookSetID;
+    ConnectionSettings& connection = worker.connectionSettings;
+    connection.useProxy = settings.UseProxyServer;
+    connection.host = settings.ProxyHost;
+    connection.port = settings.ProxyPort;
+    connection.requiresAuth = settings.ProxyReqAuth;
+    connection.user = settings.ProxyUserName;
+    connection.password = settings.ProxyPassword;
+    connection.exceptions = settings.ProxyExceptions;
 }
 
 bool RunController::Start(std::unique_ptr<SyncWorker> worker) {

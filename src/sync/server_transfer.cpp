@@ -1,12 +1,243 @@
 // The server transfer of a run: download and merge the server's Bookset, upload the tree.
 #include "sync/sync_worker.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <wx/intl.h>
+#include <zlib.h>
+
+#include "bookmarks/bookset_file.h"
+#include "platform/file_system.h"
+#include "sync/connection_settings.h"
+#include "sync/http_builder.h"
+
+namespace {
+
+// Larger compressed or decompressed answers are taken for damaged ones; a Bookset of a hundred
+// thousand links is some tens of megabytes.
+constexpr size_t kMaxBooksetBytes = 256u << 20;
+
+std::string Translated(const char* text) {
+    return wxGetTranslation(text).utf8_string();
+}
+
+std::string Translated(const std::string& text) {
+    return wxGetTranslation(wxString::FromUTF8(text)).utf8_string();
+}
+
+// A new file of its own in the system's temporary folder, readable by its owner only and
+// removed when the object goes, whatever way the transfer ended.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const char* prefix) {
+        std::error_code failure;
+        std::string folder = std::filesystem::temp_directory_path(failure).string();
+        if (failure || folder.empty()) {
+            folder = "/tmp";
+        }
+        std::string pattern = JoinPath(folder, std::string(prefix) + "XXXXXX");
+        descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+        if (descriptor >= 0) {
+            path = pattern;
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() { Remove(); }
+
+    bool Created() const { return !path.empty(); }
+    const std::string& Path() const { return path; }
+
+    // Writes `content` and closes the file; false when any of it failed.
+    bool WriteAndClose(std::string_view content) {
+        bool written = descriptor >= 0;
+        while (written && !content.empty()) {
+            const ssize_t result = write(descriptor, content.data(), content.size());
+            if (result < 0 && errno == EINTR) {
+                continue;
+            }
+            written = result > 0;
+            if (written) {
+                content.remove_prefix(static_cast<size_t>(result));
+            }
+        }
+        return Close() && written;
+    }
+
+    bool Close() {
+        if (descriptor < 0) {
+            return true;
+        }
+        const bool closed = close(descriptor) == 0;
+        descriptor = -1;
+        return closed;
+    }
+
+    void Remove() {
+        Close();
+        if (!path.empty()) {
+            RemoveFile(path);
+            path.clear();
+        }
+    }
+
+private:
+    std::string path;
+    int descriptor = -1;
+};
+
+// `text` compressed in the zlib format at the default level; false when zlib failed.
+bool CompressZlib(const std::string& text, std::string& compressed) {
+    uLongf size = compressBound(text.size());
+    compressed.resize(size);
+    if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size,
+                  reinterpret_cast<const Bytef*>(text.data()), text.size(),
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
+        compressed.clear();
+        return false;
+    }
+    compressed.resize(size);
+    return true;
+}
+
+// The text of zlib or gzip data, told apart by its header. False when the data is neither,
+// is damaged or ends before its stream does: a partial Bookset must never pass for the
+// server's copy. Empty data is an empty text. The members of a multi-member gzip file are
+// joined; anything else after the end of the stream is ignored (the stream is checksummed).
+bool Decompress(std::string_view data, std::string& text) {
+    text.clear();
+    if (data.empty()) {
+        return true;
+    }
+    if (data.size() > kMaxBooksetBytes) {
+        return false;
+    }
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+        return false;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    char buffer[64 * 1024];
+    int status = Z_OK;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            break;  // damaged, or the data ended early (Z_BUF_ERROR)
+        }
+        text.append(buffer, sizeof buffer - stream.avail_out);
+        if (text.size() > kMaxBooksetBytes) {
+            status = Z_DATA_ERROR;
+            break;
+        }
+        if (status == Z_STREAM_END) {
+            const bool anotherMember = stream.avail_in >= 2 && stream.next_in[0] == 0x1f &&
+                                       stream.next_in[1] == 0x8b;
+            if (!anotherMember || inflateReset(&stream) != Z_OK) {
+                break;
+            }
+        }
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+// "Error: " with why `request` failed: the kit's description, else the status text with a hint
+// for refused credentials.
+std::string RequestFailureText(const wxHTTPBuilder& request) {
+    std::string text = Translated("Error: ");
+    if (!request.GetErrorDescription().empty()) {
+        return text + Translated(request.GetErrorDescription());
+    }
+    text += request.GetStatusText();
+    if (request.GetStatusCode() == 401) {
+        text += Translated("\nYou may have entered an invalid Username or Password.");
+    }
+    return text;
+}
+
+}  // namespace
+
 bool SyncWorker::Download(std::string& error) {
-    error = "The synchronisation server cannot be reached from this build.";
-    return false;
+    downloadHeldBookset = false;
+    wxHTTPBuilder request;
+    ApplyConnectionSettings(request, connectionSettings);
+    request.AddField("BookID", std::to_string(bookSetId));
+
+    TemporaryFile compressed("gz");
+    if (!compressed.Created() || !compressed.Close()) {
+        Log(Translated("Error downloading from server."));
+        error = Translated("An error occurred creating temporary file to download.");
+        return false;
+    }
+    if (!request.SendToFile(downloadUrl, compressed.Path())) {
+        Log(Translated("Error downloading from server."));
+        error = RequestFailureText(request);
+        return false;
+    }
+
+    std::string data;
+    std::string text;
+    const bool readable = ReadWholeFile(compressed.Path(), data) && Decompress(data, text);
+    compressed.Remove();
+    if (!readable) {
+        Log(Translated("Error downloading from server."));
+        error = Translated("Error: ") + Translated("The server's answer could not be read.");
+        return false;
+    }
+    // A server that holds no Bookset under this number yet answers with nothing to merge; the
+    // run must not count it as a source (see ImportSources).
+    downloadHeldBookset = text.find("<BookSet") != std::string::npos;
+    return ParseBookset(text, *tree);
 }
 
 bool SyncWorker::Upload(std::string& error) {
-    error = "The synchronisation server cannot be reached from this build.";
+    std::string xml;
+    {
+        TemporaryFile file("xml");
+        if (!tree || !file.Created() || !file.WriteAndClose(FormatBookset(*tree, "Default"))) {
+            return false;
+        }
+        if (!ReadWholeFile(file.Path(), xml)) {
+            error = Translated("An error occurred creating temporary file to upload.");
+            return false;
+        }
+    }
+
+    wxHTTPBuilder request;
+    ApplyConnectionSettings(request, connectionSettings);
+
+    TemporaryFile compressed("gz");
+    std::string data;
+    if (!compressed.Created() || !CompressZlib(xml, data) || !compressed.WriteAndClose(data)) {
+        error = Translated("An error occurred creating temporary file to upload.");
+        return false;
+    }
+    request.AddField("File", compressed.Path(), wxHTTPBuilder::FieldType::File);
+    request.AddField("BookID", std::to_string(bookSetId));
+
+    std::string body;
+    const bool sent = request.Send(uploadUrl, body);
+    if (sent && request.GetStatusCode() == 200) {
+        if (body == "SUCCESS") {
+            return true;
+        }
+        error = Translated("Error from server: ") + body;
+        return false;
+    }
+    Log("Error uploading to server: " + request.GetStatusText());
+    error = RequestFailureText(request);
     return false;
 }

@@ -197,8 +197,12 @@ bool SyncWorker::ImportSources() {
             return false;
         }
         Log("- Bookmarks downloaded from server successfully.");
-        AddSource(kRemoteSourceKind, "", "Remote Bookmarks", "");
-        importFailed.push_back(false);
+        // Counting an empty answer as a source would raise the deletion threshold with no
+        // sightings behind it, and every link would count as missing.
+        if (downloadHeldBookset) {
+            AddSource(kRemoteSourceKind, "", "Remote Bookmarks", "");
+            importFailed.push_back(false);
+        }
     }
 
     bool anyFailed = false;

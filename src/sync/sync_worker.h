@@ -9,6 +9,7 @@
 
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
+#include "sync/connection_settings.h"
 #include "sync/run_host.h"
 #include "sync/sync_source.h"
 
@@ -45,7 +46,8 @@ public:
     void Log(const std::string& line);
 
     // The server transfers: merge the server's Bookset into the tree, or send the tree there.
-    // False with `error` set when the transfer failed.
+    // False with `error` set when the transfer failed (Upload leaves it unchanged when the
+    // Bookset could not be written to a temporary file). They block the run's thread.
     bool Download(std::string& error);
     bool Upload(std::string& error);
 
@@ -71,6 +73,7 @@ public:
     int bookSetId = 0;
     std::string uploadUrl;
     std::string downloadUrl;
+    ConnectionSettings connectionSettings;
     std::vector<SyncSource> sources;
     std::unique_ptr<BookmarkNode> tree;
 
@@ -93,6 +96,9 @@ private:
     std::string backupFolder;
     RunHost* host;
     bool completed = false;
+    // Set by a successful Download when the answer held a Bookset; an answer without one is no
+    // source of the run.
+    bool downloadHeldBookset = false;
     // Missing links are deleted only when every source of this run could be read.
     bool deletingMissing = false;
     // Sources whose import failed in this run: not overwritten by the export.
