@@ -1,0 +1,273 @@
+// The measured phases of the benchmark, driving the bookmark layer the way a run does.
+#include "bench_phases.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+#include <utility>
+
+#include <sys/resource.h>
+
+#include "bookmarks/bookmark_files.h"
+#include "bookmarks/bookmark_merge.h"
+#include "bookmarks/bookmark_node.h"
+#include "bookmarks/bookmark_run.h"
+
+namespace {
+
+constexpr int kSyncSources = 3;
+constexpr char kBooksetName[] = "Benchmark";
+
+// The run the readers and writers serve: never stopped, deleting nothing on its own.
+class BenchRun : public BookmarkRun {
+public:
+    BenchRun(const BookmarkNode* root, int sources) : root(root), sources(sources) {}
+
+    const BookmarkNode* Root() const override { return root; }
+    bool StopRequested() const override { return false; }
+    bool DeleteMissing() const override { return false; }
+    int SourceCount() const override { return sources; }
+
+private:
+    const BookmarkNode* root;
+    int sources;
+};
+
+int64_t WallNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+int64_t CpuNow() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    auto nanoseconds = [](const timeval& time) {
+        return int64_t{time.tv_sec} * 1000000000 + int64_t{time.tv_usec} * 1000;
+    };
+    return nanoseconds(usage.ru_utime) + nanoseconds(usage.ru_stime);
+}
+
+// The figures of one phase, printed as "key=value" pairs in the order they were added.
+class PhaseReport {
+public:
+    void Add(std::string key, int64_t value) { values.emplace_back(std::move(key), value); }
+
+    // Times `step` and adds it as "<name>_ns"; counts it in "time_ns" when `measured`.
+    template <typename Step>
+    bool Time(const char* name, bool measured, Step step) {
+        const int64_t wallStart = WallNow();
+        const int64_t cpuStart = CpuNow();
+        const bool ok = step();
+        const int64_t wall = WallNow() - wallStart;
+        Add(std::string(name) + "_ns", wall);
+        if (measured) {
+            measuredWall += wall;
+            measuredCpu += CpuNow() - cpuStart;
+        }
+        return ok;
+    }
+
+    void Print(const BookmarkNode& root) const {
+        size_t links = 0, folders = 0, feeds = 0;
+        CountNodes(root, links, folders, feeds);
+        std::printf("time_ns=%lld cpu_ns=%lld", static_cast<long long>(measuredWall),
+                    static_cast<long long>(measuredCpu));
+        for (const auto& [key, value] : values) {
+            std::printf(" %s=%lld", key.c_str(), static_cast<long long>(value));
+        }
+        std::printf(" links=%zu folders=%zu feeds=%zu\n", links, folders, feeds);
+        std::fflush(stdout);
+    }
+
+private:
+    // Iterative, so that the depth of the tree does not matter.
+    static void CountNodes(const BookmarkNode& root, size_t& links, size_t& folders,
+                           size_t& feeds) {
+        std::vector<const BookmarkNode*> pending = {&root};
+        while (!pending.empty()) {
+            const BookmarkNode* node = pending.back();
+            pending.pop_back();
+            for (const BookmarkNode* child = node->FirstChild(); child != nullptr;
+                 child = child->NextSibling()) {
+                if (IsFeed(child->kind)) {
+                    ++feeds;
+                } else if (IsFolderKind(child->kind)) {
+                    ++folders;
+                } else {
+                    ++links;
+                }
+                pending.push_back(child);
+            }
+        }
+    }
+
+    std::vector<std::pair<std::string, int64_t>> values;
+    int64_t measuredWall = 0;
+    int64_t measuredCpu = 0;
+};
+
+bool Failed(const char* what, const std::string& path) {
+    std::fprintf(stderr, "%s failed: %s\n", what, path.c_str());
+    return false;
+}
+
+bool Load(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+    return LoadBookmarks(kind, path, root, run) || Failed("LoadBookmarks", path);
+}
+
+bool Save(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+    return SaveBookmarks(kind, path, &root, kBooksetName, run) || Failed("SaveBookmarks", path);
+}
+
+int ReadPhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 3) {
+        return 2;
+    }
+    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    PhaseReport report;
+    if (!report.Time("read", true, [&] { return Load(kind, arguments[2], root, run); })) {
+        return 1;
+    }
+    report.Print(root);
+    return 0;
+}
+
+enum class SyncStep { Merge, Prune, Write };
+
+// A synchronisation of three Netscape files, as far as `last`; `measured` steps are timed.
+int SyncPhase(const std::vector<std::string>& arguments, SyncStep last, SyncStep firstMeasured) {
+    const bool needsOutput = last == SyncStep::Write;
+    if (arguments.size() != (needsOutput ? 6u : 5u)) {
+        return 2;
+    }
+    const std::string& bookset = arguments[1];
+    const std::vector<std::string> variants(arguments.begin() + 2, arguments.begin() + 5);
+    BookmarkNode root;
+    BenchRun run(&root, kSyncSources);
+    PhaseReport report;
+    auto measured = [&](SyncStep step) { return step >= firstMeasured; };
+
+    const bool merged = report.Time("bookset", measured(SyncStep::Merge), [&] {
+        return bookset == "-" || Load(source_kind::kBookset, bookset, root, run);
+    }) && report.Time("settle", measured(SyncStep::Merge), [&] {
+        std::vector<std::string> names, addresses;
+        PruneMissing(root, 0, names, addresses);
+        return true;
+    }) && report.Time("variants", measured(SyncStep::Merge), [&] {
+        for (const std::string& variant : variants) {
+            if (!Load(source_kind::kFirefox, variant, root, run)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!merged) {
+        return 1;
+    }
+    if (last >= SyncStep::Prune) {
+        report.Time("prune", measured(SyncStep::Prune), [&] {
+            std::vector<std::string> names, addresses;
+            PruneMissing(root, kSyncSources, names, addresses);
+            report.Add("deleted", static_cast<int64_t>(names.size()));
+            return true;
+        });
+    }
+    if (last >= SyncStep::Write) {
+        const std::string& output = arguments[5];
+        const bool written = report.Time("write", measured(SyncStep::Write), [&] {
+            if (!Save(source_kind::kBookset, output + "/bookmarks.cbm", root, run)) {
+                return false;
+            }
+            for (int i = 1; i <= kSyncSources; ++i) {
+                const std::string path = output + "/firefox-" + std::to_string(i) + ".html";
+                if (!Save(source_kind::kFirefox, path, root, run)) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (!written) {
+            return 1;
+        }
+    }
+    report.Print(root);
+    return 0;
+}
+
+int FavoritesPhase(const std::vector<std::string>& arguments, bool inPlace) {
+    if (arguments.size() != (inPlace ? 2u : 3u)) {
+        return 2;
+    }
+    const std::string& folder = arguments[1];
+    const std::string& target = inPlace ? folder : arguments[2];
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    PhaseReport report;
+    const bool ok = report.Time("read", inPlace, [&] {
+        return Load(source_kind::kFavorites, folder, root, run);
+    }) && report.Time("write", true, [&] {
+        return Save(source_kind::kFavorites, target, root, run);
+    });
+    if (!ok) {
+        return 1;
+    }
+    report.Print(root);
+    return 0;
+}
+
+int MakeBooksetPhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 3) {
+        return 2;
+    }
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    std::vector<std::string> names, addresses;
+    if (!Load(source_kind::kFirefox, arguments[1], root, run)) {
+        return 1;
+    }
+    PruneMissing(root, 0, names, addresses);
+    if (!Save(source_kind::kBookset, arguments[2], root, run)) {
+        return 1;
+    }
+    PhaseReport().Print(root);
+    return 0;
+}
+
+}  // namespace
+
+int RunPhase(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return 2;
+    }
+    const std::string_view phase = arguments[0];
+    if (phase == "read") {
+        return ReadPhase(arguments);
+    }
+    if (phase == "merge") {
+        return SyncPhase(arguments, SyncStep::Merge, SyncStep::Merge);
+    }
+    if (phase == "prune") {
+        return SyncPhase(arguments, SyncStep::Prune, SyncStep::Prune);
+    }
+    if (phase == "write") {
+        return SyncPhase(arguments, SyncStep::Write, SyncStep::Write);
+    }
+    if (phase == "sync") {
+        return SyncPhase(arguments, SyncStep::Write, SyncStep::Merge);
+    }
+    if (phase == "favorites-rewrite") {
+        return FavoritesPhase(arguments, true);
+    }
+    if (phase == "favorites-copy") {
+        return FavoritesPhase(arguments, false);
+    }
+    if (phase == "make-bookset") {
+        return MakeBooksetPhase(arguments);
+    }
+    return 2;
+}

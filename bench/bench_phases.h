@@ -1,0 +1,25 @@
+// The measured phases of the benchmark: each runs alone in a child process of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the phase named by `arguments[0]` on the files named by the rest, and writes its figures
+// to standard output as one line of "key=value" pairs: "time_ns" (wall time of the measured part),
+// "cpu_ns" (its user and system time), one "<step>_ns" per step, and the node counts of the tree
+// afterwards. Returns the exit status for the process: 0 on success, 1 when a bookmark
+// operation failed (said on standard error), 2 for arguments it does not know.
+//
+// Phases:
+//   read KIND PATH                      LoadBookmarks into an empty tree
+//   merge|prune|write|sync BOOKSET V1 V2 V3 [OUTPUT_FOLDER]
+//                                       a synchronisation of three Netscape files; BOOKSET "-"
+//                                       starts empty. merge times reading the Bookset, settling
+//                                       and reading the three files; prune then times
+//                                       PruneMissing(3); write then times saving the Bookset file
+//                                       and the three Netscape files; sync times all of it.
+//   favorites-rewrite FOLDER            reads a Favorites folder and writes it back in place
+//   favorites-copy FOLDER TARGET        reads a Favorites folder (not timed) and writes it into
+//                                       the empty folder TARGET
+//   make-bookset NETSCAPE_FILE BOOKSET  prepares a Bookset file (nothing timed)
+int RunPhase(const std::vector<std::string>& arguments);
