@@ -183,10 +183,12 @@ int SyncPhase(const std::vector<std::string>& arguments, SyncStep last, SyncStep
             if (!Save(source_kind::kBookset, output + "/bookmarks.cbm", root, run)) {
                 return false;
             }
+            // As a synchronisation writes its browsers: one saver for all of them.
+            BookmarkSaver saver(&root, run);
             for (int i = 1; i <= kSyncSources; ++i) {
                 const std::string path = output + "/firefox-" + std::to_string(i) + ".html";
-                if (!Save(source_kind::kFirefox, path, root, run)) {
-                    return false;
+                if (!saver.Save(source_kind::kFirefox, path, kBooksetName)) {
+                    return Failed("BookmarkSaver::Save", path);
                 }
             }
             return true;

@@ -32,6 +32,10 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
 
 bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
                    const std::string& booksetName, const BookmarkRun& run) {
+    return BookmarkSaver(root, run).Save(kind, path, booksetName);
+}
+
+bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& booksetName) {
     if (root == nullptr) {
         return false;
     }
@@ -41,8 +45,12 @@ bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
     if (kind == source_kind::kBookset) {
         return SaveBookset(path, *root, booksetName);
     }
-    if (IsNetscapeKind(kind)) {
-        return WriteFileAtomically(path, FormatNetscape(*root));
+    if (!IsNetscapeKind(kind)) {
+        return false;
     }
-    return false;
+    if (!netscapeFormatted) {
+        netscapeText = FormatNetscape(*root);
+        netscapeFormatted = true;
+    }
+    return WriteFileAtomically(path, netscapeText);
 }

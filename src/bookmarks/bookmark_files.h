@@ -28,3 +28,22 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
 // Bookset file. Files are replaced atomically: on failure (false) the previous file is intact.
 bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
                    const std::string& booksetName, const BookmarkRun& run);
+
+// Saves one tree to several targets in a row, as SaveBookmarks does for each, formatting the
+// text of a Netscape bookmark file once for all of them: every Netscape-family target gets the
+// same bytes. The tree must not change while the saver is used.
+class BookmarkSaver {
+public:
+    // `root` may be null (every save fails); it and `run` must outlive the saver.
+    BookmarkSaver(BookmarkNode* root, const BookmarkRun& run) : root(root), run(run) {}
+    BookmarkSaver(const BookmarkSaver&) = delete;
+    BookmarkSaver& operator=(const BookmarkSaver&) = delete;
+
+    bool Save(int kind, const std::string& path, const std::string& booksetName);
+
+private:
+    BookmarkNode* root;
+    const BookmarkRun& run;
+    std::string netscapeText;
+    bool netscapeFormatted = false;
+};

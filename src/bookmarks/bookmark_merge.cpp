@@ -43,7 +43,8 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     // decides, and the earliest child in order wins across the lists.
     BookmarkNode* best = nullptr;
     auto consider = [&](Key key, const std::string& text) {
-        for (BookmarkNode* child : parent.IndexedChildren(key, text)) {
+        for (BookmarkNode* child = parent.FirstIndexed(key, text); child != nullptr;
+             child = child->NextIndexed(key)) {
             if (best != nullptr && child->ChildOrder() >= best->ChildOrder()) {
                 return;
             }

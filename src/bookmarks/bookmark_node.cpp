@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 
 #include "bookmarks/bookmark_text.h"
 #include "platform/ascii_text.h"
@@ -22,14 +21,6 @@ uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
 }
 
 }  // namespace
-
-struct BookmarkNode::ChildIndex {
-    std::unordered_map<uint64_t, std::vector<BookmarkNode*>> buckets;
-    std::vector<BookmarkNode*> toolbars;
-    // Per file name: a counter n such that "name 1" to "name n-1" are all held by children.
-    // Appending only adds holders; any removal or refiling drops the hints.
-    std::unordered_map<uint64_t, int> numberingHints;
-};
 
 BookmarkNode::BookmarkNode() = default;
 
@@ -85,18 +76,24 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
 }
 
 bool BookmarkNode::FileNameTaken(const std::string& candidate, const std::string& address) const {
-    const auto& holders = IndexedChildren(IndexKey::FileName, candidate);
-    return std::any_of(holders.begin(), holders.end(), [&](BookmarkNode* holder) {
-        return EqualsIgnoringCase(holder->IeKey(), candidate) &&
-               !EqualsIgnoringCase(holder->url, address);
-    });
+    for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
+         holder = holder->NextIndexed(IndexKey::FileName)) {
+        if (EqualsIgnoringCase(holder->IeKey(), candidate) &&
+            !EqualsIgnoringCase(holder->url, address)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool BookmarkNode::FileNameHeld(const std::string& candidate) const {
-    const auto& holders = IndexedChildren(IndexKey::FileName, candidate);
-    return std::any_of(holders.begin(), holders.end(), [&](BookmarkNode* holder) {
-        return EqualsIgnoringCase(holder->IeKey(), candidate);
-    });
+    for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
+         holder = holder->NextIndexed(IndexKey::FileName)) {
+        if (EqualsIgnoringCase(holder->IeKey(), candidate)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
@@ -111,7 +108,8 @@ std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
     int best = std::numeric_limits<int>::max();
     if (!node.url.empty()) {
         const std::string prefix = LowerAscii(key) + " ";
-        for (BookmarkNode* sibling : IndexedChildren(IndexKey::Url, node.url)) {
+        for (BookmarkNode* sibling = FirstIndexed(IndexKey::Url, node.url); sibling != nullptr;
+             sibling = sibling->NextIndexed(IndexKey::Url)) {
             const std::string siblingKey = LowerAscii(sibling->IeKey());
             if (!EqualsIgnoringCase(sibling->url, node.url) ||
                 siblingKey.compare(0, prefix.size(), prefix) != 0) {
@@ -238,14 +236,8 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     }
 }
 
-const std::vector<BookmarkNode*>& BookmarkNode::IndexedChildren(IndexKey key,
-                                                                std::string_view text) const {
-    static const std::vector<BookmarkNode*> kNone;
-    if (!childIndex) {
-        return kNone;
-    }
-    auto found = childIndex->buckets.find(HashIgnoringCase(key, text));
-    return found == childIndex->buckets.end() ? kNone : found->second;
+BookmarkNode* BookmarkNode::FirstIndexed(IndexKey key, std::string_view text) const {
+    return childIndex ? childIndex->First(HashIgnoringCase(key, text)) : nullptr;
 }
 
 BookmarkNode* BookmarkNode::FirstToolbarChild() const {
@@ -263,52 +255,58 @@ void BookmarkNode::ReindexChild(BookmarkNode* child) {
 
 BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
     IndexEntry entry;
-    auto file = [&](IndexKey key, std::string_view text) {
-        entry.hashes[static_cast<size_t>(key)] = HashIgnoringCase(key, text);
+    auto file = [&](IndexKey key, uint64_t hash) {
+        entry.hashes[static_cast<size_t>(key)] = hash;
         entry.keys |= static_cast<uint8_t>(1u << static_cast<unsigned>(key));
     };
     if (!url.empty() || IsLink(kind)) {
-        file(IndexKey::Url, url);
+        file(IndexKey::Url, HashIgnoringCase(IndexKey::Url, url));
     }
     if (IsFolder(kind)) {
-        file(IndexKey::FolderName, name);
+        file(IndexKey::FolderName, HashIgnoringCase(IndexKey::FolderName, name));
     } else if (IsFeed(kind)) {
-        file(IndexKey::FeedUrl, feedUrl);
+        file(IndexKey::FeedUrl, HashIgnoringCase(IndexKey::FeedUrl, feedUrl));
     }
-    file(IndexKey::FileName, IeKey());
+    file(IndexKey::FileName, FileNameHash());
     entry.toolbar = IsToolbarFolder(kind);
     return entry;
 }
 
+uint64_t BookmarkNode::FileNameHash() {
+    if (!ieName.empty()) {
+        IeKey();  // trims the field
+        return HashIgnoringCase(IndexKey::FileName, ieName);
+    }
+    constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";
+    if (name.find_first_of(kEntityOrNotInFileNames) == std::string::npos) {
+        // Nothing to unescape or remove: the key is the name itself, cut.
+        return HashIgnoringCase(IndexKey::FileName,
+                                std::string_view(name).substr(0, kMaxDerivedKeyLength));
+    }
+    return HashIgnoringCase(IndexKey::FileName, IeKey());
+}
+
 void BookmarkNode::AddToIndex(BookmarkNode* child) {
     child->indexEntry = child->ComputeIndexEntry();
-    auto byOrder = [](const BookmarkNode* a, const BookmarkNode* b) {
-        return a->childOrder < b->childOrder;
-    };
-    auto insertInOrder = [&](std::vector<BookmarkNode*>& list) {
-        list.insert(std::upper_bound(list.begin(), list.end(), child, byOrder), child);
-    };
-    for (size_t key = 0; key < child->indexEntry.hashes.size(); ++key) {
+    for (size_t key = 0; key < kIndexKeys; ++key) {
         if (child->indexEntry.keys & (1u << key)) {
-            insertInOrder(childIndex->buckets[child->indexEntry.hashes[key]]);
+            childIndex->Add(child->indexEntry.hashes[key], key, child);
         }
     }
     if (child->indexEntry.toolbar) {
-        insertInOrder(childIndex->toolbars);
+        auto& toolbars = childIndex->toolbars;
+        toolbars.insert(std::upper_bound(toolbars.begin(), toolbars.end(), child,
+                                         [](const BookmarkNode* a, const BookmarkNode* b) {
+                                             return a->childOrder < b->childOrder;
+                                         }),
+                        child);
     }
 }
 
 void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
-    for (size_t key = 0; key < child->indexEntry.hashes.size(); ++key) {
-        if (!(child->indexEntry.keys & (1u << key))) {
-            continue;
-        }
-        auto bucket = childIndex->buckets.find(child->indexEntry.hashes[key]);
-        if (bucket != childIndex->buckets.end()) {
-            std::erase(bucket->second, child);
-            if (bucket->second.empty()) {
-                childIndex->buckets.erase(bucket);
-            }
+    for (size_t key = 0; key < kIndexKeys; ++key) {
+        if (child->indexEntry.keys & (1u << key)) {
+            childIndex->Remove(child->indexEntry.hashes[key], key, child);
         }
     }
     if (child->indexEntry.toolbar) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bookmarks/child_index.h"
+
 // What a node is. 4 to 6 mark what arrived during the current run; the merge settles them into
 // 1, 2 and 7 when it ends.
 enum class NodeKind : uint32_t {
@@ -98,9 +100,13 @@ public:
     // attributes without a meaning of their own are collected in `mozillaTags`.
     void SetAttribute(std::string_view attrName, std::string_view value);
 
-    // Children filed under `key` with `text` ignoring letter case, in child order. The list may
-    // hold children whose text only hashes alike: callers check what they find.
-    const std::vector<BookmarkNode*>& IndexedChildren(IndexKey key, std::string_view text) const;
+    // The first child filed under `key` with `text` ignoring letter case; NextIndexed(key) on it
+    // gives the next one, in child order. The chain may hold children whose text only hashes
+    // alike: callers check what they find.
+    BookmarkNode* FirstIndexed(IndexKey key, std::string_view text) const;
+    BookmarkNode* NextIndexed(IndexKey key) const {
+        return indexEntry.next[static_cast<size_t>(key)];
+    }
 
     // The first child of kind ToolbarFolder, or nullptr.
     BookmarkNode* FirstToolbarChild() const;
@@ -127,10 +133,13 @@ public:
     bool fromFavorites = false;
 
 private:
-    struct ChildIndex;
-    // The hashes under which this node is filed in its parent's index.
+    friend class ChildIndex;
+
+    static constexpr size_t kIndexKeys = 4;
+    // Where this node is filed in its parent's index.
     struct IndexEntry {
-        std::array<uint64_t, 4> hashes{};
+        std::array<uint64_t, kIndexKeys> hashes{};
+        std::array<BookmarkNode*, kIndexKeys> next{};  // the chain of each key, in child order
         uint8_t keys = 0;  // bit i set: filed under IndexKey i
         bool toolbar = false;
     };
@@ -143,6 +152,8 @@ private:
     bool FileNameHeld(const std::string& candidate) const;
 
     IndexEntry ComputeIndexEntry();
+    // The hash of IeKey() under FileName, without building the key where it can be helped.
+    uint64_t FileNameHash();
     void AddToIndex(BookmarkNode* child);
     void RemoveFromIndex(BookmarkNode* child);
 

@@ -1,6 +1,8 @@
 // The Bookset file: the program's own XML bookmark format, read by a small element scanner.
 #include "bookmarks/bookset_file.h"
 
+#include <algorithm>
+
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_text.h"
@@ -24,12 +26,11 @@ bool IsTagSpace(char c) {
 }
 
 void ApplyAttribute(BookmarkNode& node, const std::string& attrName, const std::string& value) {
-    const std::string upper = UpperAscii(attrName);
-    if (upper == "SHORTCUTURL") {
+    if (EqualsIgnoringCase(attrName, "SHORTCUTURL")) {
         node.shortcutUrl = UnescapeText(value, false);
-    } else if (upper == kEscapedDescription) {
+    } else if (EqualsIgnoringCase(attrName, kEscapedDescription)) {
         node.description = UnescapeText(value, false);
-    } else if (upper == kEscapedName && IsFolderKind(node.kind)) {
+    } else if (EqualsIgnoringCase(attrName, kEscapedName) && IsFolderKind(node.kind)) {
         node.name = UnescapeText(value, false);
     } else {
         node.SetAttribute(attrName, value);
@@ -131,6 +132,20 @@ bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent,
     };
 
     while (position < text.size()) {
+        // A run of characters that cannot change the state is taken in one step.
+        const char stop = state == ScanState::AttrValue                                ? '"'
+                          : state == ScanState::SkipTag || state == ScanState::Comment ? '>'
+                          : state == ScanState::Text || state == ScanState::Content    ? '<'
+                                                                                       : '\0';
+        if (stop != '\0' && text[position] != stop) {
+            const size_t end = std::min(text.find(stop, position), text.size());
+            if (state == ScanState::Content || state == ScanState::AttrValue) {
+                valueBuffer.append(text, position, end - position);
+            }
+            previous = text[end - 1];
+            position = end;
+            continue;
+        }
         const char c = text[position];
         const char next = position + 1 < text.size() ? text[position + 1] : '\0';
         bool advance = true;

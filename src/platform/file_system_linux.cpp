@@ -34,14 +34,6 @@ bool WriteAll(int fd, std::string_view content) {
     return true;
 }
 
-void SyncFolder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 }  // namespace
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
@@ -138,8 +130,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view content) {
     }
     bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
+    // The content is on disk before it takes the target's name, so a crash leaves the old file
+    // or the new one, never a part of either.
     if (ok && rename(temporary.c_str(), path.c_str()) == 0) {
-        SyncFolder(folder);
         return true;
     }
     unlink(temporary.c_str());

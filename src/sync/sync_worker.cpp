@@ -288,6 +288,7 @@ bool SyncWorker::ExportSources() {
         }
         Log("- Bookmarks saved on server successfully.");
     }
+    BookmarkSaver saver(tree.get(), *this);
     for (size_t i = 0; i < sources.size(); ++i) {
         const SyncSource& source = sources[i];
         if (!IsBookmarkFileKind(source.kind)) {
@@ -299,7 +300,7 @@ bool SyncWorker::ExportSources() {
                                 PathExists(source.path);
         const std::string& name =
             source.kind == source_kind::kBookset ? source.name : booksetName;
-        if (!unreadable && SaveBookmarks(source.kind, source.path, tree.get(), name, *this)) {
+        if (!unreadable && saver.Save(source.kind, source.path, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
             Log("- Error saving " + source.name + " Bookmarks.");

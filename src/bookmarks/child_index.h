@@ -1,0 +1,52 @@
+// ChildIndex: the lookup index a folder keeps of its children, for merging without scanning.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class BookmarkNode;
+
+// Maps the hash of a key's text to the first child filed under it; the further children with
+// that hash are chained through the children themselves, in child order. An open-addressing
+// table: no allocation per child, and a folder of 100,000 links costs a few megabytes.
+class ChildIndex {
+public:
+    ChildIndex() = default;
+    ChildIndex(const ChildIndex&) = delete;
+    ChildIndex& operator=(const ChildIndex&) = delete;
+
+    // The first child, in child order, filed under `hash`; nullptr when there is none.
+    BookmarkNode* First(uint64_t hash) const;
+
+    // Files `child` under `hash` in the chain of `key`, at its place in child order.
+    void Add(uint64_t hash, size_t key, BookmarkNode* child);
+
+    // Takes `child` out of the chain of `key` under `hash`.
+    void Remove(uint64_t hash, size_t key, BookmarkNode* child);
+
+    // The toolbar folders among the children, in child order.
+    std::vector<BookmarkNode*> toolbars;
+
+    // Per file name: a counter n such that "name 1" to "name n-1" are all held by children.
+    // Appending only adds holders; any removal or refiling drops the hints.
+    std::unordered_map<uint64_t, int> numberingHints;
+
+private:
+    enum class SlotState : uint8_t { Empty, Used, Removed };
+    struct Slot {
+        uint64_t hash = 0;
+        BookmarkNode* head = nullptr;
+        SlotState state = SlotState::Empty;
+    };
+
+    // The slot holding `hash`, or nullptr.
+    const Slot* Find(uint64_t hash) const;
+    // Rebuilds the table without removed slots, doubled when the used ones need it.
+    void Grow();
+
+    std::vector<Slot> slots;
+    size_t occupied = 0;  // used and removed slots: what lengthens probes
+    size_t live = 0;      // used slots
+};
