@@ -198,30 +198,31 @@ std::string BookmarkNode::IeKey() {
 }
 
 void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view value) {
-    const std::string upper = UpperAscii(attrName);
-    if (upper == "HREF") {
-        url = UnescapeText(value, false);
-    } else if (upper == "FEEDURL") {
-        feedUrl = UnescapeText(value, false);
-    } else if (upper == "NAME" && IsFolderKind(kind)) {
+    // Called for every attribute of every element read: compares without building strings.
+    auto named = [&](std::string_view known) { return EqualsIgnoringCase(attrName, known); };
+    if (named("HREF")) {
+        AssignUnescapedText(url, value, false);
+    } else if (named("FEEDURL")) {
+        AssignUnescapedText(feedUrl, value, false);
+    } else if (named("NAME") && IsFolderKind(kind)) {
         name = value;
-    } else if (upper == "ADD_DATE") {
+    } else if (named("ADD_DATE")) {
         addDate = ReadLeadingDecimal(value);
-    } else if (upper == "LAST_VISIT") {
+    } else if (named("LAST_VISIT")) {
         lastVisit = ReadLeadingDecimal(value);
-    } else if (upper == "LAST_MODIFIED") {
+    } else if (named("LAST_MODIFIED")) {
         lastModified = ReadLeadingDecimal(value);
-    } else if (upper == "SHORTCUTURL") {
+    } else if (named("SHORTCUTURL")) {
         shortcutUrl = value;
-    } else if (upper == "MOZILLATAGS") {
-        mozillaTags = UnescapeText(value, false);
-    } else if (upper == "DESCRIPTION") {
+    } else if (named("MOZILLATAGS")) {
+        AssignUnescapedText(mozillaTags, value, false);
+    } else if (named("DESCRIPTION")) {
         description = value;
-    } else if (upper == "IENAME") {
+    } else if (named("IENAME")) {
         if (ieName.empty()) {
-            ieName = UnescapeText(value, false);
+            AssignUnescapedText(ieName, value, false);
         }
-    } else if (upper == "PERSONAL_TOOLBAR_FOLDER" && UpperAscii(value) == "TRUE") {
+    } else if (named("PERSONAL_TOOLBAR_FOLDER") && EqualsIgnoringCase(value, "TRUE")) {
         kind = NodeKind::ToolbarFolder;
     } else {
         if (!mozillaTags.empty()) {

@@ -2,20 +2,46 @@
 #include "bookmarks/bookmark_text.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace {
 
-std::string ReplaceAll(std::string_view text, std::string_view from, char to) {
-    std::string result;
-    result.reserve(text.size());
-    size_t start = 0;
-    for (size_t found; (found = text.find(from, start)) != std::string_view::npos;
-         start = found + from.size()) {
-        result.append(text, start, found - start);
-        result += to;
+// The characters a Windows file name cannot hold, by byte value.
+constexpr std::array<bool, 256> kNotInFileNames = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("\\/:*?\"<>|")) {
+        table[c] = true;
     }
-    result.append(text, start);
-    return result;
+    return table;
+}();
+
+bool NotInFileNames(char c) {
+    return kNotInFileNames[static_cast<unsigned char>(c)];
+}
+
+// The character that the entity at the start of `text` stands for, and the entity's length;
+// 0 when no decoded entity starts there.
+size_t DecodeEntityAt(std::string_view text, char& decoded) {
+    struct Entity {
+        std::string_view text;
+        char decoded;
+    };
+    static constexpr Entity kEntities[] = {
+        {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+    for (const Entity& entity : kEntities) {
+        if (text.starts_with(entity.text)) {
+            decoded = entity.decoded;
+            return entity.text.size();
+        }
+    }
+    return 0;
+}
+
+bool Overlaps(const std::string& target, std::string_view text) {
+    const std::less<const char*> before;
+    return !text.empty() && !before(text.data(), target.data()) &&
+           before(text.data(), target.data() + target.size());
 }
 
 }  // namespace
@@ -23,30 +49,71 @@ std::string ReplaceAll(std::string_view text, std::string_view from, char to) {
 std::string EscapeText(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            default: escaped += c;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::string_view entity;
+        switch (text[i]) {
+            case '&': entity = "&amp;"; break;
+            case '"': entity = "&quot;"; break;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            default: continue;
         }
+        escaped.append(text, start, i - start);
+        escaped += entity;
+        start = i + 1;
     }
+    escaped.append(text, start);
     return escaped;
 }
 
 std::string UnescapeText(std::string_view text, bool forFileName) {
-    std::string result(text);
-    // Separate passes in this order are part of the format: "&amp;" goes last.
-    if (result.find('&') != std::string::npos) {
-        result = ReplaceAll(result, "&quot;", '"');
-        result = ReplaceAll(result, "&lt;", '<');
-        result = ReplaceAll(result, "&gt;", '>');
-        result = ReplaceAll(result, "&amp;", '&');
-    }
-    if (forFileName) {
-        constexpr std::string_view kNotInFileNames = "\\/:*?\"<>|";
-        std::erase_if(result, [&](char c) { return kNotInFileNames.find(c) != kNotInFileNames.npos; });
-    }
+    std::string result;
+    AssignUnescapedText(result, text, forFileName);
     return result;
+}
+
+void AssignUnescapedText(std::string& target, std::string_view text, bool forFileName) {
+    if (Overlaps(target, text)) {
+        target = UnescapeText(text, forFileName);
+        return;
+    }
+    const size_t firstAmp = text.find('&');
+    if (firstAmp == std::string_view::npos) {
+        if (!forFileName) {
+            target.assign(text);
+            return;
+        }
+        // Names without entities, the usual case: one pass that drops what files cannot hold.
+        target.clear();
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (NotInFileNames(text[i])) {
+                target.append(text, start, i - start);
+                start = i + 1;
+            }
+        }
+        target.append(text, start);
+        return;
+    }
+    // One scan decodes what the format's four passes ("&amp;" last) decode: the entities cannot
+    // overlap, and no decoded character can complete another entity, so "&amp;lt;" still gives
+    // "&lt;".
+    target.clear();
+    size_t start = 0;
+    for (size_t amp = firstAmp; amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
+        char decoded;
+        const size_t length = DecodeEntityAt(text.substr(amp), decoded);
+        if (length == 0) {
+            continue;
+        }
+        target.append(text, start, amp - start);
+        target += decoded;
+        start = amp + length;
+        amp = start - 1;
+    }
+    target.append(text, start);
+    if (forFileName) {
+        std::erase_if(target, NotInFileNames);
+    }
 }

@@ -8,7 +8,12 @@
 // "&quot;", "<" as "&lt;" and ">" as "&gt;".
 std::string EscapeText(std::string_view text);
 
-// Decodes "&quot;", "&lt;", "&gt;" and then "&amp;", in four passes, so that a doubly escaped
-// "&amp;lt;" comes out as "&lt;"; no other entity is decoded. With `forFileName`, the characters
-// a Windows file name cannot hold (\ / : * ? " < > |) are then removed.
+// Decodes "&quot;", "&lt;", "&gt;" and then "&amp;", as four passes in this order would, so
+// that a doubly escaped "&amp;lt;" comes out as "&lt;"; no other entity is decoded. With
+// `forFileName`, the characters a Windows file name cannot hold (\ / : * ? " < > |) are then
+// removed.
 std::string UnescapeText(std::string_view text, bool forFileName);
+
+// Sets `target` to UnescapeText(text, forFileName), reusing its storage; `text` may lie in
+// `target`.
+void AssignUnescapedText(std::string& target, std::string_view text, bool forFileName);

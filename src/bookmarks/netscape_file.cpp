@@ -1,6 +1,9 @@
 // The Netscape bookmark file (bookmarks.html): line splitting, line reader and writer.
 #include "bookmarks/netscape_file.h"
 
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "bookmarks/bookmark_merge.h"
@@ -36,6 +39,32 @@ std::string_view DescriptionOf(std::string_view line) {
     return line.substr(line.find('>') + 1);
 }
 
+// `line.find(c, from)`, without the call when `c` stands right there: runs of "<" or of quotes
+// would otherwise cost a call per byte.
+size_t FindFrom(std::string_view line, char c, size_t from) {
+    return from < line.size() && line[from] == c ? from : line.find(c, from);
+}
+
+// What a line does to the list of the folder being read.
+enum class ListMark { None, Start, End };
+
+// Start when `line` holds "<dl>" in any case (wherever an end tag stands), else End when it holds
+// "</dl>". Jumps from "<" to "<": lines are long and hold few tags.
+ListMark FindListMark(std::string_view line) {
+    ListMark mark = ListMark::None;
+    for (size_t at = line.find('<'); at != std::string_view::npos;
+         at = FindFrom(line, '<', at + 1)) {
+        const std::string_view rest = line.substr(at + 1);
+        if (StartsWithIgnoringCase(rest, "dl>")) {
+            return ListMark::Start;
+        }
+        if (StartsWithIgnoringCase(rest, "/dl>")) {
+            mark = ListMark::End;
+        }
+    }
+    return mark;
+}
+
 // ReadNetscape for a `parent` that lies `depth` folders below the first one read into.
 bool ReadFolder(const std::vector<std::string_view>& lines, size_t& index, BookmarkNode& parent,
                 const BookmarkRun& run, int depth) {
@@ -47,10 +76,11 @@ bool ReadFolder(const std::vector<std::string_view>& lines, size_t& index, Bookm
             return false;
         }
         const std::string_view line = lines[index];
-        if (ContainsIgnoringCase(line, "<dl>")) {
+        const ListMark mark = FindListMark(line);
+        if (mark == ListMark::Start) {
             continue;
         }
-        if (ContainsIgnoringCase(line, "</dl>")) {
+        if (mark == ListMark::End) {
             if (inlineLevels == 0) {
                 return true;
             }
@@ -78,28 +108,70 @@ bool ReadFolder(const std::vector<std::string_view>& lines, size_t& index, Bookm
     return true;
 }
 
-// Appends ` NAME="value"` with any double quote of the value as an entity, so that the value
-// cannot end early; the readers decode it again.
-void AppendQuotedAttribute(std::string& out, std::string_view attrName, std::string_view value) {
-    out += ' ';
-    out += attrName;
-    out += "=\"";
-    for (char c : value) {
-        if (c == '"') {
-            out += "&quot;";
+// The characters that may end an attribute name in a start tag.
+constexpr std::array<bool, 256> kEndsNameRun = [] {
+    std::array<bool, 256> table{};
+    table['>'] = table[' '] = table['='] = true;
+    return table;
+}();
+
+// The scanner's name or value buffer. Its pieces usually follow each other on the line, so it
+// holds a view of the line and copies only when a piece does not continue the previous one.
+class SpanBuffer {
+public:
+    bool Empty() const { return text.empty(); }
+    std::string_view Text() const { return text; }
+
+    void Append(std::string_view piece) {
+        if (piece.empty()) {
+            return;
+        }
+        if (text.empty()) {
+            text = piece;
+            joined = false;
+        } else if (!joined && text.data() + text.size() == piece.data()) {
+            text = std::string_view(text.data(), text.size() + piece.size());
         } else {
-            out += c;
+            if (!joined) {
+                storage.assign(text);
+                joined = true;
+            }
+            storage += piece;
+            text = storage;
         }
     }
+
+    void Clear() {
+        text = {};
+        joined = false;
+    }
+
+private:
+    std::string_view text;
+    bool joined = false;  // `text` views `storage` rather than the line
+    std::string storage;
+};
+
+// Appends `prefix` (` NAME="`), the value with any double quote as an entity, so that the value
+// cannot end early (the readers decode it again), and the closing quote.
+void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::string_view value) {
+    out += prefix;
+    for (size_t quote = value.find('"'); quote != std::string_view::npos;
+         quote = value.find('"')) {
+        out.append(value, 0, quote);
+        out += "&quot;";
+        value.remove_prefix(quote + 1);
+    }
+    out += value;
     out += '"';
 }
 
-void AppendDateAttribute(std::string& out, std::string_view attrName, int32_t date) {
+void AppendDateAttribute(std::string& out, std::string_view prefix, int32_t date) {
     if (date > 0) {
-        out += ' ';
-        out += attrName;
-        out += "=\"";
-        out += std::to_string(date);
+        char digits[16];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, date);
+        out += prefix;
+        out.append(digits, end.ptr);
         out += '"';
     }
 }
@@ -127,67 +199,101 @@ bool ParseNetscapeLine(BookmarkNode& node, std::string_view line) {
     enum class State { Outside, TagAttrs, ValueText, Title };
 
     node.Reset();
-    std::string nameBuffer;
-    std::string valueBuffer;
+    SpanBuffer nameBuffer;
+    SpanBuffer valueBuffer;
     State state = State::Outside;
-    char previous = '\0';
     auto flushAttribute = [&] {
-        if (!nameBuffer.empty()) {
-            node.SetAttribute(nameBuffer, valueBuffer);
+        if (!nameBuffer.Empty()) {
+            node.SetAttribute(nameBuffer.Text(), valueBuffer.Text());
         }
-        nameBuffer.clear();
-        valueBuffer.clear();
+        nameBuffer.Clear();
+        valueBuffer.Clear();
+    };
+    // The character after position `i`; a blank past the end.
+    auto after = [&](size_t i) { return i + 1 < line.size() ? line[i + 1] : ' '; };
+    auto isH = [](char c) { return c == 'H' || c == 'h'; };
+    auto enterTag = [&](NodeKind tagKind) {
+        if (node.kind == NodeKind::None) {
+            node.kind = tagKind;
+        }
+        state = State::TagAttrs;
     };
 
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        const char next = i + 1 < line.size() ? line[i + 1] : ' ';
+    // Runs of characters that change nothing but a buffer are taken whole; `i` is where the
+    // next character to look at stands.
+    size_t i = 0;
+    while (i < line.size()) {
         switch (state) {
-            case State::Outside:
-                if (c == '<' && (next == 'A' || next == 'a')) {
-                    if (node.kind == NodeKind::None) {
-                        node.kind = NodeKind::NewLink;
-                    }
-                    ++i;
-                    state = State::TagAttrs;
-                } else if (previous == '<' && (c == 'H' || c == 'h') && next == '3') {
-                    if (node.kind == NodeKind::None) {
-                        node.kind = NodeKind::NewFolder;
-                    }
-                    ++i;
-                    state = State::TagAttrs;
+            case State::Outside: {
+                // "H3" counts after any "<", also the one that ended a title; "<A" only when
+                // its "<" is looked at here.
+                if (i > 0 && line[i - 1] == '<' && isH(line[i]) && after(i) == '3') {
+                    enterTag(NodeKind::NewFolder);
+                    i += 2;
+                    break;
+                }
+                const size_t open = FindFrom(line, '<', i);
+                if (open == std::string_view::npos) {
+                    i = line.size();
+                } else if (after(open) == 'A' || after(open) == 'a') {
+                    enterTag(NodeKind::NewLink);
+                    i = open + 2;
+                } else {
+                    i = open + 1;
                 }
                 break;
-            case State::TagAttrs:
+            }
+            case State::TagAttrs: {
+                const char c = line[i];
                 if (c == '>') {
                     flushAttribute();
                     state = State::Title;
-                } else if (c == '=' && next == '"') {
                     ++i;
-                    state = State::ValueText;
                 } else if (c == ' ') {
                     flushAttribute();
+                    ++i;
+                } else if (c == '=' && after(i) == '"') {
+                    state = State::ValueText;
+                    i += 2;
                 } else {
-                    nameBuffer += c;
+                    // Tabs and an "=" without a quote after it belong to the name.
+                    size_t end = i + 1;
+                    while (end < line.size() && (!kEndsNameRun[static_cast<uint8_t>(line[end])] ||
+                                                 (line[end] == '=' && after(end) != '"'))) {
+                        ++end;
+                    }
+                    nameBuffer.Append(line.substr(i, end - i));
+                    i = end;
                 }
                 break;
-            case State::ValueText:
-                if (c == '"') {
+            }
+            case State::ValueText: {
+                const size_t quote = FindFrom(line, '"', i);
+                if (quote == std::string_view::npos) {
+                    // The value never ends, so it is never handed over.
+                    i = line.size();
+                } else {
+                    valueBuffer.Append(line.substr(i, quote - i));
                     state = State::TagAttrs;
-                } else {
-                    valueBuffer += c;
+                    i = quote + 1;
                 }
                 break;
-            case State::Title:
-                if (c == '<') {
-                    node.name = valueBuffer;
+            }
+            case State::Title: {
+                const size_t open = FindFrom(line, '<', i);
+                if (open == std::string_view::npos) {
+                    // A title without a "<" after it is never taken.
+                    i = line.size();
+                } else {
+                    // The value buffer keeps the title: a later value on the line adds to it.
+                    valueBuffer.Append(line.substr(i, open - i));
+                    node.name = valueBuffer.Text();
                     state = State::Outside;
-                } else {
-                    valueBuffer += c;
+                    i = open + 1;
                 }
                 break;
+            }
         }
-        previous = line[i];
     }
 
     if (node.kind == NodeKind::NewLink && !node.feedUrl.empty()) {
@@ -197,23 +303,23 @@ bool ParseNetscapeLine(BookmarkNode& node, std::string_view line) {
 }
 
 bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
-    const std::string indent(static_cast<size_t>(depth + 1) * 4, ' ');
+    const size_t indent = static_cast<size_t>(depth + 1) * 4;
     for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
          child = child->NextSibling()) {
         const bool folder = IsFolderKind(child->kind);
-        out += indent;
-        out += folder ? "<DT><H3" : "<DT><A";
+        out.append(indent, ' ');
+        out += folder ? std::string_view("<DT><H3") : std::string_view("<DT><A");
         if (!child->url.empty()) {
-            AppendQuotedAttribute(out, "HREF", child->url);
+            AppendQuotedAttribute(out, " HREF=\"", child->url);
         }
         if (!child->feedUrl.empty()) {
-            AppendQuotedAttribute(out, "FEEDURL", child->feedUrl);
+            AppendQuotedAttribute(out, " FEEDURL=\"", child->feedUrl);
         }
-        AppendDateAttribute(out, "ADD_DATE", child->addDate);
-        AppendDateAttribute(out, "LAST_VISIT", child->lastVisit);
-        AppendDateAttribute(out, "LAST_MODIFIED", child->lastModified);
+        AppendDateAttribute(out, " ADD_DATE=\"", child->addDate);
+        AppendDateAttribute(out, " LAST_VISIT=\"", child->lastVisit);
+        AppendDateAttribute(out, " LAST_MODIFIED=\"", child->lastModified);
         if (!child->shortcutUrl.empty()) {
-            AppendQuotedAttribute(out, "SHORTCUTURL", child->shortcutUrl);
+            AppendQuotedAttribute(out, " SHORTCUTURL=\"", child->shortcutUrl);
         }
         if (IsToolbarFolder(child->kind)) {
             out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
@@ -225,17 +331,17 @@ bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
         }
         out += '>';
         out += IsToolbarFolder(child->kind) ? kToolbarName : std::string_view(child->name);
-        out += folder ? "</H3>\n" : "</A>\n";
+        out += folder ? std::string_view("</H3>\n") : std::string_view("</A>\n");
         if (!child->description.empty()) {
             out += "<DD>";
             out += child->description;
             out += '\n';
         }
         if (folder) {
-            out += indent;
+            out.append(indent, ' ');
             out += kListStart;
             WriteNetscape(out, *child, depth + 1);
-            out += indent;
+            out.append(indent, ' ');
             out += kListEnd;
         }
     }

@@ -22,16 +22,37 @@ std::string UpperAscii(std::string_view text) {
     return raised;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 bool ContainsIgnoringCase(std::string_view text, std::string_view lowerNeedle) {
+    if (lowerNeedle.empty()) {
+        return true;
+    }
+    const char first = lowerNeedle.front();
+    const bool firstIsLetter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+    if (!firstIsLetter) {
+        // A first byte that only matches itself lets memchr jump between the candidates.
+        for (size_t at = text.find(first); at != std::string_view::npos;
+             at = text.find(first, at + 1)) {
+            if (StartsWithIgnoringCase(text.substr(at), lowerNeedle)) {
+                return true;
+            }
+        }
+        return false;
+    }
     auto found = std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
                              [](char x, char y) { return LowerAscii(x) == y; });
-    return found != text.end() || lowerNeedle.empty();
+    return found != text.end();
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
+        if (LowerAscii(text[i]) != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string_view TrimEnd(std::string_view text) {
@@ -62,8 +83,12 @@ int32_t ReadLeadingDecimal(std::string_view text) {
     constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
     int64_t magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        // Saturate early so that a long run of digits cannot overflow the accumulator.
-        magnitude = std::min<int64_t>(magnitude * 10 + (text[i] - '0'), kMax + 1);
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > kMax) {
+            // Out of range whatever digits follow; stopping also keeps the accumulator small.
+            magnitude = kMax + 1;
+            break;
+        }
     }
     int64_t value = negative ? -magnitude : magnitude;
     return static_cast<int32_t>(std::clamp(value, kMin, kMax));

@@ -17,10 +17,25 @@ std::string LowerAscii(std::string_view text);
 std::string UpperAscii(std::string_view text);
 
 // True when both texts are equal once their ASCII letters are lowered.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // True when `text` contains `needle` ignoring ASCII letter case; `needle` must be lower case.
+// Linear in the size of `text` for needles that do not start with a letter.
 bool ContainsIgnoringCase(std::string_view text, std::string_view lowerNeedle);
+
+// True when `text` starts with `lowerPrefix` ignoring ASCII letter case; `lowerPrefix` must be
+// lower case.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix);
 
 // Blank, tab, CR, LF, vertical tab and form feed.
 inline bool IsWhiteSpace(char c) {

@@ -12,7 +12,7 @@ struct ConnectionSettings {
     int port = 0;
     bool requiresAuth = false;
     std::string user;
-    std::string password;  // clear text, in memory only
+    std::string password;    // clear text, in memory only
     std::string exceptions;  // hosts reached directly, separated by ","
     // Seconds without progress before a request fails; 0 leaves the HTTP kit's default.
     long timeoutSeconds = 0;

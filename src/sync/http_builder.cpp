@@ -2,6 +2,7 @@
 #include "sync/http_builder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -109,6 +110,12 @@ struct wxHTTPBuilder::Transfer {
     bool writeFailed = false;
     std::string reasonPhrase;
     const std::atomic<bool>* aborted = nullptr;
+    // The idle time-out: curl's own low-speed check averages over several seconds.
+    std::chrono::seconds timeout{wxHTTPBuilder::kDefaultTimeoutSeconds};
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+    curl_off_t lastReceived = 0;
+    curl_off_t lastSent = 0;
+    bool timedOut = false;
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* context) {
         auto* transfer = static_cast<Transfer*>(context);
@@ -158,8 +165,22 @@ struct wxHTTPBuilder::Transfer {
         return length;
     }
 
-    static int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<Transfer*>(context)->aborted->load() ? 1 : 0;
+    static int OnProgress(void* context, curl_off_t, curl_off_t received, curl_off_t,
+                          curl_off_t sent) {
+        auto* transfer = static_cast<Transfer*>(context);
+        if (transfer->aborted->load()) {
+            return 1;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (received != transfer->lastReceived || sent != transfer->lastSent) {
+            transfer->lastReceived = received;
+            transfer->lastSent = sent;
+            transfer->lastProgress = now;
+        } else if (now - transfer->lastProgress >= transfer->timeout) {
+            transfer->timedOut = true;
+            return 1;
+        }
+        return 0;
     }
 };
 
@@ -195,8 +216,7 @@ void wxHTTPBuilder::SetProxyExceptions(const std::string& exceptions) {
     }
 }
 
-void wxHTTPBuilder::AddField(const std::string& name, const std::string& value,
-                             FieldType type) {
+void wxHTTPBuilder::AddField(const std::string& name, const std::string& value, FieldType type) {
     fields.push_back(Field{name, value, type});
 }
 
@@ -314,8 +334,7 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     }
 
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+    transfer.timeout = std::chrono::seconds(timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!certificateAuthorities.empty()) {
@@ -357,10 +376,10 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     } else if (!fields.empty()) {
         std::string encoded;
         for (const Field& field : fields) {
-            CurlText name(curl_easy_escape(curl, field.name.data(),
-                                           static_cast<int>(field.name.size())));
-            CurlText value(curl_easy_escape(curl, field.value.data(),
-                                            static_cast<int>(field.value.size())));
+            CurlText name(
+                curl_easy_escape(curl, field.name.data(), static_cast<int>(field.name.size())));
+            CurlText value(
+                curl_easy_escape(curl, field.value.data(), static_cast<int>(field.value.size())));
             if (!name || !value) {
                 errorDescription = kSending;
                 return false;
@@ -376,6 +395,7 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
 
+    transfer.lastProgress = std::chrono::steady_clock::now();
     const CURLcode result = curl_easy_perform(curl);
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -394,7 +414,10 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     if (result == CURLE_OK) {
         return true;
     }
-    if (result == CURLE_ABORTED_BY_CALLBACK || aborted) {
+    if (transfer.timedOut) {
+        errorDescription =
+            code != 0 ? kReceiving : FailedStage(curl, CURLE_OPERATION_TIMEDOUT, scheme == "https");
+    } else if (result == CURLE_ABORTED_BY_CALLBACK || aborted) {
         errorDescription = kAborted;
     } else if (code != 0 || transfer.writeFailed) {
         errorDescription = kReceiving;

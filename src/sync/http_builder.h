@@ -119,7 +119,7 @@ public:
                         FinishedCallback onFinished);
     wxHTTPBuilderThread(const wxHTTPBuilderThread&) = delete;
     wxHTTPBuilderThread& operator=(const wxHTTPBuilderThread&) = delete;
-    // Aborts a running request and waits for its thread.
+    // Aborts a running request and waits for its thread; never from the callback.
     ~wxHTTPBuilderThread();
 
     // Starts the request; false when it was started before or no thread could be made.

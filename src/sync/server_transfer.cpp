@@ -139,8 +139,8 @@ bool Decompress(std::string_view data, std::string& text) {
             break;
         }
         if (status == Z_STREAM_END) {
-            const bool anotherMember = stream.avail_in >= 2 && stream.next_in[0] == 0x1f &&
-                                       stream.next_in[1] == 0x8b;
+            const bool anotherMember =
+                stream.avail_in >= 2 && stream.next_in[0] == 0x1f && stream.next_in[1] == 0x8b;
             if (!anotherMember || inflateReset(&stream) != Z_OK) {
                 break;
             }

@@ -1,0 +1,310 @@
+// Tests of SyncWorker::Download and SyncWorker::Upload against test servers on 127.0.0.1.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bookmarks/bookmark_node.h"
+#include "bookmarks/bookset_file.h"
+#include "platform/file_system.h"
+#include "support/bookmark_trees.h"
+#include "support/bookset_server.h"
+#include "support/recording_host.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+#include "support/test_http_server.h"
+#include "sync/server_address.h"
+#include "sync/sync_worker.h"
+
+namespace {
+
+using testing_trees::Add;
+using Strings = std::vector<std::string>;
+
+constexpr char kUser[] = "jo@home";
+constexpr char kPassword[] = "p@ss:w/rd#1%";
+constexpr char kUnreadable[] = "Error: The server's answer could not be read.";
+constexpr char kLoginHint[] = "\nYou may have entered an invalid Username or Password.";
+
+std::string BooksetXml(const Strings& urls) {
+    BookmarkNode root;
+    for (const std::string& url : urls) {
+        Add(root, NodeKind::Link, "Link " + url, url);
+    }
+    return FormatBookset(root, "Default");
+}
+
+void CollectUrls(const BookmarkNode& folder, Strings& urls) {
+    for (const BookmarkNode* node = folder.FirstChild(); node; node = node->NextSibling()) {
+        if (IsFolderKind(node->kind)) {
+            CollectUrls(*node, urls);
+        } else {
+            urls.push_back(node->url);
+        }
+    }
+}
+
+class ServerTransferTest : public ::testing::Test {
+protected:
+    ServerTransferTest() {
+        // Temporary files go to a folder of the test's own, where leftovers show.
+        environment.Set("TMPDIR", temporary.Path());
+        worker = NewWorker();
+    }
+
+    std::unique_ptr<SyncWorker> NewWorker() {
+        auto made =
+            std::make_unique<SyncWorker>(profile / "bookmarks.cbm", profile / "Backup", &host);
+        made->tree = std::make_unique<BookmarkNode>();
+        made->bookSetId = 5;
+        return made;
+    }
+
+    void PointAt(SyncWorker& target, const std::string& hostAndPort) {
+        target.uploadUrl = ServerAddress(hostAndPort, kUser, kPassword, "/upload/");
+        target.downloadUrl = ServerAddress(hostAndPort, kUser, kPassword, "/download/");
+    }
+
+    static Strings TreeUrls(const SyncWorker& target) {
+        Strings urls;
+        CollectUrls(*target.tree, urls);
+        return urls;
+    }
+
+    // The files in the temporary folder.
+    Strings LeftInTemporaryFolder() const {
+        Strings names;
+        for (const FolderEntry& entry : ListFolderEntries(temporary.Path())) {
+            if (entry.type == EntryType::File) {  // the test servers keep folders there
+                names.push_back(entry.name);
+            }
+        }
+        return names;
+    }
+
+    // Fails when the password, as typed or as put into the address, shows anywhere.
+    void ExpectNoPassword(const std::string& error) const {
+        Strings texts = host.Lines();
+        texts.push_back(error);
+        for (const std::string& text : texts) {
+            EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+            EXPECT_EQ(text.find(PercentEncode(kPassword)), std::string::npos) << text;
+            EXPECT_EQ(text.find("w/rd"), std::string::npos) << text;
+        }
+    }
+
+    TempFolder temporary;
+    ScopedEnvironment environment;
+    TempFolder profile;
+    RecordingHost host;
+    std::unique_ptr<SyncWorker> worker;
+};
+
+TEST_F(ServerTransferTest, UploadedBooksetComesBackInEitherCompression) {
+    for (auto encoding : {BooksetServer::Encoding::Zlib, BooksetServer::Encoding::Gzip}) {
+        BooksetServer server;
+        server.AddUser(kUser, kPassword);
+        server.SetDownloadEncoding(encoding);
+        PointAt(*worker, server.HostAndPort());
+        BookmarkNode* folder = Add(*worker->tree, NodeKind::Folder, "Tech");
+        Add(*folder, NodeKind::Link, "Compilers", "http://gcc.example/");
+        Add(*worker->tree, NodeKind::Link, "News", "http://news.example/");
+
+        std::string error;
+        ASSERT_TRUE(worker->Upload(error)) << error;
+        EXPECT_EQ(error, "");
+        EXPECT_NE(server.Stored(kUser, 5).find("http://gcc.example/"), std::string::npos);
+
+        auto other = NewWorker();
+        PointAt(*other, server.HostAndPort());
+        ASSERT_TRUE(other->Download(error)) << error;
+        EXPECT_EQ(TreeUrls(*other), (Strings{"http://gcc.example/", "http://news.example/"}));
+        ASSERT_NE(other->tree->FirstChild(), nullptr);
+        EXPECT_EQ(other->tree->FirstChild()->name, "Tech");
+
+        EXPECT_EQ(server.Problems(), Strings{});
+        EXPECT_EQ(server.Uploads(), 1);
+        EXPECT_EQ(server.Downloads(), 1);
+        EXPECT_EQ(host.Lines(), Strings{}) << "a transfer that works logs nothing itself";
+        EXPECT_EQ(LeftInTemporaryFolder(), Strings{});
+        worker = NewWorker();
+    }
+}
+
+TEST_F(ServerTransferTest, DownloadTakesOnlyAWholeCompressedAnswer) {
+    const std::string xml = BooksetXml({"http://a.example/", "http://b.example/"});
+    const std::string zlib = ZlibCompress(xml);
+    const std::string gzip = GzipCompress(xml);
+    std::string flipped = zlib;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    const Strings both = {"http://a.example/", "http://b.example/"};
+    HttpReply cutShort;
+    cutShort.bytes = "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + zlib;
+    HttpReply notHttp;
+    notHttp.bytes = "this is no HTTP answer\r\n\r\n";
+    struct Case {
+        const char* what;
+        HttpReply reply;
+        std::string error;  // empty: the download succeeds
+        Strings urls;
+    } kCases[] = {
+        {"zlib", MakeReply(200, "OK", zlib), "", both},
+        {"gzip", MakeReply(200, "OK", gzip), "", both},
+        {"text before the Bookset", MakeReply(200, "OK", ZlibCompress("<?xml?>junk" + xml)), "",
+         both},
+        {"empty body", MakeReply(200, "OK", ""), "", {}},
+        {"no Bookset", MakeReply(200, "OK", ZlibCompress("<html>Unknown</html>")), "", {}},
+        {"not compressed", MakeReply(200, "OK", "garbage, not compressed"), kUnreadable, {}},
+        {"plain XML", MakeReply(200, "OK", xml), kUnreadable, {}},
+        {"zlib cut in half",
+         MakeReply(200, "OK", zlib.substr(0, zlib.size() / 2)),
+         kUnreadable,
+         {}},
+        {"gzip without its trailer",
+         MakeReply(200, "OK", gzip.substr(0, gzip.size() - 8)),
+         kUnreadable,
+         {}},
+        {"damaged zlib", MakeReply(200, "OK", flipped), kUnreadable, {}},
+        {"transfer cut short", cutShort, "Error: Receiving Response", {}},
+        {"401",
+         MakeReply(401, "Unauthorized"),
+         std::string("Error: 401 Unauthorized") + kLoginHint,
+         {}},
+        {"404", MakeReply(404, "Not Found"), "Error: 404 Not Found", {}},
+        {"500", MakeReply(500, "Internal Server Error"), "Error: 500 Internal Server Error", {}},
+        {"not HTTP", notHttp, "Error: Sending Request", {}},
+        {"no answer", NoReply(), "Error: Sending Request", {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TestHttpServer server([&c](const HttpRequest&) { return c.reply; });
+        auto target = NewWorker();
+        PointAt(*target, server.HostAndPort());
+        target->connectionSettings.timeoutSeconds = c.reply.hang ? 1 : 0;
+        std::string error = "from before";
+        EXPECT_EQ(target->Download(error), c.error.empty());
+        EXPECT_EQ(error, c.error.empty() ? "from before" : c.error);
+        EXPECT_EQ(TreeUrls(*target), c.urls) << "nothing of a broken answer is merged";
+        EXPECT_EQ(LeftInTemporaryFolder(), Strings{});
+        ExpectNoPassword(error);
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0].body, "BookID=5");
+    }
+    Strings expectedLines;
+    for (const Case& c : kCases) {
+        if (!c.error.empty()) {
+            expectedLines.push_back("Error downloading from server.");
+        }
+    }
+    EXPECT_EQ(host.Lines(), expectedLines);
+}
+
+TEST_F(ServerTransferTest, UploadSucceedsOnlyWithExactlySuccess) {
+    Add(*worker->tree, NodeKind::Link, "News", "http://news.example/");
+    struct Case {
+        HttpReply reply;
+        bool succeeded;
+        std::string error;
+        Strings lines;
+    } kCases[] = {
+        {MakeReply(200, "OK", "SUCCESS"), true, "from before", {}},
+        {MakeReply(200, "OK", "SUCCESS\n"), false, "Error from server: SUCCESS\n", {}},
+        {MakeReply(200, "OK", "success"), false, "Error from server: success", {}},
+        {MakeReply(200, "OK", "Bookset 5 is locked"),
+         false,
+         "Error from server: Bookset 5 is locked",
+         {}},
+        {MakeReply(401, "Unauthorized", "SUCCESS"),
+         false,
+         std::string("Error: 401 Unauthorized") + kLoginHint,
+         {"Error uploading to server: 401 Unauthorized"}},
+        {MakeReply(500, "Internal Server Error"),
+         false,
+         "Error: 500 Internal Server Error",
+         {"Error uploading to server: 500 Internal Server Error"}},
+        {MakeReply(201, "Created", "SUCCESS"),
+         false,
+         "Error: 201 Created",
+         {"Error uploading to server: 201 Created"}},
+        {NoReply(), false, "Error: Sending Request", {"Error uploading to server: Unknown"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.reply.bytes);
+        TestHttpServer server([&c](const HttpRequest&) { return c.reply; });
+        PointAt(*worker, server.HostAndPort());
+        worker->connectionSettings.timeoutSeconds = c.reply.hang ? 1 : 0;
+        const size_t linesBefore = host.Lines().size();
+        std::string error = "from before";
+        EXPECT_EQ(worker->Upload(error), c.succeeded);
+        EXPECT_EQ(error, c.error);
+        const Strings lines = host.Lines();
+        EXPECT_EQ(Strings(lines.begin() + static_cast<long>(linesBefore), lines.end()), c.lines);
+        EXPECT_EQ(LeftInTemporaryFolder(), Strings{});
+        ExpectNoPassword(error);
+        EXPECT_EQ(server.Requests().size(), 1u);
+    }
+}
+
+TEST_F(ServerTransferTest, WireFormatOfTheUpload) {
+    TestHttpServer server([](const HttpRequest&) { return MakeReply(200, "OK", "SUCCESS"); });
+    PointAt(*worker, server.HostAndPort());
+    worker->bookSetId = 1234;
+    Add(*worker->tree, NodeKind::Link, "News", "http://news.example/");
+    std::string error;
+    ASSERT_TRUE(worker->Upload(error)) << error;
+
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const HttpRequest request = server.Requests()[0];
+    EXPECT_EQ(request.method + " " + request.target + " " + request.version,
+              "POST /upload/ HTTP/1.0");
+    std::string user, password;
+    ASSERT_TRUE(BasicCredentials(request, user, password));
+    EXPECT_EQ(user, kUser);
+    EXPECT_EQ(password, kPassword);
+    std::vector<FormPart> parts;
+    ASSERT_TRUE(ParseMultipart(request, parts));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].name, "File");
+    EXPECT_EQ(parts[0].contentType, "application/octet-stream");
+    EXPECT_EQ(parts[0].fileName.rfind(temporary.Path() + "/gz", 0), 0u)
+        << "the temporary file's path: " << parts[0].fileName;
+    std::string xml;
+    ASSERT_TRUE(ZlibDecompress(parts[0].content, xml)) << "zlib, not gzip or raw deflate";
+    EXPECT_EQ(xml, FormatBookset(*worker->tree, "Default"));
+    EXPECT_EQ(parts[1].name, "BookID");
+    EXPECT_EQ(parts[1].content, "1234");
+}
+
+TEST_F(ServerTransferTest, UnreachableServerNamesTheConnection) {
+    int closedPort;
+    {
+        TestHttpServer gone([](const HttpRequest&) { return MakeReply(200, "OK"); });
+        closedPort = gone.Port();
+    }
+    PointAt(*worker, "127.0.0.1:" + std::to_string(closedPort));
+    std::string error;
+    EXPECT_FALSE(worker->Download(error));
+    EXPECT_EQ(error, "Error: Connecting to server");
+    EXPECT_FALSE(worker->Upload(error));
+    EXPECT_EQ(error, "Error: Connecting to server");
+    EXPECT_EQ(host.Lines(),
+              (Strings{"Error downloading from server.", "Error uploading to server: Unknown"}));
+    EXPECT_EQ(LeftInTemporaryFolder(), Strings{});
+}
+
+TEST_F(ServerTransferTest, WrongPasswordIsRefusedWithoutShowingIt) {
+    BooksetServer server;
+    server.AddUser(kUser, "another password");
+    PointAt(*worker, server.HostAndPort());
+    std::string error;
+    EXPECT_FALSE(worker->Download(error));
+    EXPECT_EQ(error, std::string("Error: 401 Unauthorized") + kLoginHint);
+    ExpectNoPassword(error);
+    EXPECT_FALSE(worker->Upload(error));
+    EXPECT_EQ(error, std::string("Error: 401 Unauthorized") + kLoginHint);
+    ExpectNoPassword(error);
+    EXPECT_EQ(server.Problems(), Strings{});
+}
+
+}  // namespace
