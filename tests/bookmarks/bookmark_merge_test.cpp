@@ -15,7 +15,7 @@ using testing_trees::Children;
 using testing_trees::MakeNode;
 
 // A node as a test describes it.
-struct Spec {
+struct NodeShape {
     NodeKind kind;
     std::string name;
     std::string url = {};
@@ -24,19 +24,19 @@ struct Spec {
     bool fromFavorites = false;
 };
 
-std::unique_ptr<BookmarkNode> Build(const Spec& spec) {
-    auto node = MakeNode(spec.kind, spec.name, spec.url);
-    node->feedUrl = spec.feedUrl;
-    node->ieName = spec.ieName;
-    node->fromFavorites = spec.fromFavorites;
+std::unique_ptr<BookmarkNode> Build(const NodeShape& shape) {
+    auto node = MakeNode(shape.kind, shape.name, shape.url);
+    node->feedUrl = shape.feedUrl;
+    node->ieName = shape.ieName;
+    node->fromFavorites = shape.fromFavorites;
     return node;
 }
 
 TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
     struct Case {
         const char* what;
-        Spec child;
-        Spec incoming;
+        NodeShape child;
+        NodeShape incoming;
         bool match;
     } const kCases[] = {
         {"links by address ignoring case", {NodeKind::Link, "a", "HTTP://X"}, {NodeKind::NewLink, "b", "http://x"}, true},
