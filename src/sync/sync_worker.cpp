@@ -115,7 +115,7 @@ void SyncWorker::Run() {
     // Nothing the toolkit would report on its own reaches the user during a run.
     wxLogNull muteToolkit;
     completed = false;
-    deletingMissing = false;
+    sourceUnreadable = false;
     importFailed.assign(sources.size(), false);
 
     if (!BrowsersClosed()) {
@@ -205,7 +205,6 @@ bool SyncWorker::ImportSources() {
         }
     }
 
-    bool anyFailed = false;
     Log("Importing Bookmarks...");
     for (size_t i = 0; i < sources.size(); ++i) {
         const SyncSource& source = sources[i];
@@ -216,7 +215,7 @@ bool SyncWorker::ImportSources() {
             Log("- " + source.name + " Bookmarks imported.");
         } else {
             Log("- Error importing " + source.name + " Bookmarks");
-            importFailed[i] = anyFailed = true;
+            importFailed[i] = sourceUnreadable = true;
         }
     }
     Log("Importing Favorites...");
@@ -231,15 +230,14 @@ bool SyncWorker::ImportSources() {
             Log("- " + source.name + " Favorites imported.");
         } else {
             Log("- Error importing " + source.name + " Favorites");
-            importFailed[i] = anyFailed = true;
+            importFailed[i] = sourceUnreadable = true;
         }
     }
-    deletingMissing = deleteMissing && !anyFailed;
     return true;
 }
 
 void SyncWorker::UpdateFavorites() {
-    Log(deletingMissing ? "Updating Favorites (and deleting missing links if any exist)..."
+    Log(DeleteMissing() ? "Updating Favorites (and deleting missing links if any exist)..."
                         : "Updating Favorites...");
     for (size_t i = 0; i < sources.size(); ++i) {
         const SyncSource& source = sources[i];
@@ -256,7 +254,7 @@ void SyncWorker::UpdateFavorites() {
 }
 
 void SyncWorker::DeleteMissingLinks() {
-    if (!deletingMissing) {
+    if (sourceUnreadable) {
         Log("- Missing links were not deleted because a source could not be imported.");
         return;
     }

@@ -57,7 +57,7 @@ public:
     // BookmarkRun: what the readers and writers ask of the run.
     const BookmarkNode* Root() const override { return tree.get(); }
     bool StopRequested() const override;
-    bool DeleteMissing() const override { return deletingMissing; }
+    bool DeleteMissing() const override { return deleteMissing && !sourceUnreadable; }
     int SourceCount() const override;
 
     std::string runName = "Synchronization";
@@ -99,8 +99,9 @@ private:
     // Set by a successful Download when the answer held a Bookset; an answer without one is no
     // source of the run.
     bool downloadHeldBookset = false;
-    // Missing links are deleted only when every source of this run could be read.
-    bool deletingMissing = false;
+    // A source of this run could not be read: it would make every bookmark it holds look
+    // deleted, so no missing link is deleted.
+    bool sourceUnreadable = false;
     // Sources whose import failed in this run: not overwritten by the export.
     std::vector<bool> importFailed;
 };
