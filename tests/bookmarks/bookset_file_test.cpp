@@ -5,6 +5,7 @@
 
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_merge.h"
+#include "platform/file_system.h"
 #include "support/bookmark_trees.h"
 #include "support/temp_folder.h"
 
@@ -132,6 +133,46 @@ TEST(BooksetFileTest, ScannerCases) {
     for (const Case& c : kCases) {
         EXPECT_EQ(Parsed(c.body), c.tree) << c.what;
     }
+}
+
+std::string Fixture(const std::string& name) {
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(std::string(CORVONEST_TEST_DATA) + "/bookset/" + name, text));
+    return text;
+}
+
+TEST(BooksetFileTest, SampleFileReadsAndWritesBackAsItStands) {
+    const std::string sample = Fixture("sample.cbm");
+    BookmarkNode root;
+    ASSERT_TRUE(ParseBookset(sample, root));
+    EXPECT_EQ(Describe(root),
+              "3 name=[Bookmarks Toolbar Folder] url=[] tags=[ID=\"rdf:#$FvPhC3\"] "
+              "desc=[Add bookmarks to this folder] ie=[Links] dates=0/0/1152184510 seen=1 fixed\n"
+              "  4 name=[Getting Started] url=[http://www.example.org/start/] "
+              "tags=[LAST_CHARSET=\"UTF-8\"] ie=[Getting Started] dates=1152184401/0/0 seen=1 "
+              "fixed\n"
+              "  6 name=[Latest Headlines] url=[http://news.example.org/] "
+              "feed=[http://news.example.org/rss.xml?lang=en&n=10] ie=[Latest Headlines] seen=1 "
+              "fixed\n"
+              "5 name=[Reference] url=[] ie=[Reference] dates=1152184402/0/0 seen=1 fixed\n"
+              "  4 name=[Dictionary &amp; Thesaurus] url=[http://dict.example.com/?q=%s&src=bm] "
+              "key=[d&t] ie=[Dictionary & Thesaurus] dates=0/1152190000/0 seen=1 fixed\n"
+              "  5 name=[Maps &lt;old&gt;] url=[] ie=[Maps old] seen=1 fixed\n"
+              "4 name=[News] url=[http://news.example.com/] ie=[News 1] seen=1 fixed\n");
+
+    // Written back, only the comment is gone.
+    std::string expected = sample;
+    const std::string comment = "\t\t<!-- a comment between elements -->\n";
+    expected.erase(expected.find(comment), comment.size());
+    EXPECT_EQ(FormatBookset(root, "default"), expected);
+}
+
+TEST(BooksetFileTest, BrokenFileKeepsWhatCanBeRecognised) {
+    BookmarkNode root;
+    ASSERT_TRUE(ParseBookset(Fixture("broken.cbm"), root));
+    EXPECT_EQ(Describe(root),
+              "5 name=[Open] url=[] seen=1 fixed\n"
+              "  4 name=[A] url=[http://a/] seen=1 fixed\n");
 }
 
 TEST(BooksetFileTest, TextWithoutBooksetLoadsEmpty) {

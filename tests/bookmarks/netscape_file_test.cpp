@@ -123,6 +123,16 @@ TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
          R"(<A HREF="say &quot;hi&quot;">&quot;Hi&quot;</A>)", NodeKind::NewLink, "&quot;Hi&quot;",
          "say \"hi\"", "", 0, ""},
         {"H3 without < right before it", "<DT> H3>x</H3>", NodeKind::None, "", "", "", 0, ""},
+        {"H3 right after the < that ends a title", R"(<DT><A HREF="u">T<H3>F</H3>)",
+         NodeKind::NewLink, "F", "u", "", 0, ""},
+        {"A right after the < that ends a title", R"(<DT><H3 ADD_DATE="5">F<A HREF="u">L</A>)",
+         NodeKind::NewFolder, "F", "", "", 5, ""},
+        {"a title stays in the value buffer", R"(<A>T<<AHREF="u">X<)", NodeKind::NewLink, "X", "Tu",
+         "", 0, ""},
+        {"pieces gather until a blank", R"(<A HREF="u"X="v">T</A>)", NodeKind::NewLink, "T", "", "",
+         0, R"(HREFX="uv")"},
+        {"a blank empties the value without a name", R"(<A ="v" HREF="u">T</A>)", NodeKind::NewLink,
+         "T", "u", "", 0, ""},
         {"doctype line", "<!DOCTYPE NETSCAPE-Bookmark-file-1>", NodeKind::None, "", "", "", 0, ""},
         {"meta line", R"(<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">)",
          NodeKind::None, "", "", "", 0, ""},
@@ -195,14 +205,15 @@ TEST(NetscapeReadTest, DescriptionLineReplacesADescriptionAttribute) {
 }
 
 TEST(NetscapeReadTest, ListLinesDecideWhereFoldersEnd) {
-    // Line by line: a list start with an element loses the element; an element followed by a
-    // list end closes the folder unread; a folder without a list takes what follows up to the
-    // next list end.
+    // Line by line: a list start with an element loses the element, also after a list end; an
+    // element followed by a list end closes the folder unread; a folder without a list takes
+    // what follows up to the next list end.
     const std::string text =
         "<DT><H3>F</H3>\n"
         "<dl><p>\n"
         "<DL><p><DT><A HREF=\"lost\">Lost</A>\n"
         "<DT><A HREF=\"a\">A</A>\n"
+        "</DL><DL><p><DT><A HREF=\"lost too\">Lost too</A>\n"
         "<DT><A HREF=\"unread\">Unread</A></dL><p>\n"
         "<DT><H3>No list</H3>\n"
         "<DT><A HREF=\"b\">B</A>\n"
@@ -215,7 +226,7 @@ TEST(NetscapeReadTest, ListLinesDecideWhereFoldersEnd) {
     size_t index = 0;
     FakeRun run(&root);
     ASSERT_TRUE(ReadNetscape(lines, index, root, run));
-    EXPECT_EQ(index, 9u) << "the reader stops on the line that ends its folder";
+    EXPECT_EQ(index, 10u) << "the reader stops on the line that ends its folder";
 
     auto top = Children(root);
     ASSERT_EQ(Names(root), (std::vector<std::string>{"F", "No list", "C"})) << Describe(root);
