@@ -1,11 +1,17 @@
 // The entity escaping of the bookmark files.
 #include "bookmarks/bookmark_text.h"
 
-#include <algorithm>
 #include <array>
 #include <functional>
 
 namespace {
+
+// The characters EscapeText writes as entities.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> table{};
+    table['&'] = table['"'] = table['<'] = table['>'] = true;
+    return table;
+}();
 
 // The characters a Windows file name cannot hold, by byte value.
 constexpr std::array<bool, 256> kNotInFileNames = [] {
@@ -38,6 +44,7 @@ size_t DecodeEntityAt(std::string_view text, char& decoded) {
     return 0;
 }
 
+// True when `text` lies in `target`'s characters.
 bool Overlaps(const std::string& target, std::string_view text) {
     const std::less<const char*> before;
     return !text.empty() && !before(text.data(), target.data()) &&
@@ -49,22 +56,32 @@ bool Overlaps(const std::string& target, std::string_view text) {
 std::string EscapeText(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        std::string_view entity;
-        switch (text[i]) {
-            case '&': entity = "&amp;"; break;
-            case '"': entity = "&quot;"; break;
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            default: continue;
+    size_t i = 0;
+    while (true) {
+        const size_t start = i;
+        while (i < text.size() && !kEscaped[static_cast<unsigned char>(text[i])]) {
+            ++i;
         }
         escaped.append(text, start, i - start);
-        escaped += entity;
-        start = i + 1;
+        if (i == text.size()) {
+            return escaped;
+        }
+        switch (text[i]) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            default:
+                escaped += "&gt;";
+                break;
+        }
+        ++i;
     }
-    escaped.append(text, start);
-    return escaped;
 }
 
 std::string UnescapeText(std::string_view text, bool forFileName) {

@@ -156,8 +156,7 @@ private:
 // cannot end early (the readers decode it again), and the closing quote.
 void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::string_view value) {
     out += prefix;
-    for (size_t quote = value.find('"'); quote != std::string_view::npos;
-         quote = value.find('"')) {
+    for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
         out.append(value, 0, quote);
         out += "&quot;";
         value.remove_prefix(quote + 1);

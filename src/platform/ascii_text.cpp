@@ -43,18 +43,6 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view lowerNeedle) {
     return found != text.end();
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
-    if (text.size() < lowerPrefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
-        if (LowerAscii(text[i]) != lowerPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string_view TrimEnd(std::string_view text) {
     while (!text.empty() && IsWhiteSpace(text.back())) {
         text.remove_suffix(1);

@@ -35,7 +35,17 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view lowerNeedle);
 
 // True when `text` starts with `lowerPrefix` ignoring ASCII letter case; `lowerPrefix` must be
 // lower case.
-bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix);
+inline bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
+        if (LowerAscii(text[i]) != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Blank, tab, CR, LF, vertical tab and form feed.
 inline bool IsWhiteSpace(char c) {
