@@ -26,10 +26,10 @@ const ChildIndex::Slot* ChildIndex::Find(uint64_t hash) const {
     const size_t mask = slots.size() - 1;
     for (size_t i = SlotOf(hash, mask);; i = (i + 1) & mask) {
         const Slot& slot = slots[i];
-        if (slot.state == SlotState::Empty) {
+        if (slot.head == nullptr && slot.hash != kRemoved) {
             return nullptr;
         }
-        if (slot.state == SlotState::Used && slot.hash == hash) {
+        if (slot.head != nullptr && slot.hash == hash) {
             return &slot;
         }
     }
@@ -41,29 +41,41 @@ BookmarkNode* ChildIndex::First(uint64_t hash) const {
 }
 
 void ChildIndex::Add(uint64_t hash, size_t key, BookmarkNode* child) {
-    if (Slot* found = const_cast<Slot*>(Find(hash))) {
-        // Children are mostly appended, so the new one usually goes to the end of a short chain.
-        BookmarkNode** link = &found->head;
-        while (*link != nullptr && (*link)->ChildOrder() < child->ChildOrder()) {
-            link = &(*link)->indexEntry.next[key];
-        }
-        child->indexEntry.next[key] = *link;
-        *link = child;
-        return;
-    }
-    if ((occupied + 1) * 2 > slots.size()) {
+    // Probes stay short up to about two thirds full.
+    if ((occupied + 1) * 3 > slots.size() * 2) {
         Grow();
     }
+    // One probe both finds the chain of `hash` and, failing that, the slot to start it in.
     const size_t mask = slots.size() - 1;
-    size_t i = SlotOf(hash, mask);
-    while (slots[i].state == SlotState::Used) {
-        i = (i + 1) & mask;
+    Slot* free = nullptr;
+    for (size_t i = SlotOf(hash, mask);; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (slot.head != nullptr) {
+            if (slot.hash != hash) {
+                continue;
+            }
+            // Children are mostly appended, so the new one usually goes to the end of a short
+            // chain.
+            BookmarkNode** link = &slot.head;
+            while (*link != nullptr && (*link)->ChildOrder() < child->ChildOrder()) {
+                link = &(*link)->indexEntry.next[key];
+            }
+            child->indexEntry.next[key] = *link;
+            *link = child;
+            return;
+        }
+        if (free == nullptr) {
+            free = &slot;
+        }
+        if (slot.hash != kRemoved) {
+            break;  // an empty slot ends the probe: `hash` has no chain yet
+        }
     }
-    if (slots[i].state == SlotState::Empty) {
+    if (free->hash != kRemoved) {
         ++occupied;
     }
     ++live;
-    slots[i] = Slot{hash, child, SlotState::Used};
+    *free = Slot{hash, child};
     child->indexEntry.next[key] = nullptr;
 }
 
@@ -80,7 +92,7 @@ void ChildIndex::Remove(uint64_t hash, size_t key, BookmarkNode* child) {
     }
     child->indexEntry.next[key] = nullptr;
     if (slot->head == nullptr) {
-        slot->state = SlotState::Removed;
+        slot->hash = kRemoved;
         --live;
     }
 }
@@ -88,18 +100,18 @@ void ChildIndex::Remove(uint64_t hash, size_t key, BookmarkNode* child) {
 void ChildIndex::Grow() {
     std::vector<Slot> old = std::move(slots);
     size_t size = std::max(kInitialSlots, old.size());
-    while ((live + 1) * 4 > size) {
+    while ((live + 1) * 3 > size) {
         size *= 2;
     }
     slots.assign(size, Slot{});
     occupied = 0;
     const size_t mask = slots.size() - 1;
     for (const Slot& slot : old) {
-        if (slot.state != SlotState::Used) {
+        if (slot.head == nullptr) {
             continue;
         }
         size_t i = SlotOf(slot.hash, mask);
-        while (slots[i].state == SlotState::Used) {
+        while (slots[i].head != nullptr) {
             i = (i + 1) & mask;
         }
         slots[i] = slot;

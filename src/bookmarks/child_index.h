@@ -34,12 +34,13 @@ public:
     std::unordered_map<uint64_t, int> numberingHints;
 
 private:
-    enum class SlotState : uint8_t { Empty, Used, Removed };
+    // A slot is used while it heads a chain; an unused one is empty, or removed (its hash is
+    // kRemoved) when probes must go on past it.
     struct Slot {
         uint64_t hash = 0;
         BookmarkNode* head = nullptr;
-        SlotState state = SlotState::Empty;
     };
+    static constexpr uint64_t kRemoved = 1;
 
     // The slot holding `hash`, or nullptr.
     const Slot* Find(uint64_t hash) const;
