@@ -35,6 +35,22 @@ std::string_view ValueOf(std::string_view line) {
     return value;
 }
 
+// "key=value", and "[section]", built by appending: GCC 12 warns falsely about the
+// operator+ chains at -O3.
+std::string KeyLine(std::string_view key, std::string_view value) {
+    std::string line(key);
+    line += '=';
+    line += value;
+    return line;
+}
+
+std::string SectionLine(std::string_view section) {
+    std::string line = "[";
+    line += section;
+    line += ']';
+    return line;
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string_view text) {
@@ -95,15 +111,15 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     size_t header = FindSection(section);
     if (header == lines.size()) {
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(std::string(key) + "=" + std::string(value));
+        lines.push_back(SectionLine(section));
+        lines.push_back(KeyLine(key, value));
         return;
     }
     size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         auto name = KeyNameOf(lines[i]);
         if (name && EqualsIgnoringCase(*name, key)) {
-            lines[i] = std::string(*name) + "=" + std::string(value);
+            lines[i] = KeyLine(*name, value);
             return;
         }
     }
@@ -112,8 +128,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     while (insertAt > header + 1 && Trim(lines[insertAt - 1]).empty()) {
         --insertAt;
     }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                 std::string(key) + "=" + std::string(value));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), KeyLine(key, value));
 }
 
 void IniFile::DeleteSection(std::string_view section) {
