@@ -85,8 +85,18 @@ bool RunController::Busy() const {
 }
 
 void RunController::WaitUntilIdle() {
-    std::unique_lock<std::mutex> lock(mutex);
-    idle.wait(lock, [this] { return activeWorker == nullptr; });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        idle.wait(lock, [this] { return activeWorker == nullptr; });
+    }
+    ReleaseFinishedThread();
+}
+
+void RunController::ReleaseFinishedThread() {
+    if (threadedWorker) {
+        threadedWorker->Wait();  // the run has ended: only the thread's own exit is left
+        threadedWorker.reset();
+    }
 }
 
 bool RunController::LastRunCompleted() const {
@@ -150,6 +160,7 @@ bool RunController::Start(std::unique_ptr<SyncWorker> worker) {
         }
         activeWorker = worker.get();
     }
+    ReleaseFinishedThread();
     if (worker->inCallerThread) {
         worker->Run();
         std::lock_guard<std::mutex> lock(mutex);
@@ -162,6 +173,6 @@ bool RunController::Start(std::unique_ptr<SyncWorker> worker) {
         activeWorker = nullptr;
         return false;
     }
-    worker.release();  // the thread owns it now and deletes it when the run has ended
+    threadedWorker = std::move(worker);
     return true;
 }

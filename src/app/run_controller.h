@@ -45,7 +45,7 @@ public:
     // True while a run is active.
     bool Busy() const;
 
-    // Blocks until no run is active.
+    // Blocks until no run is active and the thread of the last threaded run has ended.
     void WaitUntilIdle();
 
     // True when the last run that ended reached its "... completed." line.
@@ -70,6 +70,8 @@ private:
     // Runs `worker` here or on its thread, as its preset says; false when a run is active or
     // the thread could not be started.
     bool Start(std::unique_ptr<SyncWorker> worker);
+    // Waits for the thread of the last threaded run, which has ended its run, and destroys it.
+    void ReleaseFinishedThread();
 
     RunHost& host;
     const AppSettings& settings;
@@ -79,6 +81,9 @@ private:
 
     mutable std::mutex mutex;
     std::condition_variable idle;
-    SyncWorker* activeWorker = nullptr;  // not owning: a threaded worker owns itself
+    SyncWorker* activeWorker = nullptr;  // the run in progress, if any
     bool lastRunCompleted = false;
+    // The worker of the last threaded run, kept until its thread has been waited for. Used on
+    // the owner's thread only.
+    std::unique_ptr<SyncWorker> threadedWorker;
 };

@@ -48,7 +48,7 @@ bool IsHandledKind(int kind) {
 
 SyncWorker::SyncWorker(const std::string& booksetPath, const std::string& backupFolder,
                        RunHost* host)
-    : wxThread(wxTHREAD_DETACHED),
+    : wxThread(wxTHREAD_JOINABLE),
       booksetPath(booksetPath),
       backupFolder(backupFolder),
       host(host) {}

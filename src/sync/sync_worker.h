@@ -14,10 +14,12 @@
 #include "sync/sync_source.h"
 
 // What a run does is decided by its public fields, which a SyncMode preset fills in before it
-// starts. A threaded worker is a detached thread: StartThread() hands it over to its thread,
-// which deletes it when the run has ended. A worker run in the caller's thread (Run() called
-// directly, with `inCallerThread` set) is owned by the caller. Either way the working tree and
-// the fields belong to the run alone while it runs; it reaches the outside only through `host`.
+// starts. The worker is always owned by whoever made it. A threaded worker's thread is joinable:
+// after the host heard RunEnded(), the owner waits for the thread (Wait()) and destroys the
+// worker, so that no thread is still inside the toolkit while the program shuts down. A worker
+// run in the caller's thread (Run() called directly, with `inCallerThread` set) has no thread.
+// Either way the working tree and the fields belong to the run alone while it runs; it reaches
+// the outside only through `host`.
 class SyncWorker : public wxThread, public BookmarkRun {
 public:
     // `host` must outlive the run; it may be null (nothing logged, no questions: Cancel).
@@ -30,8 +32,7 @@ public:
     void AddSource(int kind, const std::string& path, const std::string& name,
                    const std::string& appPath);
 
-    // Starts the run on a new thread. On success the thread owns the worker and deletes it at
-    // the end; on failure (false) the caller still owns it.
+    // Starts the run on a new thread; false when the thread could not be started.
     bool StartThread();
 
     // The run itself, on the calling thread: every step from the browser check to the rebuild

@@ -101,7 +101,7 @@ TEST_F(CliTest, UsageErrors) {
 
 TEST_F(CliTest, NoBrowserRegistered) {
     Outcome outcome = RunCli({"sync"});
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, 1) << outcome.errors;
     EXPECT_NE(outcome.errors.find("No browser is registered"), std::string::npos);
 }
 
@@ -177,7 +177,7 @@ TEST_F(CliTest, RunningBrowserWithoutATerminalCancels) {
     ASSERT_TRUE(firefox.Started());
 
     Outcome outcome = RunCli({"sync"});
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, 1) << outcome.errors;
     EXPECT_NE(outcome.errors.find("Please close Firefox browser.  Click Cancel to abort "
                                   "synchronization."),
               std::string::npos);
