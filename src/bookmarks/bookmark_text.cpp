@@ -53,35 +53,40 @@ bool Overlaps(const std::string& target, std::string_view text) {
 
 }  // namespace
 
-std::string EscapeText(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
+void AppendEscapedText(std::string& out, std::string_view text) {
     size_t i = 0;
     while (true) {
         const size_t start = i;
         while (i < text.size() && !kEscaped[static_cast<unsigned char>(text[i])]) {
             ++i;
         }
-        escaped.append(text, start, i - start);
+        out.append(text, start, i - start);
         if (i == text.size()) {
-            return escaped;
+            return;
         }
         switch (text[i]) {
             case '&':
-                escaped += "&amp;";
+                out += "&amp;";
                 break;
             case '"':
-                escaped += "&quot;";
+                out += "&quot;";
                 break;
             case '<':
-                escaped += "&lt;";
+                out += "&lt;";
                 break;
             default:
-                escaped += "&gt;";
+                out += "&gt;";
                 break;
         }
         ++i;
     }
+}
+
+std::string EscapeText(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    AppendEscapedText(escaped, text);
+    return escaped;
 }
 
 std::string UnescapeText(std::string_view text, bool forFileName) {

@@ -8,6 +8,9 @@
 // "&quot;", "<" as "&lt;" and ">" as "&gt;".
 std::string EscapeText(std::string_view text);
 
+// Appends EscapeText(text) to `out`.
+void AppendEscapedText(std::string& out, std::string_view text);
+
 // Decodes "&quot;", "&lt;", "&gt;" and then "&amp;", as four passes in this order would, so
 // that a doubly escaped "&amp;lt;" comes out as "&lt;"; no other entity is decoded. With
 // `forFileName`, the characters a Windows file name cannot hold (\ / : * ? " < > |) are then

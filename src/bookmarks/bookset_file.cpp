@@ -2,6 +2,7 @@
 #include "bookmarks/bookset_file.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
@@ -37,7 +38,8 @@ void ApplyAttribute(BookmarkNode& node, const std::string& attrName, const std::
     }
 }
 
-void AppendQuoted(std::string& out, std::string_view attrName, std::string_view value) {
+// Appends ` NAME="value"` with the value as it is.
+void AppendAttribute(std::string& out, std::string_view attrName, std::string_view value) {
     out += ' ';
     out += attrName;
     out += "=\"";
@@ -45,66 +47,75 @@ void AppendQuoted(std::string& out, std::string_view attrName, std::string_view 
     out += '"';
 }
 
+// Appends ` NAME="value"` with the value escaped.
+void AppendEscapedAttribute(std::string& out, std::string_view attrName, std::string_view value) {
+    out += ' ';
+    out += attrName;
+    out += "=\"";
+    AppendEscapedText(out, value);
+    out += '"';
+}
+
 void AppendNumber(std::string& out, std::string_view attrName, int32_t value) {
     if (value > 0) {
-        AppendQuoted(out, attrName, std::to_string(value));
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        AppendAttribute(out, attrName, std::string_view(digits, static_cast<size_t>(end - digits)));
     }
 }
 
 void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
     for (BookmarkNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
-        std::string line(static_cast<size_t>(depth) + 1, '\t');
+        out.append(static_cast<size_t>(depth) + 1, '\t');
         const bool folder = IsFolderKind(node->kind);
-        line += folder ? "<folder" : "<link";
+        out += folder ? "<folder" : "<link";
 
         const std::string key = node->IeKey();
         if (!key.empty()) {
-            AppendQuoted(line, "IENAME", EscapeText(key));
+            AppendEscapedAttribute(out, "IENAME", key);
         }
         if (!node->url.empty()) {
-            AppendQuoted(line, "HREF", EscapeText(node->url));
+            AppendEscapedAttribute(out, "HREF", node->url);
         }
         if (!node->feedUrl.empty()) {
-            AppendQuoted(line, "FEEDURL", EscapeText(node->feedUrl));
+            AppendEscapedAttribute(out, "FEEDURL", node->feedUrl);
         }
-        AppendNumber(line, "ADD_DATE", node->addDate);
-        AppendNumber(line, "LAST_VISIT", node->lastVisit);
-        AppendNumber(line, "LAST_MODIFIED", node->lastModified);
+        AppendNumber(out, "ADD_DATE", node->addDate);
+        AppendNumber(out, "LAST_VISIT", node->lastVisit);
+        AppendNumber(out, "LAST_MODIFIED", node->lastModified);
         if (!node->description.empty()) {
             std::string_view description = TrimEnd(node->description);
             if (description.find('"') == std::string_view::npos) {
-                AppendQuoted(line, "DESCRIPTION", description);
+                AppendAttribute(out, "DESCRIPTION", description);
             } else {
-                AppendQuoted(line, kEscapedDescription, EscapeText(description));
+                AppendEscapedAttribute(out, kEscapedDescription, description);
             }
         }
         if (!node->shortcutUrl.empty()) {
-            AppendQuoted(line, "SHORTCUTURL", EscapeText(node->shortcutUrl));
+            AppendEscapedAttribute(out, "SHORTCUTURL", node->shortcutUrl);
         }
         if (node->kind == NodeKind::ToolbarFolder) {
-            line += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
+            out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
         }
         node->mozillaTags.resize(TrimEnd(node->mozillaTags).size());
         if (!node->mozillaTags.empty()) {
-            AppendQuoted(line, "MOZILLATAGS", EscapeText(node->mozillaTags));
+            AppendEscapedAttribute(out, "MOZILLATAGS", node->mozillaTags);
         }
 
         if (!folder) {
-            line += '>';
-            line += node->name;
-            line += "</link>\n";
-            out += line;
+            out += '>';
+            out += node->name;
+            out += "</link>\n";
             continue;
         }
         std::string_view name =
             node->kind == NodeKind::ToolbarFolder ? kToolbarName : std::string_view(node->name);
         if (name.find('"') == std::string_view::npos) {
-            AppendQuoted(line, "NAME", name);
+            AppendAttribute(out, "NAME", name);
         } else {
-            AppendQuoted(line, kEscapedName, EscapeText(name));
+            AppendEscapedAttribute(out, kEscapedName, name);
         }
-        line += ">\n";
-        out += line;
+        out += ">\n";
         WriteElements(out, *node, depth + 1);
         out.append(static_cast<size_t>(depth) + 1, '\t');
         out += "</folder>\n";
