@@ -69,21 +69,33 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     return best;
 }
 
-void MergeAttributes(BookmarkNode& target, const BookmarkNode& source) {
+namespace {
+
+// MergeAttributes; true when it changed a field the parent's index files the target under
+// (name, feed address, kind, file name), so that the parent must refile it.
+bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& source) {
     BookmarkNode& t = target;
     const BookmarkNode& s = source;
+    bool keysChanged = false;
+    auto setName = [&] {
+        if (t.name != s.name) {
+            t.name = s.name;
+            keysChanged = true;
+        }
+    };
     if (IsToolbarFolder(t.kind)) {
         // A toolbar folder read from a Favorites folder takes the browser's name for it.
         if (EqualsIgnoringCase(t.name, "links")) {
-            t.name = s.name;
+            setName();
         }
     } else {
         if (t.name.empty()) {
-            t.name = s.name;
+            setName();
         }
         if (t.feedUrl.empty() && !s.feedUrl.empty()) {
             t.feedUrl = s.feedUrl;
             t.kind = s.kind;
+            keysChanged = true;
         }
     }
 
@@ -95,7 +107,7 @@ void MergeAttributes(BookmarkNode& target, const BookmarkNode& source) {
         t.description = s.description;
         t.shortcutUrl = s.shortcutUrl;
         t.mozillaTags = s.mozillaTags;
-        t.name = s.name;
+        setName();
     } else {
         for (auto field : {&BookmarkNode::description, &BookmarkNode::shortcutUrl,
                            &BookmarkNode::mozillaTags}) {
@@ -105,19 +117,27 @@ void MergeAttributes(BookmarkNode& target, const BookmarkNode& source) {
         }
     }
 
-    if (t.ieName.size() < s.ieName.size() && !t.ieNameFixed) {
+    if ((t.ieName.size() < s.ieName.size() && !t.ieNameFixed) ||
+        (t.ieName.size() > s.ieName.size() && s.ieNameFixed)) {
         t.ieName = s.ieName;
-    } else if (t.ieName.size() > s.ieName.size() && s.ieNameFixed) {
-        t.ieName = s.ieName;
+        keysChanged = true;
     }
 
     t.seenCount += 1;
+    return keysChanged;
+}
+
+}  // namespace
+
+void MergeAttributes(BookmarkNode& target, const BookmarkNode& source) {
+    MergeAttributesReportingKeys(target, source);
 }
 
 BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node) {
     if (BookmarkNode* match = FindMatch(parent, node)) {
-        MergeAttributes(*match, node);
-        parent.ReindexChild(match);
+        if (MergeAttributesReportingKeys(*match, node)) {
+            parent.ReindexChild(match);
+        }
         return match;
     }
     auto copy = std::make_unique<BookmarkNode>(node);
