@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include <wx/translation.h>
 
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "platform/settings_store.h"
+#include "platform/translation.h"
 #include "platform/user_folders.h"
 
 namespace {
@@ -38,7 +38,7 @@ void Profile::Resolve(const std::vector<std::string>& arguments) {
 void Profile::ReadMasterSettings() {
     std::string dataFolder = ProgramDataFolder();
     masterFilePath = JoinPath(dataFolder, "corvonest.cms");
-    currentProfile = wxGetTranslation(wxString("Default")).utf8_string();
+    currentProfile = Translated("Default");
     profilesDir.clear();
 
     SettingsStore master(masterFilePath);

@@ -1,12 +1,12 @@
 // One copy of the program per user.
 #include "app/single_instance.h"
 
-#include <wx/translation.h>
 
+#include "platform/translation.h"
 #include "platform/user_folders.h"
 
 std::string SingleInstanceName() {
-    return wxGetTranslation(wxString("Corvonest")).utf8_string() + "-" + LoginName();
+    return Translated("Corvonest") + "-" + LoginName();
 }
 
 bool ClaimSingleInstance(InstanceLock& lock) {

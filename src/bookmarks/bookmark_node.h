@@ -40,6 +40,10 @@ inline bool IsFolderKind(NodeKind kind) {
     return IsFolder(kind) || IsToolbarFolder(kind);
 }
 
+// The name under which a toolbar folder is written into the bookmark files, whatever it is
+// called in the tree.
+inline constexpr std::string_view kToolbarFolderTitle = "Bookmarks Toolbar Folder";
+
 // Folders nested deeper than this are not descended into by the readers: the file readers keep
 // their content in the deepest folder that fits, the Favorites reader leaves it on disk. Every
 // tree therefore stays shallow enough for recursion.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kToolbarName = "Bookmarks Toolbar Folder";
-
 // A description or folder name holding a double quote cannot stand between the quotes of its
 // attribute as it is. It is stored escaped under a name of its own instead, so that everything
 // without a double quote keeps its exact form and everything with one reads back unchanged.
@@ -108,8 +106,9 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
             out += "</link>\n";
             continue;
         }
-        std::string_view name =
-            node->kind == NodeKind::ToolbarFolder ? kToolbarName : std::string_view(node->name);
+        std::string_view name = node->kind == NodeKind::ToolbarFolder
+                                    ? kToolbarFolderTitle
+                                    : std::string_view(node->name);
         if (name.find('"') == std::string_view::npos) {
             AppendAttribute(out, "NAME", name);
         } else {

@@ -25,7 +25,6 @@ constexpr std::string_view kHeader =
     "<DL><p>\n";
 constexpr std::string_view kListStart = "<DL><p>\n";
 constexpr std::string_view kListEnd = "</DL><p>\n";
-constexpr std::string_view kToolbarName = "Bookmarks Toolbar Folder";
 
 // Browsers put the description tag at the start of its line; further right it is not one.
 constexpr size_t kDescriptionTagReach = 8;
@@ -329,7 +328,7 @@ bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
             out += child->mozillaTags;
         }
         out += '>';
-        out += IsToolbarFolder(child->kind) ? kToolbarName : std::string_view(child->name);
+        out += IsToolbarFolder(child->kind) ? kToolbarFolderTitle : std::string_view(child->name);
         out += folder ? std::string_view("</H3>\n") : std::string_view("</A>\n");
         if (!child->description.empty()) {
             out += "<DD>";

@@ -3,15 +3,7 @@
 
 #include <unistd.h>
 
-#include <wx/intl.h>
-
-namespace {
-
-std::string Translated(const char* text) {
-    return wxGetTranslation(text).utf8_string();
-}
-
-}  // namespace
+#include "platform/translation.h"
 
 ConsoleHost::ConsoleHost(EventLog& log, std::FILE* in, std::FILE* out, std::FILE* errors)
     : log(log), in(in), out(out), errors(errors) {

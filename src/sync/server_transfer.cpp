@@ -9,11 +9,11 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <wx/intl.h>
 #include <zlib.h>
 
 #include "bookmarks/bookset_file.h"
 #include "platform/file_system.h"
+#include "platform/translation.h"
 #include "sync/connection_settings.h"
 #include "sync/http_builder.h"
 
@@ -22,14 +22,6 @@ namespace {
 // Larger compressed or decompressed answers are taken for damaged ones; a Bookset of a hundred
 // thousand links is some tens of megabytes.
 constexpr size_t kMaxBooksetBytes = 256u << 20;
-
-std::string Translated(const char* text) {
-    return wxGetTranslation(text).utf8_string();
-}
-
-std::string Translated(const std::string& text) {
-    return wxGetTranslation(wxString::FromUTF8(text)).utf8_string();
-}
 
 // A new file of its own in the system's temporary folder, readable by its owner only and
 // removed when the object goes, whatever way the transfer ended.

@@ -6,12 +6,12 @@
 #include <locale>
 #include <sstream>
 
-#include <wx/intl.h>
 #include <wx/log.h>
 
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_merge.h"
 #include "platform/file_system.h"
+#include "platform/translation.h"
 #include "sync/backups.h"
 #include "sync/browser_check.h"
 
@@ -27,10 +27,6 @@ std::string LocalTime(const char* format) {
     out.imbue(std::locale::classic());
     out << std::put_time(&local, format);
     return out.str();
-}
-
-std::string Translated(const char* text) {
-    return wxGetTranslation(text).utf8_string();
 }
 
 bool IsBookmarkFileKind(int kind) {

@@ -19,7 +19,6 @@
 #include "support/recording_host.h"
 #include "support/scoped_environment.h"
 #include "support/test_http_server.h"
-#include "sync/server_address.h"
 
 namespace {
 
@@ -128,17 +127,7 @@ public:
 
     // Fails when the password, as typed or as put into the address, shows in anything the run
     // said or asked.
-    void ExpectNoPassword() const {
-        Strings texts = host.Lines();
-        for (const Strings& more : {host.Questions(), host.Messages()}) {
-            texts.insert(texts.end(), more.begin(), more.end());
-        }
-        for (const std::string& text : texts) {
-            EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
-            EXPECT_EQ(text.find(PercentEncode(kPassword)), std::string::npos) << text;
-            EXPECT_EQ(text.find("w/rd"), std::string::npos) << text;
-        }
-    }
+    void ExpectNoPassword() const { ExpectPasswordNowhere(host.Said(), kPassword, "w/rd"); }
 
     AppSettings settings;
     BrowserList browsers;

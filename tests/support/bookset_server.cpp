@@ -1,7 +1,10 @@
 // BooksetServer: a synchronisation server for the tests, checking every request it gets.
 #include "support/bookset_server.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
+
+#include "sync/server_address.h"
 
 namespace {
 
@@ -179,4 +182,13 @@ HttpReply BooksetServer::Download(const std::string& user, const HttpRequest& re
     return MakeReply(
         200, "OK",
         encoding == Encoding::Zlib ? ZlibCompress(found->second) : GzipCompress(found->second));
+}
+
+void ExpectPasswordNowhere(const std::vector<std::string>& texts, const std::string& password,
+                           const std::string& fragment) {
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find(password), std::string::npos) << text;
+        EXPECT_EQ(text.find(PercentEncode(password)), std::string::npos) << text;
+        EXPECT_EQ(text.find(fragment), std::string::npos) << text;
+    }
 }

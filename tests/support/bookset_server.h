@@ -16,6 +16,11 @@ std::string GzipCompress(const std::string& text);
 // The text of zlib data only (gzip is refused); false when it is not whole, valid zlib data.
 bool ZlibDecompress(const std::string& data, std::string& text);
 
+// Fails for every text in which `password` shows: as typed, as put into an address
+// (percent-encoded), or by its `fragment` alone (a piece cut out of it).
+void ExpectPasswordNowhere(const std::vector<std::string>& texts, const std::string& password,
+                           const std::string& fragment);
+
 // Keeps one Bookset per user and Bookset number. POST /upload/ stores the "File" part and
 // answers "SUCCESS"; POST /download/ answers with the stored Bookset compressed (an empty body
 // when none is stored). Known users only, by basic authorization (401 otherwise). Whatever in a

@@ -91,6 +91,14 @@ std::vector<std::string> RecordingHost::Messages() const {
     return messages;
 }
 
+std::vector<std::string> RecordingHost::Said() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> said = lines;
+    said.insert(said.end(), questions.begin(), questions.end());
+    said.insert(said.end(), messages.begin(), messages.end());
+    return said;
+}
+
 int RecordingHost::SaveLogCalls() const {
     std::lock_guard<std::mutex> lock(mutex);
     return saveLogCalls;

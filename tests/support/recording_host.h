@@ -29,6 +29,8 @@ public:
     std::vector<std::string> Lines() const;
     std::vector<std::string> Questions() const;
     std::vector<std::string> Messages() const;
+    // Everything the run said or asked: lines, questions and messages.
+    std::vector<std::string> Said() const;
     int SaveLogCalls() const;
     // How many times the run handed its tree over, and the links (not folders) in the last one.
     int RunsFinished() const;

@@ -87,11 +87,7 @@ protected:
     void ExpectNoPassword(const std::string& error) const {
         Strings texts = host.Lines();
         texts.push_back(error);
-        for (const std::string& text : texts) {
-            EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
-            EXPECT_EQ(text.find(PercentEncode(kPassword)), std::string::npos) << text;
-            EXPECT_EQ(text.find("w/rd"), std::string::npos) << text;
-        }
+        ExpectPasswordNowhere(texts, kPassword, "w/rd");
     }
 
     TempFolder temporary;
