@@ -1,7 +1,9 @@
 // Loading any bookmark source into a tree, and saving a tree to any target, by source kind.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class BookmarkNode;
 class BookmarkRun;
@@ -29,6 +31,10 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
 bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
                    const std::string& booksetName, const BookmarkRun& run);
 
+// What a target holds of the tree after a save: the identities (ChildIdentity) of the nodes that
+// reading it back gives, in no particular order.
+using HeldIdentities = std::vector<uint64_t>;
+
 // Saves one tree to several targets in a row, as SaveBookmarks does for each, formatting the
 // text of a Netscape bookmark file once for all of them: every Netscape-family target gets the
 // same bytes. The tree must not change while the saver is used.
@@ -39,11 +45,17 @@ public:
     BookmarkSaver(const BookmarkSaver&) = delete;
     BookmarkSaver& operator=(const BookmarkSaver&) = delete;
 
-    bool Save(int kind, const std::string& path, const std::string& booksetName);
+    // With `held`, it is replaced by what the target holds afterwards: the whole tree after a
+    // file was written, nothing after a file could not be, and exactly what was written into a
+    // Favorites folder, also when some of it failed.
+    bool Save(int kind, const std::string& path, const std::string& booksetName,
+              HeldIdentities* held = nullptr);
 
 private:
     BookmarkNode* root;
     const BookmarkRun& run;
     std::string netscapeText;
     bool netscapeFormatted = false;
+    HeldIdentities treeIdentities;
+    bool treeIdentitiesCollected = false;
 };

@@ -6,6 +6,7 @@
 
 #include <fnmatch.h>
 
+#include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
@@ -90,30 +91,51 @@ struct TakenName {
 
 class FavoritesWriter {
 public:
-    explicit FavoritesWriter(const BookmarkRun& run) : run(run) {}
+    FavoritesWriter(const BookmarkRun& run, std::vector<uint64_t>* held) : run(run), held(held) {}
 
-    void WriteChildren(const std::string& folder, BookmarkNode& parent) {
+    // `parent` lies `depth` folders below the root and has the identity `identity`.
+    void WriteChildren(const std::string& folder, BookmarkNode& parent, uint64_t identity,
+                       int depth) {
         const bool atRoot = &parent == run.Root();
         std::unordered_map<std::string, TakenName> taken;  // by lower-case entry name
         for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
              child = child->NextSibling()) {
             const NodeKind kind = child->kind;
+            const Place place{ChildIdentity(identity, *child), depth + 1};
             if (IsToolbarFolder(kind)) {
                 const std::string sub = JoinPath(folder, kToolbarFolderName);
                 if (atRoot && CreateFolder(sub)) {
-                    WriteChildren(sub, *child);
+                    Hold(place);
+                    WriteChildren(sub, *child, place.identity, place.depth);
+                } else {
+                    failed = failed || atRoot;
                 }
             } else if (IsFolder(kind)) {
-                WriteFolder(folder, parent, *child, taken);
+                WriteFolder(folder, parent, *child, place, taken);
             } else if (IsLink(kind) || IsFeed(kind)) {
-                WriteShortcut(folder, parent, *child, taken);
+                WriteShortcut(folder, parent, *child, place, taken);
             }
         }
     }
 
+    // True when something the tree names could not be written or deleted.
+    bool Failed() const { return failed; }
+
 private:
+    struct Place {
+        uint64_t identity;
+        int depth;  // of the node itself: the root's children are at 1
+    };
+
     bool Missing(const BookmarkNode& node) const {
         return run.DeleteMissing() && node.seenCount < run.SourceCount();
+    }
+
+    // Notes that the folder now holds the node at `place`, where the reader will find it again.
+    void Hold(const Place& place) {
+        if (held != nullptr && place.depth <= kMaxFolderDepth) {
+            held->push_back(place.identity);
+        }
     }
 
     // Keeps in `child` the name it lives under, when that is not its key, so that the node read
@@ -127,7 +149,7 @@ private:
     }
 
     void WriteFolder(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                     std::unordered_map<std::string, TakenName>& taken) {
+                     const Place& place, std::unordered_map<std::string, TakenName>& taken) {
         const std::string key = child.IeKey();
         const std::string name = internal::SafeFileName(key);
         KeepFileName(parent, child, key, name);
@@ -135,16 +157,18 @@ private:
         taken.try_emplace(LowerAscii(name), TakenName{true, {}, false});
         const std::string sub = JoinPath(folder, name);
         if (!CreateFolder(sub)) {
-            return;  // a file or a symbolic link is in the way
+            failed = true;  // a file or a symbolic link is in the way
+            return;
         }
-        WriteChildren(sub, child);
+        Hold(place);
+        WriteChildren(sub, child, place.identity, place.depth);
         if (child.kind == NodeKind::Folder && Missing(child)) {
             RemoveFolder(sub);  // fails while something is left in it, as it should
         }
     }
 
     void WriteShortcut(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                       std::unordered_map<std::string, TakenName>& taken) {
+                       const Place& place, std::unordered_map<std::string, TakenName>& taken) {
         const bool notice = IsFeed(child.kind) && child.url.empty();
         const std::string address = notice ? std::string(kFeedNoticeAddress) : child.url;
         const ShortcutIdentity identity{LowerAscii(address),
@@ -171,27 +195,36 @@ private:
             return;  // an earlier copy of the same bookmark holds the file
         }
         if (settled && Missing(child)) {
-            RemoveFile(file);
-        } else {
-            slot->written = WriteShortcutUrl(file, address);
+            // A shortcut the user already deleted is not there to be removed.
+            failed = (!RemoveFile(file) && PathExists(file)) || failed;
+            return;
+        }
+        slot->written = WriteShortcutUrl(file, address);
+        failed = !slot->written || failed;
+        // A shortcut without an address reads as nothing at all.
+        if (slot->written && !address.empty()) {
+            Hold(place);
         }
     }
 
     const BookmarkRun& run;
+    std::vector<uint64_t>* held;
+    bool failed = false;
 };
 
-void CopyEntries(const std::string& source, const std::string& target) {
+bool CopyEntries(const std::string& source, const std::string& target) {
+    bool ok = true;
     for (const FolderEntry& entry : ListFolderEntries(source)) {
         const std::string destination = JoinPath(target, entry.name);
         if (entry.type == EntryType::File) {
             std::string content;
-            if (ReadWholeFile(entry.path, content)) {
-                WriteFileAtomically(destination, content);
-            }
+            ok = ReadWholeFile(entry.path, content) &&
+                 WriteFileAtomically(destination, content) && ok;
         } else if (entry.type == EntryType::Folder) {
-            CopyFolderTree(entry.path, destination);
+            ok = CopyFolderTree(entry.path, destination) && ok;
         }
     }
+    return ok;
 }
 
 bool PurgeEntries(const std::string& folder, bool removeSubfolders) {
@@ -242,13 +275,16 @@ bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const Bookma
     return ReadEntries(folder, parent, run, 0);
 }
 
-bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run) {
+bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run,
+                    std::vector<uint64_t>* held) {
     // The folder handed in may be a symbolic link (Favorites kept elsewhere); only what lies
     // inside it is never followed.
-    if (IsFolder(folder)) {
-        FavoritesWriter(run).WriteChildren(folder, parent);
+    if (!IsFolder(folder)) {
+        return true;
     }
-    return true;
+    FavoritesWriter writer(run, held);
+    writer.WriteChildren(folder, parent, kRootIdentity, 0);
+    return !writer.Failed();
 }
 
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern) {
@@ -299,11 +335,11 @@ std::string FavoritesFolderPath() {
     return path;
 }
 
-void CopyFolderTree(const std::string& source, const std::string& target) {
+bool CopyFolderTree(const std::string& source, const std::string& target) {
     if (PathExists(target) || !CreateFolderTree(target)) {
-        return;
+        return false;
     }
-    CopyEntries(source, target);
+    return CopyEntries(source, target);
 }
 
 bool PurgeFolder(const std::string& folder, bool removeSubfolders) {

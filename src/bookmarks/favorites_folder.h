@@ -1,6 +1,7 @@
 // The Internet Explorer Favorites folder: a folder tree of Internet Shortcut files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,12 @@ bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const Bookma
 // are left alone; symbolic links inside `folder` are never written through or entered. A node
 // whose file name had to be made safe, or numbered because an earlier sibling holds another
 // address under that name, gets the name used as its `ieName`, so that reading it back finds it.
-// Failures of single files leave them as they were. Writes nothing into a missing folder. True.
-bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run);
+// Failures of single files leave them as they were, and the writer goes on with the others.
+// `parent` must be the run's root when `held` is given: it gets the identities (ChildIdentity)
+// of the nodes the folder holds afterwards, those the reader finds again. Writes nothing into a
+// missing folder (true). False when a shortcut or folder could not be written or deleted.
+bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run,
+                    std::vector<uint64_t>* held = nullptr);
 
 // Full paths of the entries of `folder` (files, sub-folders and any other entry) in file-system
 // order, without hidden entries. `pattern` "*.*" or "*" takes every entry; other patterns are
@@ -49,8 +54,9 @@ std::string FavoritesFolderPath();
 
 // Copies `source` with everything in it into the new folder `target` (created with its missing
 // parents); nothing happens when `target` exists. Hidden entries and symbolic links are not
-// copied; a file that cannot be copied is skipped. Reports nothing.
-void CopyFolderTree(const std::string& source, const std::string& target);
+// copied; a file that cannot be copied is skipped. False when `target` existed or could not be
+// created, or a file was skipped.
+bool CopyFolderTree(const std::string& source, const std::string& target);
 
 // Deletes the content of `folder` (sub-folders too with `removeSubfolders`), not the folder
 // itself; symbolic links inside are deleted themselves, never followed. Hidden entries stay.

@@ -23,6 +23,7 @@ constexpr int kCompleted = 0;
 constexpr int kEndedEarly = 1;
 constexpr int kUsageError = 2;
 constexpr int kAlreadyRunning = 3;
+constexpr int kCompletedWithErrors = 4;
 
 constexpr char kUsage[] =
     "Usage: corvonest-cli [-profile NAME] sync\n"
@@ -37,7 +38,9 @@ constexpr char kUsage[] =
     "file (bookmarks.html) or a Corvonest XML Bookset file.\n"
     "\n"
     "Exit status: 0 when the run completed, 1 when it ended early, 2 for a usage error,\n"
-    "3 when Corvonest is already running for this user.\n";
+    "3 when Corvonest is already running for this user, 4 when the run completed with\n"
+    "errors (a source could not be read, or a file, shortcut or backup could not be written;\n"
+    "see the lines beginning with \"- Error\").\n";
 
 struct Command {
     std::optional<std::string> profile;
@@ -137,7 +140,12 @@ int Run(const std::string& program, const Command& command) {
         return kEndedEarly;
     }
     controller.WaitUntilIdle();
-    return controller.LastRunCompleted() ? kCompleted : kEndedEarly;
+    switch (controller.LastRunOutcome()) {
+        case RunOutcome::Completed: return kCompleted;
+        case RunOutcome::CompletedWithErrors: return kCompletedWithErrors;
+        case RunOutcome::EndedEarly: break;
+    }
+    return kEndedEarly;
 }
 
 }  // namespace

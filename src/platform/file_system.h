@@ -60,3 +60,12 @@ struct FolderEntry {
 // The entries of `folder` in the order the file system lists them, without "." and ".." and
 // without hidden entries (names starting with a dot). A missing folder gives an empty list.
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
+
+// Deletes the file `path` and waits until its folder no longer names it on disk, so that the
+// deletion survives a crash of the whole system. True when no file is left at `path`.
+bool RemoveFileDurably(const std::string& path);
+
+// Waits until what was written at `path` is on disk: for a file its folder entry (its content
+// is flushed by WriteFileAtomically), for a folder everything on its file system. True on
+// success.
+bool FlushToDisk(const std::string& path);

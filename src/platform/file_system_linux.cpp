@@ -34,6 +34,18 @@ bool WriteAll(int fd, std::string_view content) {
     return true;
 }
 
+// Flushes the entries of `folder` to disk, or with `wholeFileSystem` everything on its file
+// system.
+bool SyncFolder(const std::string& folder, bool wholeFileSystem) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = (wholeFileSystem ? syncfs(fd) : fsync(fd)) == 0;
+    close(fd);
+    return ok;
+}
+
 }  // namespace
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
@@ -192,4 +204,19 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
     }
     closedir(directory);
     return entries;
+}
+
+bool RemoveFileDurably(const std::string& path) {
+    if (unlink(path.c_str()) != 0) {
+        return errno == ENOENT;
+    }
+    return SyncFolder(FolderOf(path), false);
+}
+
+bool FlushToDisk(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return S_ISDIR(info.st_mode) ? SyncFolder(path, true) : SyncFolder(FolderOf(path), false);
 }

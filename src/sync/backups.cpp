@@ -114,7 +114,7 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
     return true;
 }
 
-void BackupSource(const std::string& backupRoot, int kind, const std::string& path,
+bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log) {
     std::string source = path == kFavoritesPlaceholder ? FavoritesFolderPath() : path;
@@ -122,13 +122,18 @@ void BackupSource(const std::string& backupRoot, int kind, const std::string& pa
     CreateFolderTree(folder);
 
     if (IsNetscapeKind(kind)) {
-        std::string content;
-        if (ReadWholeFile(source, content)) {
-            WriteFileAtomically(FreeTarget(folder, stamp, ".html"), content);
+        if (!PathExists(source)) {
+            return true;
         }
-    } else if (kind == 1) {
-        CopyFolderTree(source, FreeTarget(folder, stamp, ""));
-    } else if (log) {
+        std::string content;
+        return ReadWholeFile(source, content) &&
+               WriteFileAtomically(FreeTarget(folder, stamp, ".html"), content);
+    }
+    if (kind == 1) {
+        return CopyFolderTree(source, FreeTarget(folder, stamp, ""));
+    }
+    if (log) {
         log("Unable to detect the browser type.");
     }
+    return true;
 }

@@ -17,7 +17,8 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
 // resolved) to the folder "<stamp>"; names already taken get " 2", " 3", ... Other kinds log
 // "Unable to detect the browser type." through `log`. `name` is made a plain, visible folder
 // name first ("/", NUL and leading dots dropped, "_" when nothing is left), so the copy stays
-// inside `backupRoot`. A failed copy is not reported.
-void BackupSource(const std::string& backupRoot, int kind, const std::string& path,
+// inside `backupRoot`. False when the source exists but could not be copied whole; a source
+// that does not exist yet, or of another kind, has nothing to copy (true).
+bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log);

@@ -9,11 +9,13 @@
 #include <wx/log.h>
 
 #include "bookmarks/bookmark_files.h"
+#include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_merge.h"
 #include "platform/file_system.h"
 #include "platform/translation.h"
 #include "sync/backups.h"
 #include "sync/browser_check.h"
+#include "sync/source_record.h"
 
 namespace {
 
@@ -38,6 +40,27 @@ bool IsBookmarkFileKind(int kind) {
 bool IsHandledKind(int kind) {
     return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites ||
            kind == kRemoteSourceKind;
+}
+
+// Adds to every settled node below `parent` one sighting per source whose record does not hold
+// it; `parentIdentity` is the identity of `parent`.
+void AddUnrecordedSightings(BookmarkNode& parent, uint64_t parentIdentity,
+                            const std::vector<SourceRecord>& records, int sourceCount) {
+    for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
+         child = child->NextSibling()) {
+        const uint64_t identity = ChildIdentity(parentIdentity, *child);
+        const NodeKind kind = child->kind;
+        // New nodes and toolbar folders are never deleted; their counts do not matter.
+        if (kind != NodeKind::ToolbarFolder && kind != NodeKind::NewLink &&
+            kind != NodeKind::NewFolder && kind != NodeKind::NewFeed) {
+            int holding = 0;
+            for (const SourceRecord& record : records) {
+                holding += record.Holds(identity) ? 1 : 0;
+            }
+            child->seenCount += sourceCount - holding;
+        }
+        AddUnrecordedSightings(*child, identity, records, sourceCount);
+    }
 }
 
 }  // namespace
@@ -71,6 +94,13 @@ void SyncWorker::OnExit() {
         host->SaveLog();
         host->RunEnded();
     }
+}
+
+RunOutcome SyncWorker::Outcome() const {
+    if (!completed) {
+        return RunOutcome::EndedEarly;
+    }
+    return failures ? RunOutcome::CompletedWithErrors : RunOutcome::Completed;
 }
 
 bool SyncWorker::StopRequested() const {
@@ -111,6 +141,7 @@ void SyncWorker::Run() {
     // Nothing the toolkit would report on its own reaches the user during a run.
     wxLogNull muteToolkit;
     completed = false;
+    failures = false;
     sourceUnreadable = false;
     importFailed.assign(sources.size(), false);
 
@@ -121,6 +152,9 @@ void SyncWorker::Run() {
     Log(LocalTime("------------ %m/%d/%Y %I:%M %p ------------"));
     Log(runName + " started.");
 
+    if (!recordFolder.empty()) {
+        ForgetOtherSources();
+    }
     if (!LoadBookset()) {
         return;
     }
@@ -129,6 +163,9 @@ void SyncWorker::Run() {
     }
     if (importSide && !ImportSources()) {
         return;
+    }
+    if (DeleteMissing()) {
+        CountUnrecordedSources();
     }
     if (exportSide) {
         UpdateFavorites();
@@ -173,16 +210,19 @@ bool SyncWorker::LoadBookset() {
 void SyncWorker::BackUpSources() {
     const std::string stamp = LocalTime("%Y-%m-%d %I-%M-%S %p");
     Log("Backing up Bookmarks...");
-    BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {
+    const bool listed = BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {
         if (host != nullptr) {
             host->ShowMessage(message);
         }
     });
+    failures = failures || !listed;
     for (const SyncSource& source : sources) {
-        BackupSource(backupFolder, source.kind, source.path, source.name, stamp,
-                     [this](const std::string& line) { Log(line); });
-        Log(source.kind == source_kind::kFavorites ? "- " + source.name + " Favorites backed up."
-                                                   : "- " + source.name + " Bookmarks backed up.");
+        const bool copied = BackupSource(backupFolder, source.kind, source.path, source.name,
+                                         stamp, [this](const std::string& line) { Log(line); });
+        const char* what = source.kind == source_kind::kFavorites ? " Favorites" : " Bookmarks";
+        Log(copied ? "- " + source.name + what + " backed up."
+                   : "- Error backing up " + source.name + what + ".");
+        failures = failures || !copied;
     }
 }
 
@@ -211,7 +251,7 @@ bool SyncWorker::ImportSources() {
             Log("- " + source.name + " Bookmarks imported.");
         } else {
             Log("- Error importing " + source.name + " Bookmarks");
-            importFailed[i] = sourceUnreadable = true;
+            importFailed[i] = sourceUnreadable = failures = true;
         }
     }
     Log("Importing Favorites...");
@@ -226,25 +266,51 @@ bool SyncWorker::ImportSources() {
             Log("- " + source.name + " Favorites imported.");
         } else {
             Log("- Error importing " + source.name + " Favorites");
-            importFailed[i] = sourceUnreadable = true;
+            importFailed[i] = sourceUnreadable = failures = true;
         }
     }
     return true;
 }
 
+void SyncWorker::ForgetOtherSources() {
+    std::vector<std::pair<int, std::string>> kept;
+    for (const SyncSource& source : sources) {
+        kept.emplace_back(source.kind, source.path);
+    }
+    kept.emplace_back(kRemoteSourceKind, serverRecordPath);
+    SourceRecord::RemoveAllBut(recordFolder, kept);
+}
+
+void SyncWorker::CountUnrecordedSources() {
+    std::vector<SourceRecord> records;
+    if (!recordFolder.empty()) {
+        for (const SyncSource& source : sources) {
+            if (IsHandledKind(source.kind)) {
+                SourceRecord record =
+                    SourceRecord::Load(recordFolder, source.kind, RecordPath(source));
+                if (record.Exists()) {
+                    records.push_back(std::move(record));
+                }
+            }
+        }
+    }
+    AddUnrecordedSightings(*tree, kRootIdentity, records, SourceCount());
+}
+
 void SyncWorker::UpdateFavorites() {
     Log(DeleteMissing() ? "Updating Favorites (and deleting missing links if any exist)..."
                         : "Updating Favorites...");
+    BookmarkSaver saver(tree.get(), *this);
     for (size_t i = 0; i < sources.size(); ++i) {
         const SyncSource& source = sources[i];
         if (source.kind != source_kind::kFavorites) {
             continue;
         }
-        if (!importFailed[i] && IsFolder(source.path) &&
-            SaveBookmarks(source.kind, source.path, tree.get(), booksetName, *this)) {
+        if (!importFailed[i] && IsFolder(source.path) && SaveSource(saver, source, booksetName)) {
             Log("- " + source.name + " Favorites updated successfully.");
         } else {
             Log("- Error updating " + source.name + " Favorites.");
+            failures = true;
         }
     }
 }
@@ -268,19 +334,29 @@ void SyncWorker::DeleteMissingLinks() {
 
 void SyncWorker::SaveBookset() {
     Log("Saving updated Bookset...");
-    Log(SaveBookmarks(source_kind::kBookset, booksetPath, tree.get(), booksetName, *this)
-            ? "- Bookset saved."
-            : "- Error saving Bookset.");
+    const bool saved =
+        SaveBookmarks(source_kind::kBookset, booksetPath, tree.get(), booksetName, *this);
+    Log(saved ? "- Bookset saved." : "- Error saving Bookset.");
+    failures = failures || !saved;
 }
 
 bool SyncWorker::ExportSources() {
     Log("Exporting Bookmarks...");
     if (bookSetId >= 1) {
         Log("Uploading Bookmarks to server...");
+        if (!recordFolder.empty()) {
+            SourceRecord::Remove(recordFolder, kRemoteSourceKind, serverRecordPath);
+        }
         if (!TransferWithRetry(ServerDirection::Upload)) {
             return false;
         }
         Log("- Bookmarks saved on server successfully.");
+        if (!recordFolder.empty()) {
+            HeldIdentities held;
+            CollectIdentities(*tree, held);
+            SourceRecord::Save(recordFolder, kRemoteSourceKind, serverRecordPath,
+                               std::move(held));
+        }
     }
     BookmarkSaver saver(tree.get(), *this);
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -294,10 +370,11 @@ bool SyncWorker::ExportSources() {
                                 PathExists(source.path);
         const std::string& name =
             source.kind == source_kind::kBookset ? source.name : booksetName;
-        if (!unreadable && saver.Save(source.kind, source.path, name)) {
+        if (!unreadable && SaveSource(saver, source, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
             Log("- Error saving " + source.name + " Bookmarks.");
+            failures = true;
         }
     }
     return true;
@@ -316,4 +393,27 @@ bool SyncWorker::TransferWithRetry(ServerDirection direction) {
             return false;
         }
     }
+}
+
+const std::string& SyncWorker::RecordPath(const SyncSource& source) const {
+    return source.kind == kRemoteSourceKind ? serverRecordPath : source.path;
+}
+
+bool SyncWorker::SaveSource(BookmarkSaver& saver, const SyncSource& source,
+                            const std::string& name) {
+    if (recordFolder.empty()) {
+        return saver.Save(source.kind, source.path, name);
+    }
+    // Until the new record is kept, the source has none: a write cut short makes it a source
+    // that deletes nothing, never one whose record claims what it does not hold. (A record that
+    // cannot be taken away is one of an earlier write: it holds nothing this write removed that
+    // was not deleted already.)
+    SourceRecord::Remove(recordFolder, source.kind, RecordPath(source));
+    HeldIdentities held;
+    const bool written = saver.Save(source.kind, source.path, name, &held);
+    // The source's new content must be on disk before a record that describes it.
+    if ((written || !held.empty()) && FlushToDisk(source.path)) {
+        SourceRecord::Save(recordFolder, source.kind, RecordPath(source), std::move(held));
+    }
+    return written;
 }

@@ -7,10 +7,12 @@
 
 #include <wx/thread.h>
 
+#include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
 #include "sync/connection_settings.h"
 #include "sync/run_host.h"
+#include "sync/run_outcome.h"
 #include "sync/sync_source.h"
 
 // What a run does is decided by its public fields, which a SyncMode preset fills in before it
@@ -52,8 +54,8 @@ public:
     bool Download(std::string& error);
     bool Upload(std::string& error);
 
-    // True once the run reached its "... completed." line.
-    bool Completed() const { return completed; }
+    // How the run ended; EndedEarly until it reached its "... completed." line.
+    RunOutcome Outcome() const;
 
     // BookmarkRun: what the readers and writers ask of the run.
     const BookmarkNode* Root() const override { return tree.get(); }
@@ -77,6 +79,12 @@ public:
     ConnectionSettings connectionSettings;
     std::vector<SyncSource> sources;
     std::unique_ptr<BookmarkNode> tree;
+    // Where the run keeps what each source held after its last successful write (SourceRecord);
+    // empty for runs that keep no records, whose sources then count nothing as deleted.
+    std::string recordFolder;
+    // The server's copy as its record names it: the server, user and Bookset number, never the
+    // password.
+    std::string serverRecordPath;
 
 protected:
     ExitCode Entry() override;
@@ -85,18 +93,32 @@ protected:
 private:
     // Steps of Run(); each returns false when the run ends there.
     bool LoadBookset();
+    // Removes the records of sources this run does not have: the run has every registered
+    // browser, and one registered again later must start without a record.
+    void ForgetOtherSources();
     void BackUpSources();
     bool ImportSources();
+    // Gives each settled node one sighting for every source whose record does not hold it: only
+    // a source that held a bookmark after its last write can have deleted it.
+    void CountUnrecordedSources();
     void UpdateFavorites();
     void DeleteMissingLinks();
     void SaveBookset();
     bool ExportSources();
     // Repeats `transfer` until it succeeds or the user cancels (false).
     bool TransferWithRetry(ServerDirection direction);
+    // The path that names `source` in its record.
+    const std::string& RecordPath(const SyncSource& source) const;
+    // Writes `source` through `saver`, taking its record away first and keeping a new one of
+    // what it holds afterwards; true when it was written whole.
+    bool SaveSource(BookmarkSaver& saver, const SyncSource& source,
+                    const std::string& booksetName);
 
     std::string backupFolder;
     RunHost* host;
     bool completed = false;
+    // Something could not be read, written or backed up; the run still went on.
+    bool failures = false;
     // Set by a successful Download when the answer held a Bookset; an answer without one is no
     // source of the run.
     bool downloadHeldBookset = false;

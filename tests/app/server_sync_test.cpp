@@ -192,7 +192,7 @@ TEST_F(ServerSyncTest, OnlyAServerCopyWithABooksetRaisesTheDeletionThreshold) {
         bool deleted;
     } const kCases[] = {
         {"the server's copy lacks y", true, {"http://x/"}, {"http://x/"}, true},
-        {"the server has no Bookset yet", false, {}, {"http://x/", "http://y/"}, false},
+        {"the server has no Bookset any more", false, {}, {"http://x/", "http://y/"}, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -202,13 +202,15 @@ TEST_F(ServerSyncTest, OnlyAServerCopyWithABooksetRaisesTheDeletionThreshold) {
         Computer computer(caseHome.Folder(), "pc", caseServer.HostAndPort());
         computer.AddFirefox("Firefox", {"http://x/", "http://y/"});
         computer.AddFirefox("Mozilla", {"http://x/", "http://y/"});
-        computer.settings.SyncWithServer = false;
+        // The first synchronisation leaves x and y on the server, as the computer knows.
         ASSERT_TRUE(computer.Sync());
         ASSERT_EQ(computer.Bookset(), (Strings{"http://x/", "http://y/"}));
+        ASSERT_EQ(UrlsOfText(caseServer.Stored(kUser, kBookSetId)), computer.Bookset());
 
-        computer.settings.SyncWithServer = true;
         if (c.stored) {
             caseServer.Store(kUser, kBookSetId, BooksetXml(c.remote));
+        } else {
+            caseServer.Forget(kUser, kBookSetId);
         }
         ASSERT_TRUE(computer.Sync());
         EXPECT_EQ(computer.Bookset(), c.after);

@@ -626,7 +626,7 @@ TEST(FavoritesFolderTest, UnwritableFolderLeavesTheOldShortcutIntact) {
     if (status == 124 || status == 125) {
         GTEST_SKIP() << "no way to write without permission here";
     }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1) << "the writer says that it could not write";
     EXPECT_EQ(Snapshot(folder), std::vector<std::string>{"News.url=" + Shortcut("old")});
 }
 
@@ -760,7 +760,7 @@ TEST_F(FavoritesSymlinkTest, WriterNeitherEntersNorWritesThroughThem) {
     run.deleteMissing = true;
     run.sources = 2;
 
-    ASSERT_TRUE(WriteFavorites(Favorites(), root, run));
+    EXPECT_FALSE(WriteFavorites(Favorites(), root, run)) << "Away could not be written";
     EXPECT_EQ(Snapshot(temp / "outside"), outsideBefore);
     EXPECT_TRUE(fs::is_symlink(Favorites() + "/Away"));
     EXPECT_TRUE(IsRealFile(Favorites() + "/Evil.url"));
