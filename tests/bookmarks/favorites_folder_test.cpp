@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "platform/file_system.h"
@@ -353,6 +354,7 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
             return node;
         };
         seen(Add(root, NodeKind::Link, "Gone", "g"), 1);
+        seen(Add(root, NodeKind::Link, "Deleted by the user", "u"), 1);  // no file: no failure
         seen(Add(root, NodeKind::Link, "Kept", "k"), 2);
         seen(Add(root, NodeKind::NewLink, "Fresh", "f"), 1);
         seen(AddFeed(root, NodeKind::Feed, "Stale", "s", "http://stale/rss"), 1);
@@ -370,6 +372,7 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
                             {"Old2/B.url", Shortcut("b")},   {"x.url", Shortcut("x-kept")},
                             {"x 1.url", Shortcut("x-gone")}, {"Unnamed.url", Shortcut("u")}};
     const std::vector<std::string> everything = {
+        "Deleted by the user.url=" + Shortcut("u"),
         "Fresh.url=" + Shortcut("f"),  "Gone.url=" + Shortcut("g"),
         "Kept.url=" + Shortcut("k"),   "Old/",
         "Old/A.url=" + Shortcut("a"),  "Old2/",
@@ -404,6 +407,69 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
         EXPECT_TRUE(WriteFavorites(temp.Path(), root, run)) << c.what;
         EXPECT_EQ(Snapshot(temp.Path()), Sorted(c.entries)) << c.what;
     }
+}
+
+// The identities of the settled nodes below `parent` that a read has seen, sorted, once each.
+void CollectSighted(const BookmarkNode& parent, uint64_t identity, std::vector<uint64_t>& out) {
+    for (const BookmarkNode* n : Children(parent)) {
+        const uint64_t own = ChildIdentity(identity, *n);
+        const bool settled = n->kind == NodeKind::Link || n->kind == NodeKind::Folder ||
+                             n->kind == NodeKind::Feed || n->kind == NodeKind::ToolbarFolder;
+        if (settled && n->seenCount > 0) {
+            out.push_back(own);
+        }
+        CollectSighted(*n, own, out);
+    }
+}
+
+std::vector<uint64_t> Unique(std::vector<uint64_t> identities) {
+    std::sort(identities.begin(), identities.end());
+    identities.erase(std::unique(identities.begin(), identities.end()), identities.end());
+    return identities;
+}
+
+// What the writer says the folder holds must be exactly what reading it back finds of the tree:
+// a node it claims and the reader misses would count as deleted by the user next time.
+TEST(FavoritesFolderTest, WriterHoldsWhatReadingBackFinds) {
+    TempFolder temp;
+    const std::string folder = temp / "Favorites";
+    temp.Write("Favorites/Blocked.url/inside", "");  // a folder where a shortcut goes
+    temp.Write("Favorites/Jam", "a file where a folder goes");
+    BookmarkNode root;
+    Add(root, NodeKind::Link, "Plain", "http://plain/");
+    Add(*Add(root, NodeKind::ToolbarFolder, "Toolbar"), NodeKind::Link, "Bar", "http://bar/");
+    BookmarkNode* tech = Add(root, NodeKind::Folder, "Tech");
+    Add(*tech, NodeKind::Link, "Blog", "http://blog/");
+    Add(*tech, NodeKind::Link, "Blog", "http://blog2/");
+    Add(*Add(*tech, NodeKind::ToolbarFolder, "Inner"), NodeKind::Link, "Lost", "http://lost/");
+    Add(root, NodeKind::Link, "No address", "");
+    Add(root, NodeKind::Link, "Gone", "http://gone/")->seenCount = 0;  // missing: deleted
+    Add(root, NodeKind::Link, "Blocked", "http://blocked/");
+    Add(*Add(root, NodeKind::Folder, "Jam"), NodeKind::Link, "Stuck", "http://stuck/");
+    AddFeed(root, NodeKind::Feed, "Pod", "", "http://pod/rss");
+    Add(root, NodeKind::Link, "Site", "http://site/");
+    AddFeed(root, NodeKind::Feed, "Site", "http://site/", "http://site/rss");  // in Site.url
+    BookmarkNode* deep = &root;
+    for (int level = 0; level <= kMaxFolderDepth; ++level) {
+        deep = Add(*deep, NodeKind::Folder, "d");
+    }
+    Add(*deep, NodeKind::Link, "Deepest", "http://deepest/");
+    FakeRun run(&root);
+    run.deleteMissing = true;
+
+    std::vector<uint64_t> held;
+    EXPECT_FALSE(WriteFavorites(folder, root, run, &held)) << "Blocked and Jam are in the way";
+    held = Unique(held);
+    // Plain, the toolbar folder, Bar, Tech, both Blogs, Pod, the link Site, and the folders down
+    // to the depth the reader goes.
+    EXPECT_EQ(held.size(), 8u + kMaxFolderDepth);
+
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);  // settled and unseen, as a run starts
+    ASSERT_TRUE(ReadFavorites(folder, root, run));
+    std::vector<uint64_t> sighted;
+    CollectSighted(root, kRootIdentity, sighted);
+    EXPECT_EQ(Unique(sighted), held) << Describe(root);
 }
 
 TEST(FavoritesFolderTest, WritingIntoAMissingFolderCreatesNothing) {
