@@ -168,3 +168,30 @@ TEST_F(BackupsTest, ListThatCannotBeWrittenSaysSoAndFails) {
 }
 
 }  // namespace
+
+TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
+    const std::string stamp = "2024-01-01 09-00-00 AM";
+    struct Case {
+        const char* what;
+        int kind;
+        std::string source;
+        std::string name;
+        bool copied;
+    } const kCases[] = {
+        {"a bookmark file", 2, bookmarks, "Firefox", true},
+        {"a Favorites folder", 1, favorites, "Explorer", true},
+        {"a bookmark file not made yet: nothing to copy", 2, folder / "new/bookmarks.html",
+         "New", true},
+        {"a bookmark file that cannot be read", 2, folder / "Favorites", "Odd", false},
+        {"a file where the copy's folder goes", 2, bookmarks, "Blocked", false},
+        {"a file where the Favorites copy's folder goes", 1, favorites, "Blocked", false},
+    };
+    folder.Write("profile/Backup/Blocked", "in the way");
+    for (const Case& c : kCases) {
+        EXPECT_EQ(BackupSource(root, c.kind, c.source, c.name, stamp, Log()), c.copied) << c.what;
+    }
+    EXPECT_EQ(folder.Read("profile/Backup/Firefox/" + stamp + ".html"), kBookmarks);
+    EXPECT_EQ(folder.Read("profile/Backup/Explorer/" + stamp + "/Sub/b.url"), kShortcut);
+    EXPECT_TRUE(Names(root + "/New").empty());
+    EXPECT_TRUE(lines.empty());
+}
