@@ -2,8 +2,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +34,10 @@ std::string Drain(int fd) {
     return text;
 }
 
-// Runs corvonest-cli with `arguments`, standard input from /dev/null (no terminal).
-Outcome RunCli(const std::vector<std::string>& arguments) {
+// Runs corvonest-cli with `arguments`, standard input from /dev/null (no terminal). With
+// `fileSizeLimit`, no file can grow beyond that many bytes: every longer write fails, as on a
+// full disk.
+Outcome RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY) {
     int out[2], errors[2];
     if (pipe(out) != 0 || pipe(errors) != 0) {
         return {};
@@ -43,6 +48,11 @@ Outcome RunCli(const std::vector<std::string>& arguments) {
         dup2(nothing, 0);
         dup2(out[1], 1);
         dup2(errors[1], 2);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv = {const_cast<char*>(CORVONEST_CLI)};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -155,6 +165,54 @@ TEST_F(CliTest, ProfileImportAndExport) {
     Outcome nothing = RunCli({"export", "xml", home.Folder() / "none.xml"});
     EXPECT_EQ(nothing.status, 1) << "the Default profile has no Bookset to export";
     EXPECT_NE(nothing.out.find("No Bookset exists to export."), std::string::npos);
+}
+
+TEST_F(CliTest, FullDiskTruncatesNothingAndIsNoSuccess) {
+    const std::string bookmarks = MakeProfile("Default", "MissingAsDeleted=1\r\n");
+    const std::string favorites = home.Home() + "/Favorites";
+    home.Folder().Write("home/Favorites/Old.url", "[InternetShortcut]\r\nURL=http://old/\r\n");
+    std::string settings;
+    ASSERT_TRUE(ReadWholeFile(ProfileFolder() + "/corvonest.cps", settings));
+    settings.replace(settings.find("Browsers=1;"), 11, "Browsers=1;2;");
+    settings += "[Browser 2]\r\nName=Explorer\r\nType=1\r\nBookPath=$FAVORITES$\r\n";
+    ASSERT_TRUE(WriteFileAtomically(ProfileFolder() + "/corvonest.cps", settings));
+    ASSERT_EQ(RunCli({"sync"}).status, 0);
+
+    // A link added in Firefox needs every file rewritten; the disk takes no more than 16 bytes.
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(bookmarks, text));
+    text.insert(text.find("</DL>"), "    <DT><A HREF=\"http://added/\">Added</A>\n");
+    ASSERT_TRUE(WriteFileAtomically(bookmarks, text));
+    const std::vector<std::string> files = {bookmarks, ProfileFolder() + "/bookmarks.cbm",
+                                            favorites + "/Default.url", favorites + "/Old.url"};
+    std::vector<std::string> before(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(ReadWholeFile(files[i], before[i])) << files[i];
+    }
+
+    Outcome full = RunCli({"sync"}, 16);
+    EXPECT_EQ(full.status, 4) << full.out << full.errors;
+    for (const char* line : {"\n- Error saving Bookset.\n", "\n- Error updating Explorer Favorites.\n",
+                             "\n- Error saving Firefox Bookmarks.\n", "\nSyncronize completed.\n"}) {
+        EXPECT_NE(full.out.find(line), std::string::npos) << line << full.out;
+    }
+    for (const char* line : {"- Bookset saved.", "Favorites updated successfully.",
+                             "Bookmarks updated."}) {
+        EXPECT_EQ(full.out.find(line), std::string::npos) << line;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string after;
+        EXPECT_TRUE(ReadWholeFile(files[i], after) && after == before[i]) << files[i];
+    }
+    EXPECT_FALSE(PathExists(favorites + "/Added.url"));
+
+    // With room again, nothing was lost on the way.
+    Outcome again = RunCli({"sync"});
+    EXPECT_EQ(again.status, 0) << again.out;
+    std::string shortcut;
+    ASSERT_TRUE(ReadWholeFile(favorites + "/Added.url", shortcut));
+    EXPECT_NE(shortcut.find("URL=http://added/"), std::string::npos);
+    EXPECT_TRUE(IsRealFile(favorites + "/Old.url"));
 }
 
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {
