@@ -2,6 +2,7 @@
 #include "app/run_controller.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -423,6 +424,46 @@ TEST_F(RunTest, ABrowserThatCouldNotBeWrittenDeletesNothing) {
     EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")),
               (Strings{"http://a/", "http://new/"}));
     EXPECT_EQ(Urls(source_kind::kFirefox, stuck), (Strings{"http://a/"}));
+}
+
+TEST(RunOutcomeTest, ARunThatCouldNotDoEverythingSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<void(ProfileUnderTest&)> spoil;
+        std::string line;
+        RunOutcome outcome;
+        bool favoritesWritten = true;
+    } const kCases[] = {
+        {"nothing in the way", [](ProfileUnderTest&) {},
+         "- Explorer Favorites updated successfully.", RunOutcome::Completed},
+        {"a folder where a shortcut goes",
+         [](ProfileUnderTest& profile) { CreateFolderTree(profile.home.Home() + "/Favorites/B.url"); },
+         "- Error updating Explorer Favorites.", RunOutcome::CompletedWithErrors, false},
+        {"a file where a backup goes",
+         [](ProfileUnderTest& profile) {
+             profile.settings.BackupOnSync = true;
+             profile.home.Folder().Write("profile/Backup/Firefox", "in the way");
+         },
+         "- Error backing up Firefox Bookmarks.", RunOutcome::CompletedWithErrors},
+        {"a browser that cannot be read",
+         [](ProfileUnderTest& profile) {
+             profile.AddBrowser(BrowserType::Mozilla, "Mozilla", profile.Path("none/b.html"));
+         },
+         "- Error importing Mozilla Bookmarks", RunOutcome::CompletedWithErrors},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ProfileUnderTest profile;
+        profile.AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
+        profile.AddExplorer("Explorer", {});
+        c.spoil(profile);
+        EXPECT_EQ(profile.SyncWith(profile.host), c.outcome);
+        const Strings lines = profile.LastRunLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "- Explorer Favorites updated successfully."),
+                  c.favoritesWritten ? 1 : 0);
+    }
 }
 
 // A host that ends the process when the run writes its line number `dieAt`, as kill -9 would
