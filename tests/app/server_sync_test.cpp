@@ -190,9 +190,13 @@ TEST_F(ServerSyncTest, OnlyAServerCopyWithABooksetRaisesTheDeletionThreshold) {
         Strings remote;
         Strings after;
         bool deleted;
+        bool uploadedBefore = true;
     } const kCases[] = {
         {"the server's copy lacks y", true, {"http://x/"}, {"http://x/"}, true},
         {"the server has no Bookset any more", false, {}, {"http://x/", "http://y/"}, false},
+        // Nothing this computer knows was ever on the server: the copy there deletes nothing.
+        {"a copy this computer never uploaded lacks y", true, {"http://x/"},
+         {"http://x/", "http://y/"}, false, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -203,10 +207,15 @@ TEST_F(ServerSyncTest, OnlyAServerCopyWithABooksetRaisesTheDeletionThreshold) {
         computer.AddFirefox("Firefox", {"http://x/", "http://y/"});
         computer.AddFirefox("Mozilla", {"http://x/", "http://y/"});
         // The first synchronisation leaves x and y on the server, as the computer knows.
+        computer.settings.SyncWithServer = c.uploadedBefore;
         ASSERT_TRUE(computer.Sync());
         ASSERT_EQ(computer.Bookset(), (Strings{"http://x/", "http://y/"}));
-        ASSERT_EQ(UrlsOfText(caseServer.Stored(kUser, kBookSetId)), computer.Bookset());
+        ASSERT_EQ(caseServer.Uploads(), c.uploadedBefore ? 1 : 0);
+        if (c.uploadedBefore) {
+            ASSERT_EQ(UrlsOfText(caseServer.Stored(kUser, kBookSetId)), computer.Bookset());
+        }
 
+        computer.settings.SyncWithServer = true;
         if (c.stored) {
             caseServer.Store(kUser, kBookSetId, BooksetXml(c.remote));
         } else {
