@@ -107,8 +107,8 @@ public:
                 if (atRoot && CreateFolder(sub)) {
                     Hold(place);
                     WriteChildren(sub, *child, place.identity, place.depth);
-                } else {
-                    failed = failed || atRoot;
+                } else if (atRoot) {
+                    failed = true;  // a file or a symbolic link is in the way
                 }
             } else if (IsFolder(kind)) {
                 WriteFolder(folder, parent, *child, place, taken);
@@ -160,11 +160,12 @@ private:
             failed = true;  // a file or a symbolic link is in the way
             return;
         }
-        Hold(place);
         WriteChildren(sub, child, place.identity, place.depth);
-        if (child.kind == NodeKind::Folder && Missing(child)) {
-            RemoveFolder(sub);  // fails while something is left in it, as it should
+        // Removing fails while something is left in it, as it should.
+        if (child.kind == NodeKind::Folder && Missing(child) && RemoveFolder(sub)) {
+            return;
         }
+        Hold(place);
     }
 
     void WriteShortcut(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,

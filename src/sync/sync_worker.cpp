@@ -404,10 +404,8 @@ bool SyncWorker::SaveSource(BookmarkSaver& saver, const SyncSource& source,
     if (recordFolder.empty()) {
         return saver.Save(source.kind, source.path, name);
     }
-    // Until the new record is kept, the source has none: a write cut short makes it a source
-    // that deletes nothing, never one whose record claims what it does not hold. (A record that
-    // cannot be taken away is one of an earlier write: it holds nothing this write removed that
-    // was not deleted already.)
+    // Until the new record is kept the source has none, so a write cut short leaves a source
+    // that deletes nothing rather than one whose record claims what it does not hold.
     SourceRecord::Remove(recordFolder, source.kind, RecordPath(source));
     HeldIdentities held;
     const bool written = saver.Save(source.kind, source.path, name, &held);

@@ -7,13 +7,14 @@
 
 #include <wx/thread.h>
 
-#include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
 #include "sync/connection_settings.h"
 #include "sync/run_host.h"
 #include "sync/run_outcome.h"
 #include "sync/sync_source.h"
+
+class BookmarkSaver;
 
 // What a run does is decided by its public fields, which a SyncMode preset fills in before it
 // starts. The worker is always owned by whoever made it. A threaded worker's thread is joinable:
@@ -109,10 +110,9 @@ private:
     bool TransferWithRetry(ServerDirection direction);
     // The path that names `source` in its record.
     const std::string& RecordPath(const SyncSource& source) const;
-    // Writes `source` through `saver`, taking its record away first and keeping a new one of
-    // what it holds afterwards; true when it was written whole.
-    bool SaveSource(BookmarkSaver& saver, const SyncSource& source,
-                    const std::string& booksetName);
+    // Writes `source` through `saver` (`name` goes into a Bookset file), taking its record away
+    // first and keeping a new one of what it holds afterwards; true when it was written whole.
+    bool SaveSource(BookmarkSaver& saver, const SyncSource& source, const std::string& name);
 
     std::string backupFolder;
     RunHost* host;

@@ -444,6 +444,12 @@ TEST(FavoritesFolderTest, WriterHoldsWhatReadingBackFinds) {
     Add(*Add(*tech, NodeKind::ToolbarFolder, "Inner"), NodeKind::Link, "Lost", "http://lost/");
     Add(root, NodeKind::Link, "No address", "");
     Add(root, NodeKind::Link, "Gone", "http://gone/")->seenCount = 0;  // missing: deleted
+    BookmarkNode* old = Add(root, NodeKind::Folder, "Old");  // missing and emptied: removed
+    old->seenCount = 0;
+    Add(*old, NodeKind::Link, "Older", "http://older/")->seenCount = 0;
+    BookmarkNode* kept = Add(root, NodeKind::Folder, "Kept");  // missing, kept by a new link
+    kept->seenCount = 0;
+    Add(*kept, NodeKind::NewLink, "Newer", "http://newer/");
     Add(root, NodeKind::Link, "Blocked", "http://blocked/");
     Add(*Add(root, NodeKind::Folder, "Jam"), NodeKind::Link, "Stuck", "http://stuck/");
     AddFeed(root, NodeKind::Feed, "Pod", "", "http://pod/rss");
@@ -460,9 +466,9 @@ TEST(FavoritesFolderTest, WriterHoldsWhatReadingBackFinds) {
     std::vector<uint64_t> held;
     EXPECT_FALSE(WriteFavorites(folder, root, run, &held)) << "Blocked and Jam are in the way";
     held = Unique(held);
-    // Plain, the toolbar folder, Bar, Tech, both Blogs, Pod, the link Site, and the folders down
-    // to the depth the reader goes.
-    EXPECT_EQ(held.size(), 8u + kMaxFolderDepth);
+    // Plain, the toolbar folder, Bar, Tech, both Blogs, Kept, Newer, Pod, the link Site, and
+    // the folders down to the depth the reader goes.
+    EXPECT_EQ(held.size(), 10u + kMaxFolderDepth);
 
     std::vector<std::string> names, addresses;
     PruneMissing(root, 0, names, addresses);  // settled and unseen, as a run starts
