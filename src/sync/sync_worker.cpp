@@ -42,25 +42,9 @@ bool IsHandledKind(int kind) {
            kind == kRemoteSourceKind;
 }
 
-// Adds to every settled node below `parent` one sighting per source whose record does not hold
-// it; `parentIdentity` is the identity of `parent`.
-void AddUnrecordedSightings(BookmarkNode& parent, uint64_t parentIdentity,
-                            const std::vector<SourceRecord>& records, int sourceCount) {
-    for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
-         child = child->NextSibling()) {
-        const uint64_t identity = ChildIdentity(parentIdentity, *child);
-        const NodeKind kind = child->kind;
-        // New nodes and toolbar folders are never deleted; their counts do not matter.
-        if (kind != NodeKind::ToolbarFolder && kind != NodeKind::NewLink &&
-            kind != NodeKind::NewFolder && kind != NodeKind::NewFeed) {
-            int holding = 0;
-            for (const SourceRecord& record : records) {
-                holding += record.Holds(identity) ? 1 : 0;
-            }
-            child->seenCount += sourceCount - holding;
-        }
-        AddUnrecordedSightings(*child, identity, records, sourceCount);
-    }
+bool IsSettled(NodeKind kind) {
+    return kind == NodeKind::Link || kind == NodeKind::Folder || kind == NodeKind::Feed ||
+           kind == NodeKind::None;
 }
 
 }  // namespace
@@ -165,7 +149,7 @@ void SyncWorker::Run() {
         return;
     }
     if (DeleteMissing()) {
-        CountUnrecordedSources();
+        CountSourcesThatNeverHeld();
     }
     if (exportSide) {
         UpdateFavorites();
@@ -227,6 +211,9 @@ void SyncWorker::BackUpSources() {
 }
 
 bool SyncWorker::ImportSources() {
+    if (deleteMissing) {
+        StartCountingSightings();
+    }
     if (bookSetId >= 1) {
         Log("Downloading Bookmarks from server...");
         if (!TransferWithRetry(ServerDirection::Download)) {
@@ -238,6 +225,10 @@ bool SyncWorker::ImportSources() {
         if (downloadHeldBookset) {
             AddSource(kRemoteSourceKind, "", "Remote Bookmarks", "");
             importFailed.push_back(false);
+            if (deleteMissing) {
+                records.push_back(LoadRecord(sources.back()));
+                AttributeSightings(sources.size() - 1);
+            }
         }
     }
 
@@ -248,6 +239,7 @@ bool SyncWorker::ImportSources() {
             continue;
         }
         if (LoadBookmarks(source.kind, source.path, *tree, *this)) {
+            AttributeSightings(i);
             Log("- " + source.name + " Bookmarks imported.");
         } else {
             Log("- Error importing " + source.name + " Bookmarks");
@@ -263,6 +255,7 @@ bool SyncWorker::ImportSources() {
         // A registered folder that is gone (unmounted, moved away) would read as empty and make
         // every bookmark look deleted; it is a source that could not be read.
         if (IsFolder(source.path) && LoadBookmarks(source.kind, source.path, *tree, *this)) {
+            AttributeSightings(i);
             Log("- " + source.name + " Favorites imported.");
         } else {
             Log("- Error importing " + source.name + " Favorites");
@@ -281,20 +274,63 @@ void SyncWorker::ForgetOtherSources() {
     SourceRecord::RemoveAllBut(recordFolder, kept);
 }
 
-void SyncWorker::CountUnrecordedSources() {
-    std::vector<SourceRecord> records;
-    if (!recordFolder.empty()) {
-        for (const SyncSource& source : sources) {
-            if (IsHandledKind(source.kind)) {
-                SourceRecord record =
-                    SourceRecord::Load(recordFolder, source.kind, RecordPath(source));
-                if (record.Exists()) {
-                    records.push_back(std::move(record));
-                }
-            }
-        }
+SourceRecord SyncWorker::LoadRecord(const SyncSource& source) const {
+    if (recordFolder.empty() || !IsHandledKind(source.kind)) {
+        return {};
     }
-    AddUnrecordedSightings(*tree, kRootIdentity, records, SourceCount());
+    return SourceRecord::Load(recordFolder, source.kind, RecordPath(source));
+}
+
+void SyncWorker::StartCountingSightings() {
+    records.clear();
+    for (const SyncSource& source : sources) {
+        records.push_back(LoadRecord(source));
+    }
+    // Only what the Bookset held can be deleted; everything in it is settled now. The toolbar
+    // folder never is, but what it holds can be.
+    trackedNodes.clear();
+    auto track = [this](auto& self, BookmarkNode& parent, uint64_t parentIdentity) -> void {
+        for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
+             child = child->NextSibling()) {
+            const uint64_t identity = ChildIdentity(parentIdentity, *child);
+            if (IsSettled(child->kind)) {
+                trackedNodes.push_back(TrackedNode{child, identity, child->seenCount});
+            }
+            self(self, *child, identity);
+        }
+    };
+    track(track, *tree, kRootIdentity);
+}
+
+void SyncWorker::AttributeSightings(size_t sourceIndex) {
+    if (!deleteMissing) {
+        return;
+    }
+    const SourceRecord& record = records[sourceIndex];
+    for (TrackedNode& tracked : trackedNodes) {
+        BookmarkNode& node = *tracked.node;
+        const int32_t added = node.seenCount - tracked.attributed;
+        if (added > 0 && !record.Holds(tracked.identity)) {
+            node.seenCount -= added;
+        }
+        tracked.attributed = node.seenCount;
+    }
+}
+
+void SyncWorker::CountSourcesThatNeverHeld() {
+    const int sourceCount = SourceCount();
+    for (const TrackedNode& tracked : trackedNodes) {
+        BookmarkNode& node = *tracked.node;
+        if (!IsSettled(node.kind)) {
+            continue;  // became a feed during the merge: new, never deleted
+        }
+        int holding = 0;
+        for (const SourceRecord& record : records) {
+            holding += record.Holds(tracked.identity) ? 1 : 0;
+        }
+        node.seenCount += sourceCount - holding;
+    }
+    trackedNodes.clear();  // the deletion that follows destroys nodes
 }
 
 void SyncWorker::UpdateFavorites() {

@@ -12,6 +12,7 @@
 #include "sync/connection_settings.h"
 #include "sync/run_host.h"
 #include "sync/run_outcome.h"
+#include "sync/source_record.h"
 #include "sync/sync_source.h"
 
 class BookmarkSaver;
@@ -99,9 +100,18 @@ private:
     void ForgetOtherSources();
     void BackUpSources();
     bool ImportSources();
-    // Gives each settled node one sighting for every source whose record does not hold it: only
-    // a source that held a bookmark after its last write can have deleted it.
-    void CountUnrecordedSources();
+    // Only a source that held a bookmark right after its last write can have deleted it: only
+    // the sightings of such sources count, and every other source counts as having seen it. So
+    // a settled node is deleted when the sources whose records hold it saw it fewer times than
+    // there are of them; when every record holds the whole Bookset that is the plain count.
+    // StartCountingSightings notes the Bookset's nodes and loads the records before the first
+    // source is read; AttributeSightings, after each source was read, takes back the sightings
+    // of nodes its record does not hold; CountSourcesThatNeverHeld adds one sighting per source
+    // whose record does not hold the node, before anything is deleted.
+    SourceRecord LoadRecord(const SyncSource& source) const;
+    void StartCountingSightings();
+    void AttributeSightings(size_t sourceIndex);
+    void CountSourcesThatNeverHeld();
     void UpdateFavorites();
     void DeleteMissingLinks();
     void SaveBookset();
@@ -127,4 +137,13 @@ private:
     bool sourceUnreadable = false;
     // Sources whose import failed in this run: not overwritten by the export.
     std::vector<bool> importFailed;
+    // While sightings are counted: the records of the sources, by index, and the Bookset's
+    // nodes with their identities and the sightings already put down to a source.
+    struct TrackedNode {
+        BookmarkNode* node;
+        uint64_t identity;
+        int32_t attributed;
+    };
+    std::vector<SourceRecord> records;
+    std::vector<TrackedNode> trackedNodes;
 };

@@ -369,6 +369,18 @@ TEST_F(RunTest, ABrowserNeverWrittenDeletesNothingUntilItWasWritten) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "- B (link:http://b/) Deleted."), 1);
 }
 
+TEST_F(RunTest, ABrowserNeverWrittenKeepsNothingAnotherBrowserDeleted) {
+    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
+    ASSERT_TRUE(Sync());
+    home.Folder().Write("Firefox/bookmarks.html", NetscapeFile({{"B", "http://b/"}}));
+    // An old copy of the bookmarks, registered now, still has A.
+    AddFirefox("Copy", {{"A", "http://a/"}, {"B", "http://b/"}});
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(AllUrls(*this), std::vector<Strings>(3, Strings{"http://b/"}));
+    const Strings lines = LastRunLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "- A (link:http://a/) Deleted."), lines.end());
+}
+
 TEST_F(RunTest, ABrowserAddedThroughTheAddBrowserFlowIsWrittenAtOnce) {
     AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
     ASSERT_TRUE(Sync());
