@@ -1,6 +1,8 @@
 // Loading any bookmark source into a tree, and saving a tree to any target, by source kind.
 #include "bookmarks/bookmark_files.h"
 
+#include <algorithm>
+
 #include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookset_file.h"
 #include "bookmarks/favorites_folder.h"
@@ -60,6 +62,7 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
     if (written && held != nullptr) {
         if (!treeIdentitiesCollected) {
             CollectIdentities(*root, treeIdentities);
+            std::sort(treeIdentities.begin(), treeIdentities.end());
             treeIdentitiesCollected = true;
         }
         *held = treeIdentities;

@@ -1,12 +1,43 @@
 // Identities of bookmarks by place.
 #include "bookmarks/bookmark_identity.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "bookmarks/bookmark_node.h"
-#include "platform/ascii_text.h"
 
 namespace {
+
+constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+
+// The final mix of a 64-bit hash: every input bit reaches every output bit.
+uint64_t Mix(uint64_t hash) {
+    hash ^= hash >> 30;
+    hash *= 0xbf58476d1ce4e5b9ull;
+    hash ^= hash >> 27;
+    hash *= 0x94d049bb133111ebull;
+    return hash ^ (hash >> 31);
+}
+
+// Up to eight bytes from `bytes` as one word, the first in the lowest bits (the same on every
+// machine), zeros after the `count`th.
+uint64_t LoadWord(const char* bytes, size_t count) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < count; ++i) {
+        word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    }
+    return word;
+}
+
+// `word` with each of its eight bytes that is an ASCII capital letter lowered.
+uint64_t LowerWord(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t low = word & (0x7f * kOnes);
+    const uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+    const uint64_t capital = (atLeastA ^ pastZ) & ~word & (0x80 * kOnes);
+    return word | (capital >> 2);
+}
 
 void CollectBelow(const BookmarkNode& parent, uint64_t parentIdentity, int depth,
                   std::vector<uint64_t>& identities) {
@@ -26,7 +57,7 @@ void CollectBelow(const BookmarkNode& parent, uint64_t parentIdentity, int depth
 }  // namespace
 
 uint64_t ChildIdentity(uint64_t parentIdentity, const BookmarkNode& child) {
-    char group = 'N';
+    uint64_t group = 'N';
     std::string_view text;
     if (IsToolbarFolder(child.kind)) {
         group = 'T';
@@ -40,23 +71,16 @@ uint64_t ChildIdentity(uint64_t parentIdentity, const BookmarkNode& child) {
         group = 'R';
         text = child.feedUrl;
     }
-    // FNV-1a over the parent's identity, the group and the lowered text, then a final mix so
-    // that identities differing in one byte spread over all bits.
-    constexpr uint64_t kPrime = 1099511628211ull;
-    uint64_t hash = 14695981039346656037ull;
-    for (int shift = 0; shift < 64; shift += 8) {
-        hash = (hash ^ ((parentIdentity >> shift) & 0xff)) * kPrime;
+    // Eight bytes at a time, lowered in place; the length keeps apart texts that differ only in
+    // trailing NUL bytes.
+    uint64_t hash = Mix(parentIdentity ^ (group << 56) ^ text.size());
+    size_t at = 0;
+    for (; at < text.size(); at += 8) {
+        const uint64_t word = LoadWord(text.data() + at, std::min<size_t>(8, text.size() - at));
+        hash = (hash ^ LowerWord(word)) * kMultiplier;
+        hash ^= hash >> 29;
     }
-    hash = (hash ^ static_cast<unsigned char>(group)) * kPrime;
-    for (char c : text) {
-        hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * kPrime;
-    }
-    hash ^= hash >> 30;
-    hash *= 0xbf58476d1ce4e5b9ull;
-    hash ^= hash >> 27;
-    hash *= 0x94d049bb133111ebull;
-    hash ^= hash >> 31;
-    return hash;
+    return Mix(hash);
 }
 
 void CollectIdentities(const BookmarkNode& root, std::vector<uint64_t>& identities) {

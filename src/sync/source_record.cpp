@@ -20,12 +20,6 @@ std::string Header(int kind, const std::string& path) {
     return header;
 }
 
-void AppendLittleEndian(std::string& out, uint64_t value) {
-    for (int shift = 0; shift < 64; shift += 8) {
-        out += static_cast<char>((value >> shift) & 0xff);
-    }
-}
-
 uint64_t ReadLittleEndian(const char* bytes) {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i) {
@@ -101,13 +95,18 @@ SourceRecord SourceRecord::Load(const std::string& folder, int kind, const std::
 
 bool SourceRecord::Save(const std::string& folder, int kind, const std::string& path,
                         std::vector<uint64_t> identities) {
-    std::sort(identities.begin(), identities.end());
+    if (!std::is_sorted(identities.begin(), identities.end())) {
+        std::sort(identities.begin(), identities.end());
+    }
     identities.erase(std::unique(identities.begin(), identities.end()), identities.end());
     std::string content = Header(kind, path);
     content += "nodes " + std::to_string(identities.size()) + "\n";
-    content.reserve(content.size() + 8 * identities.size());
+    size_t at = content.size();
+    content.resize(at + 8 * identities.size());
     for (uint64_t identity : identities) {
-        AppendLittleEndian(content, identity);
+        for (int shift = 0; shift < 64; shift += 8, ++at) {
+            content[at] = static_cast<char>((identity >> shift) & 0xff);
+        }
     }
     return CreateFolderTree(folder) &&
            WriteFileAtomically(FilePath(folder, kind, path), content);
@@ -117,6 +116,14 @@ bool SourceRecord::Remove(const std::string& folder, int kind, const std::string
     return RemoveFileDurably(FilePath(folder, kind, path));
 }
 
-bool SourceRecord::Holds(uint64_t identity) const {
-    return std::binary_search(identities.begin(), identities.end(), identity);
+std::vector<bool> SourceRecord::HoldsEach(const std::vector<uint64_t>& ascending) const {
+    std::vector<bool> held(ascending.size());
+    auto own = identities.begin();
+    for (size_t i = 0; i < ascending.size(); ++i) {
+        while (own != identities.end() && *own < ascending[i]) {
+            ++own;
+        }
+        held[i] = own != identities.end() && *own == ascending[i];
+    }
+    return held;
 }

@@ -36,8 +36,9 @@ public:
 
     bool Exists() const { return exists; }
 
-    // True when the source held the node with `identity` after the write.
-    bool Holds(uint64_t identity) const;
+    // For each of `identities`, which must be in ascending order, whether the source held the
+    // node with that identity after the write.
+    std::vector<bool> HoldsEach(const std::vector<uint64_t>& identities) const;
 
     // The record's file for that source.
     static std::string FilePath(const std::string& folder, int kind, const std::string& path);

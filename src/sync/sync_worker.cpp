@@ -225,10 +225,7 @@ bool SyncWorker::ImportSources() {
         if (downloadHeldBookset) {
             AddSource(kRemoteSourceKind, "", "Remote Bookmarks", "");
             importFailed.push_back(false);
-            if (deleteMissing) {
-                records.push_back(LoadRecord(sources.back()));
-                AttributeSightings(sources.size() - 1);
-            }
+            AttributeSightings(sources.size() - 1);
         }
     }
 
@@ -282,36 +279,42 @@ SourceRecord SyncWorker::LoadRecord(const SyncSource& source) const {
 }
 
 void SyncWorker::StartCountingSightings() {
-    records.clear();
-    for (const SyncSource& source : sources) {
-        records.push_back(LoadRecord(source));
-    }
     // Only what the Bookset held can be deleted; everything in it is settled now. The toolbar
     // folder never is, but what it holds can be.
-    trackedNodes.clear();
-    auto track = [this](auto& self, BookmarkNode& parent, uint64_t parentIdentity) -> void {
+    std::vector<std::pair<uint64_t, BookmarkNode*>> settled;
+    auto collect = [&settled](auto& self, BookmarkNode& parent, uint64_t parentIdentity) -> void {
         for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
              child = child->NextSibling()) {
             const uint64_t identity = ChildIdentity(parentIdentity, *child);
             if (IsSettled(child->kind)) {
-                trackedNodes.push_back(TrackedNode{child, identity, child->seenCount});
+                settled.emplace_back(identity, child);
             }
             self(self, *child, identity);
         }
     };
-    track(track, *tree, kRootIdentity);
+    collect(collect, *tree, kRootIdentity);
+    // In the order of their identities, which is the order of a record's.
+    std::sort(settled.begin(), settled.end());
+    trackedIdentities.clear();
+    trackedNodes.clear();
+    for (const auto& [identity, node] : settled) {
+        trackedIdentities.push_back(identity);
+        trackedNodes.push_back(TrackedNode{node, node->seenCount, 0});
+    }
 }
 
 void SyncWorker::AttributeSightings(size_t sourceIndex) {
     if (!deleteMissing) {
         return;
     }
-    const SourceRecord& record = records[sourceIndex];
-    for (TrackedNode& tracked : trackedNodes) {
+    const std::vector<bool> held = LoadRecord(sources[sourceIndex]).HoldsEach(trackedIdentities);
+    for (size_t i = 0; i < trackedNodes.size(); ++i) {
+        TrackedNode& tracked = trackedNodes[i];
         BookmarkNode& node = *tracked.node;
-        const int32_t added = node.seenCount - tracked.attributed;
-        if (added > 0 && !record.Holds(tracked.identity)) {
-            node.seenCount -= added;
+        if (held[i]) {
+            ++tracked.holders;
+        } else {
+            node.seenCount = tracked.attributed;  // what this source saw does not count
         }
         tracked.attributed = node.seenCount;
     }
@@ -320,17 +323,14 @@ void SyncWorker::AttributeSightings(size_t sourceIndex) {
 void SyncWorker::CountSourcesThatNeverHeld() {
     const int sourceCount = SourceCount();
     for (const TrackedNode& tracked : trackedNodes) {
-        BookmarkNode& node = *tracked.node;
-        if (!IsSettled(node.kind)) {
-            continue;  // became a feed during the merge: new, never deleted
+        // A node that became a feed during the merge is new now, and never deleted.
+        if (IsSettled(tracked.node->kind)) {
+            tracked.node->seenCount += sourceCount - tracked.holders;
         }
-        int holding = 0;
-        for (const SourceRecord& record : records) {
-            holding += record.Holds(tracked.identity) ? 1 : 0;
-        }
-        node.seenCount += sourceCount - holding;
     }
-    trackedNodes.clear();  // the deletion that follows destroys nodes
+    // The deletion that follows destroys nodes.
+    trackedNodes.clear();
+    trackedIdentities.clear();
 }
 
 void SyncWorker::UpdateFavorites() {

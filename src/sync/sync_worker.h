@@ -104,10 +104,10 @@ private:
     // the sightings of such sources count, and every other source counts as having seen it. So
     // a settled node is deleted when the sources whose records hold it saw it fewer times than
     // there are of them; when every record holds the whole Bookset that is the plain count.
-    // StartCountingSightings notes the Bookset's nodes and loads the records before the first
-    // source is read; AttributeSightings, after each source was read, takes back the sightings
-    // of nodes its record does not hold; CountSourcesThatNeverHeld adds one sighting per source
-    // whose record does not hold the node, before anything is deleted.
+    // StartCountingSightings notes the Bookset's nodes before the first source is read;
+    // AttributeSightings, after each source was read, takes back its sightings of nodes its
+    // record does not hold; CountSourcesThatNeverHeld adds one sighting per source whose record
+    // does not hold the node, before anything is deleted.
     SourceRecord LoadRecord(const SyncSource& source) const;
     void StartCountingSightings();
     void AttributeSightings(size_t sourceIndex);
@@ -137,13 +137,14 @@ private:
     bool sourceUnreadable = false;
     // Sources whose import failed in this run: not overwritten by the export.
     std::vector<bool> importFailed;
-    // While sightings are counted: the records of the sources, by index, and the Bookset's
-    // nodes with their identities and the sightings already put down to a source.
+    // While sightings are counted: the Bookset's nodes in ascending order of their identities
+    // (trackedIdentities), each with the sightings already put down to a source and the number
+    // of sources read so far whose record holds it.
     struct TrackedNode {
         BookmarkNode* node;
-        uint64_t identity;
         int32_t attributed;
+        int32_t holders;
     };
-    std::vector<SourceRecord> records;
     std::vector<TrackedNode> trackedNodes;
+    std::vector<uint64_t> trackedIdentities;
 };

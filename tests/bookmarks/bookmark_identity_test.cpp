@@ -13,6 +13,7 @@
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookset_file.h"
 #include "bookmarks/netscape_file.h"
+#include "platform/ascii_text.h"
 #include "support/bookmark_trees.h"
 
 namespace {
@@ -101,6 +102,28 @@ TEST(BookmarkIdentityTest, WhatTheMergeTakesForOneBookmarkHasOneIdentity) {
     for (const Case& c : kCases) {
         EXPECT_EQ(IdentityOf(c.a) == IdentityOf(c.b), c.same) << c.what;
     }
+}
+
+TEST(BookmarkIdentityTest, OnlyAsciiLettersIgnoreTheirCase) {
+    // Every pair of byte values at places in and between the eight-byte words of a text.
+    for (size_t at : {0u, 6u, 7u, 8u, 16u}) {
+        std::vector<uint64_t> identities(256);
+        for (int b = 0; b < 256; ++b) {
+            std::string url = "http://Example.ORG/x";
+            url[at] = static_cast<char>(b);
+            identities[static_cast<size_t>(b)] = IdentityOf({{NodeKind::Link, "", url, ""}});
+        }
+        for (int b = 0; b < 256; ++b) {
+            for (int c = 0; c < 256; ++c) {
+                const bool same = LowerAscii(static_cast<char>(b)) == LowerAscii(static_cast<char>(c));
+                ASSERT_EQ(identities[static_cast<size_t>(b)] == identities[static_cast<size_t>(c)],
+                          same)
+                    << "bytes " << b << " and " << c << " at " << at;
+            }
+        }
+    }
+    EXPECT_NE(IdentityOf({{NodeKind::Link, "", std::string("ab\0", 3), ""}}),
+              IdentityOf({{NodeKind::Link, "", "ab", ""}}));
 }
 
 TEST(BookmarkIdentityTest, IdentitiesSurviveTheBookmarkFiles) {

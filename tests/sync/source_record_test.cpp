@@ -22,12 +22,9 @@ TEST(SourceRecordTest, HoldsWhatWasSavedForThatSourceOnly) {
     ASSERT_TRUE(SourceRecord::Save(folder, kFirefox, path, {30, 10, 20, 10, ~0ull}));
     const SourceRecord record = SourceRecord::Load(folder, kFirefox, path);
     ASSERT_TRUE(record.Exists());
-    for (uint64_t identity : {10ull, 20ull, 30ull, ~0ull}) {
-        EXPECT_TRUE(record.Holds(identity)) << identity;
-    }
-    for (uint64_t identity : {0ull, 15ull, 31ull}) {
-        EXPECT_FALSE(record.Holds(identity)) << identity;
-    }
+    EXPECT_EQ(record.HoldsEach({0, 10, 10, 15, 20, 30, 31, ~0ull}),
+              (std::vector<bool>{false, true, true, false, true, true, false, true}));
+    EXPECT_EQ(record.HoldsEach({}), std::vector<bool>{});
 
     EXPECT_FALSE(SourceRecord::Load(folder, 2, path).Exists()) << "another kind";
     EXPECT_FALSE(SourceRecord::Load(folder, kFirefox, path + "x").Exists()) << "another path";
@@ -36,8 +33,8 @@ TEST(SourceRecordTest, HoldsWhatWasSavedForThatSourceOnly) {
     ASSERT_TRUE(SourceRecord::Save(folder, kFirefox, "/other", {}));
     const SourceRecord empty = SourceRecord::Load(folder, kFirefox, "/other");
     EXPECT_TRUE(empty.Exists());
-    EXPECT_FALSE(empty.Holds(10));
-    EXPECT_TRUE(SourceRecord::Load(folder, kFirefox, path).Holds(10));
+    EXPECT_EQ(empty.HoldsEach({10}), std::vector<bool>{false});
+    EXPECT_EQ(SourceRecord::Load(folder, kFirefox, path).HoldsEach({10}), std::vector<bool>{true});
 }
 
 TEST(SourceRecordTest, ADamagedRecordIsNone) {
@@ -90,8 +87,9 @@ TEST(SourceRecordTest, RemovedRecordsAreGone) {
 
     SourceRecord::RemoveAllBut(folder, {{1, "/Favorites"}, {9, "http://jo:@server/#5"}});
     EXPECT_FALSE(SourceRecord::Load(folder, kFirefox, "/b.html").Exists());
-    EXPECT_TRUE(SourceRecord::Load(folder, 1, "/Favorites").Holds(3));
-    EXPECT_TRUE(SourceRecord::Load(folder, 9, "http://jo:@server/#5").Holds(4));
+    EXPECT_EQ(SourceRecord::Load(folder, 1, "/Favorites").HoldsEach({3}), std::vector<bool>{true});
+    EXPECT_EQ(SourceRecord::Load(folder, 9, "http://jo:@server/#5").HoldsEach({4}),
+              std::vector<bool>{true});
     EXPECT_EQ(temp.Read("notes.txt"), "not a record") << "other files are not records";
 }
 
