@@ -29,6 +29,15 @@ uint64_t LoadWord(const char* bytes, size_t count) {
     return word;
 }
 
+// Eight bytes as LoadWord takes them; compilers make it one load.
+uint64_t LoadFullWord(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return static_cast<uint64_t>(b[0]) | static_cast<uint64_t>(b[1]) << 8 |
+           static_cast<uint64_t>(b[2]) << 16 | static_cast<uint64_t>(b[3]) << 24 |
+           static_cast<uint64_t>(b[4]) << 32 | static_cast<uint64_t>(b[5]) << 40 |
+           static_cast<uint64_t>(b[6]) << 48 | static_cast<uint64_t>(b[7]) << 56;
+}
+
 // `word` with each of its eight bytes that is an ASCII capital letter lowered.
 uint64_t LowerWord(uint64_t word) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -76,7 +85,9 @@ uint64_t ChildIdentity(uint64_t parentIdentity, const BookmarkNode& child) {
     uint64_t hash = Mix(parentIdentity ^ (group << 56) ^ text.size());
     size_t at = 0;
     for (; at < text.size(); at += 8) {
-        const uint64_t word = LoadWord(text.data() + at, std::min<size_t>(8, text.size() - at));
+        const uint64_t word = at + 8 <= text.size()
+                                  ? LoadFullWord(text.data() + at)
+                                  : LoadWord(text.data() + at, text.size() - at);
         hash = (hash ^ LowerWord(word)) * kMultiplier;
         hash ^= hash >> 29;
     }
