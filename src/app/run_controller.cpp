@@ -142,9 +142,8 @@ void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
     // import or export is none of them.
     worker.recordFolder = recordFolder;
     // Whether or not this run uses the server: its record outlives runs without it.
-    worker.serverRecordPath =
-        ServerAddress(settings.ServerHost, settings.UserName, "", "/") + "#" +
-        std::to_string(settings.BookSetID);
+    worker.serverRecordPath = ServerAddress(settings.ServerHost, settings.UserName, "", "/") + "#" +
+                              std::to_string(settings.BookSetID);
 }
 
 void RunController::SetUpServer(SyncWorker& worker) const {

@@ -85,9 +85,8 @@ uint64_t ChildIdentity(uint64_t parentIdentity, const BookmarkNode& child) {
     uint64_t hash = Mix(parentIdentity ^ (group << 56) ^ text.size());
     size_t at = 0;
     for (; at < text.size(); at += 8) {
-        const uint64_t word = at + 8 <= text.size()
-                                  ? LoadFullWord(text.data() + at)
-                                  : LoadWord(text.data() + at, text.size() - at);
+        const uint64_t word = at + 8 <= text.size() ? LoadFullWord(text.data() + at)
+                                                    : LoadWord(text.data() + at, text.size() - at);
         hash = (hash ^ LowerWord(word)) * kMultiplier;
         hash ^= hash >> 29;
     }

@@ -219,8 +219,8 @@ bool CopyEntries(const std::string& source, const std::string& target) {
         const std::string destination = JoinPath(target, entry.name);
         if (entry.type == EntryType::File) {
             std::string content;
-            ok = ReadWholeFile(entry.path, content) &&
-                 WriteFileAtomically(destination, content) && ok;
+            ok = ReadWholeFile(entry.path, content) && WriteFileAtomically(destination, content) &&
+                 ok;
         } else if (entry.type == EntryType::Folder) {
             ok = CopyFolderTree(entry.path, destination) && ok;
         }

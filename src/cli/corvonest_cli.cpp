@@ -141,9 +141,12 @@ int Run(const std::string& program, const Command& command) {
     }
     controller.WaitUntilIdle();
     switch (controller.LastRunOutcome()) {
-        case RunOutcome::Completed: return kCompleted;
-        case RunOutcome::CompletedWithErrors: return kCompletedWithErrors;
-        case RunOutcome::EndedEarly: break;
+        case RunOutcome::Completed:
+            return kCompleted;
+        case RunOutcome::CompletedWithErrors:
+            return kCompletedWithErrors;
+        case RunOutcome::EndedEarly:
+            break;
     }
     return kEndedEarly;
 }

@@ -30,8 +30,7 @@ uint64_t ReadLittleEndian(const char* bytes) {
 
 }  // namespace
 
-std::string SourceRecord::FilePath(const std::string& folder, int kind,
-                                   const std::string& path) {
+std::string SourceRecord::FilePath(const std::string& folder, int kind, const std::string& path) {
     // Named by a hash of the path, since a path makes no file name; the header tells apart the
     // rare paths whose hashes meet.
     uint64_t hash = 14695981039346656037ull;
@@ -108,8 +107,7 @@ bool SourceRecord::Save(const std::string& folder, int kind, const std::string& 
             content[at] = static_cast<char>((identity >> shift) & 0xff);
         }
     }
-    return CreateFolderTree(folder) &&
-           WriteFileAtomically(FilePath(folder, kind, path), content);
+    return CreateFolderTree(folder) && WriteFileAtomically(FilePath(folder, kind, path), content);
 }
 
 bool SourceRecord::Remove(const std::string& folder, int kind, const std::string& path) {

@@ -194,15 +194,16 @@ bool SyncWorker::LoadBookset() {
 void SyncWorker::BackUpSources() {
     const std::string stamp = LocalTime("%Y-%m-%d %I-%M-%S %p");
     Log("Backing up Bookmarks...");
-    const bool listed = BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {
-        if (host != nullptr) {
-            host->ShowMessage(message);
-        }
-    });
+    const bool listed =
+        BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {
+            if (host != nullptr) {
+                host->ShowMessage(message);
+            }
+        });
     failures = failures || !listed;
     for (const SyncSource& source : sources) {
-        const bool copied = BackupSource(backupFolder, source.kind, source.path, source.name,
-                                         stamp, [this](const std::string& line) { Log(line); });
+        const bool copied = BackupSource(backupFolder, source.kind, source.path, source.name, stamp,
+                                         [this](const std::string& line) { Log(line); });
         const char* what = source.kind == source_kind::kFavorites ? " Favorites" : " Bookmarks";
         Log(copied ? "- " + source.name + what + " backed up."
                    : "- Error backing up " + source.name + what + ".");
@@ -390,8 +391,7 @@ bool SyncWorker::ExportSources() {
         if (!recordFolder.empty()) {
             HeldIdentities held;
             CollectIdentities(*tree, held);
-            SourceRecord::Save(recordFolder, kRemoteSourceKind, serverRecordPath,
-                               std::move(held));
+            SourceRecord::Save(recordFolder, kRemoteSourceKind, serverRecordPath, std::move(held));
         }
     }
     BookmarkSaver saver(tree.get(), *this);

@@ -359,8 +359,8 @@ TEST_F(RunTest, ABrowserNeverWrittenDeletesNothingUntilItWasWritten) {
     EXPECT_EQ(AllUrls(*this, favorites), std::vector<Strings>(4, abc));
 
     // Written once, each deletes what the user takes out of it.
-    home.Folder().Write("Second/bookmarks.html", NetscapeFile({{"B", "http://b/"},
-                                                                {"C", "http://c/"}}));
+    home.Folder().Write("Second/bookmarks.html",
+                        NetscapeFile({{"B", "http://b/"}, {"C", "http://c/"}}));
     ASSERT_TRUE(RemoveFile(favorites + "/B.url"));
     ASSERT_TRUE(Sync());
     EXPECT_EQ(AllUrls(*this, favorites), std::vector<Strings>(4, Strings{"http://c/"}));
@@ -402,9 +402,10 @@ TEST_F(RunTest, ImportedLinksAreNotMissingFromTheBrowsers) {
     const std::string xml = home.Folder().Write(
         "in.xml", "<BookSet NAME=\"\">\n\t<link HREF=\"http://x/\">X</link>\n</BookSet>\n");
     home.Folder().Write("in-favorites/F.url", "[InternetShortcut]\r\nURL=http://f/\r\n");
-    const std::pair<int, std::string> kImports[] = {{source_kind::kMozilla, netscape},
-                                                    {source_kind::kBookset, xml},
-                                                    {source_kind::kFavorites, Path("in-favorites")}};
+    const std::pair<int, std::string> kImports[] = {
+        {source_kind::kMozilla, netscape},
+        {source_kind::kBookset, xml},
+        {source_kind::kFavorites, Path("in-favorites")}};
     for (const auto& [kind, path] : kImports) {
         RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
         ASSERT_TRUE(controller.StartImport(kind, path));
@@ -449,7 +450,9 @@ TEST(RunOutcomeTest, ARunThatCouldNotDoEverythingSaysSo) {
         {"nothing in the way", [](ProfileUnderTest&) {},
          "- Explorer Favorites updated successfully.", RunOutcome::Completed},
         {"a folder where a shortcut goes",
-         [](ProfileUnderTest& profile) { CreateFolderTree(profile.home.Home() + "/Favorites/B.url"); },
+         [](ProfileUnderTest& profile) {
+             CreateFolderTree(profile.home.Home() + "/Favorites/B.url");
+         },
          "- Error updating Explorer Favorites.", RunOutcome::CompletedWithErrors, false},
         {"a file where a backup goes",
          [](ProfileUnderTest& profile) {
@@ -472,9 +475,9 @@ TEST(RunOutcomeTest, ARunThatCouldNotDoEverythingSaysSo) {
         EXPECT_EQ(profile.SyncWith(profile.host), c.outcome);
         const Strings lines = profile.LastRunLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
-        EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                             "- Explorer Favorites updated successfully."),
-                  c.favoritesWritten ? 1 : 0);
+        EXPECT_EQ(
+            std::count(lines.begin(), lines.end(), "- Explorer Favorites updated successfully."),
+            c.favoritesWritten ? 1 : 0);
     }
 }
 
@@ -499,8 +502,8 @@ TEST(RunCutShortTest, AKilledSynchronisationFollowedByANormalOneLosesNothing) {
     // Three browsers in step; then the user adds to one, deletes in another, does both in the
     // Favorites folder.
     auto prepare = [](ProfileUnderTest& profile) {
-        const Links links = {{"A", "http://a/"}, {"B", "http://b/"}, {"D", "http://d/"},
-                             {"E", "http://e/"}};
+        const Links links = {
+            {"A", "http://a/"}, {"B", "http://b/"}, {"D", "http://d/"}, {"E", "http://e/"}};
         profile.AddFirefox("One", links);
         profile.AddFirefox("Two", links);
         const std::string favorites = profile.AddExplorer("Explorer", links);
@@ -508,9 +511,9 @@ TEST(RunCutShortTest, AKilledSynchronisationFollowedByANormalOneLosesNothing) {
         Links one = links;
         one.emplace_back("N1", "http://n1/");
         profile.home.Folder().Write("One/bookmarks.html", NetscapeFile(one));
-        profile.home.Folder().Write("Two/bookmarks.html",
-                                    NetscapeFile({{"A", "http://a/"}, {"B", "http://b/"},
-                                                  {"E", "http://e/"}}));
+        profile.home.Folder().Write(
+            "Two/bookmarks.html",
+            NetscapeFile({{"A", "http://a/"}, {"B", "http://b/"}, {"E", "http://e/"}}));
         profile.home.Folder().Write("home/Favorites/N2.url",
                                     "[InternetShortcut]\r\nURL=http://n2/\r\n");
         EXPECT_TRUE(RemoveFile(favorites + "/E.url"));

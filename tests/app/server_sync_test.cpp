@@ -195,8 +195,12 @@ TEST_F(ServerSyncTest, OnlyAServerCopyWithABooksetRaisesTheDeletionThreshold) {
         {"the server's copy lacks y", true, {"http://x/"}, {"http://x/"}, true},
         {"the server has no Bookset any more", false, {}, {"http://x/", "http://y/"}, false},
         // Nothing this computer knows was ever on the server: the copy there deletes nothing.
-        {"a copy this computer never uploaded lacks y", true, {"http://x/"},
-         {"http://x/", "http://y/"}, false, false},
+        {"a copy this computer never uploaded lacks y",
+         true,
+         {"http://x/"},
+         {"http://x/", "http://y/"},
+         false,
+         false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);

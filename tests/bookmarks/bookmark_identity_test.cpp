@@ -76,10 +76,12 @@ TEST(BookmarkIdentityTest, WhatTheMergeTakesForOneBookmarkHasOneIdentity) {
          {folder, {NodeKind::Link, "A", "http://a/", ""}},
          {{NodeKind::NewFolder, "news", "", ""}, {NodeKind::NewLink, "A", "http://a/", ""}},
          true},
-        {"one address in two folders", {folder, {NodeKind::Link, "A", "http://a/", ""}},
+        {"one address in two folders",
+         {folder, {NodeKind::Link, "A", "http://a/", ""}},
          {{NodeKind::Folder, "Old", "", ""}, {NodeKind::Link, "A", "http://a/", ""}},
          false},
-        {"in a folder and at the top", {folder, {NodeKind::Link, "A", "http://a/", ""}},
+        {"in a folder and at the top",
+         {folder, {NodeKind::Link, "A", "http://a/", ""}},
          {{NodeKind::Link, "A", "http://a/", ""}},
          false},
         {"a link and a folder with one text",
@@ -115,7 +117,8 @@ TEST(BookmarkIdentityTest, OnlyAsciiLettersIgnoreTheirCase) {
         }
         for (int b = 0; b < 256; ++b) {
             for (int c = 0; c < 256; ++c) {
-                const bool same = LowerAscii(static_cast<char>(b)) == LowerAscii(static_cast<char>(c));
+                const bool same =
+                    LowerAscii(static_cast<char>(b)) == LowerAscii(static_cast<char>(c));
                 ASSERT_EQ(identities[static_cast<size_t>(b)] == identities[static_cast<size_t>(c)],
                           same)
                     << "bytes " << b << " and " << c << " at " << at;

@@ -371,14 +371,19 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
                             {"Stale.url", Shortcut("s")},    {"Old/A.url", Shortcut("a")},
                             {"Old2/B.url", Shortcut("b")},   {"x.url", Shortcut("x-kept")},
                             {"x 1.url", Shortcut("x-gone")}, {"Unnamed.url", Shortcut("u")}};
-    const std::vector<std::string> everything = {
-        "Deleted by the user.url=" + Shortcut("u"),
-        "Fresh.url=" + Shortcut("f"),  "Gone.url=" + Shortcut("g"),
-        "Kept.url=" + Shortcut("k"),   "Old/",
-        "Old/A.url=" + Shortcut("a"),  "Old2/",
-        "Old2/B.url=" + Shortcut("b"), "Old2/C.url=" + Shortcut("c"),
-        "Stale.url=" + Shortcut("s"),  "Unnamed.url=" + Shortcut("u"),
-        "x.url=" + Shortcut("x-kept"), "x 1.url=" + Shortcut("x-gone")};
+    const std::vector<std::string> everything = {"Deleted by the user.url=" + Shortcut("u"),
+                                                 "Fresh.url=" + Shortcut("f"),
+                                                 "Gone.url=" + Shortcut("g"),
+                                                 "Kept.url=" + Shortcut("k"),
+                                                 "Old/",
+                                                 "Old/A.url=" + Shortcut("a"),
+                                                 "Old2/",
+                                                 "Old2/B.url=" + Shortcut("b"),
+                                                 "Old2/C.url=" + Shortcut("c"),
+                                                 "Stale.url=" + Shortcut("s"),
+                                                 "Unnamed.url=" + Shortcut("u"),
+                                                 "x.url=" + Shortcut("x-kept"),
+                                                 "x 1.url=" + Shortcut("x-gone")};
     struct Case {
         const char* what;
         bool deleteMissing;

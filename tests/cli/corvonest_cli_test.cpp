@@ -192,12 +192,13 @@ TEST_F(CliTest, FullDiskTruncatesNothingAndIsNoSuccess) {
 
     Outcome full = RunCli({"sync"}, 16);
     EXPECT_EQ(full.status, 4) << full.out << full.errors;
-    for (const char* line : {"\n- Error saving Bookset.\n", "\n- Error updating Explorer Favorites.\n",
-                             "\n- Error saving Firefox Bookmarks.\n", "\nSyncronize completed.\n"}) {
+    for (const char* line :
+         {"\n- Error saving Bookset.\n", "\n- Error updating Explorer Favorites.\n",
+          "\n- Error saving Firefox Bookmarks.\n", "\nSyncronize completed.\n"}) {
         EXPECT_NE(full.out.find(line), std::string::npos) << line << full.out;
     }
-    for (const char* line : {"- Bookset saved.", "Favorites updated successfully.",
-                             "Bookmarks updated."}) {
+    for (const char* line :
+         {"- Bookset saved.", "Favorites updated successfully.", "Bookmarks updated."}) {
         EXPECT_EQ(full.out.find(line), std::string::npos) << line;
     }
     for (size_t i = 0; i < files.size(); ++i) {

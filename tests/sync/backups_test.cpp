@@ -180,8 +180,8 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
     } const kCases[] = {
         {"a bookmark file", 2, bookmarks, "Firefox", true},
         {"a Favorites folder", 1, favorites, "Explorer", true},
-        {"a bookmark file not made yet: nothing to copy", 2, folder / "new/bookmarks.html",
-         "New", true},
+        {"a bookmark file not made yet: nothing to copy", 2, folder / "new/bookmarks.html", "New",
+         true},
         {"a bookmark file that cannot be read", 2, folder / "Favorites", "Odd", false},
         {"a file where the copy's folder goes", 2, bookmarks, "Blocked", false},
         {"a file where the Favorites copy's folder goes", 1, favorites, "Blocked", false},
