@@ -62,7 +62,8 @@ struct FolderEntry {
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
 
 // Deletes the file `path` and waits until its folder no longer names it on disk, so that the
-// deletion survives a crash of the whole system. True when no file is left at `path`.
+// deletion survives a crash of the whole system. True when no file is left at `path` and, if
+// one was deleted, that is on disk.
 bool RemoveFileDurably(const std::string& path);
 
 // Waits until what was written at `path` is on disk: for a file its folder entry (its content

@@ -20,8 +20,8 @@ public:
     static SourceRecord Load(const std::string& folder, int kind, const std::string& path);
 
     // Replaces the record of that source with `identities` (any order, repeats allowed),
-    // atomically, creating `folder` when needed. False when it could not be written; the source
-    // then has no record.
+    // atomically, creating `folder` when needed. False when it could not be written; a record
+    // that was there stays.
     static bool Save(const std::string& folder, int kind, const std::string& path,
                      std::vector<uint64_t> identities);
 
