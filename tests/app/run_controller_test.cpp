@@ -352,7 +352,7 @@ TEST_F(RunTest, ABrowserNeverWrittenDeletesNothingUntilItWasWritten) {
     AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}, {"C", "http://c/"}});
     ASSERT_TRUE(Sync());
     // Registered by hand: an empty bookmark file and a new, empty Favorites folder.
-    const std::string second = AddFirefox("Second", {});
+    AddFirefox("Second", {});
     const std::string favorites = AddExplorer("Explorer", {});
     ASSERT_TRUE(Sync());
     const Strings abc = {"http://a/", "http://b/", "http://c/"};
@@ -370,7 +370,7 @@ TEST_F(RunTest, ABrowserNeverWrittenDeletesNothingUntilItWasWritten) {
 }
 
 TEST_F(RunTest, ABrowserNeverWrittenKeepsNothingAnotherBrowserDeleted) {
-    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
+    AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
     ASSERT_TRUE(Sync());
     home.Folder().Write("Firefox/bookmarks.html", NetscapeFile({{"B", "http://b/"}}));
     // An old copy of the bookmarks, registered now, still has A.
@@ -384,7 +384,7 @@ TEST_F(RunTest, ABrowserNeverWrittenKeepsNothingAnotherBrowserDeleted) {
 TEST_F(RunTest, ABrowserAddedThroughTheAddBrowserFlowIsWrittenAtOnce) {
     AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
     ASSERT_TRUE(Sync());
-    const std::string second = AddFirefox("Second", {});
+    AddFirefox("Second", {});
     {
         RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
         ASSERT_TRUE(controller.RunImportNewBrowser());
@@ -396,7 +396,7 @@ TEST_F(RunTest, ABrowserAddedThroughTheAddBrowserFlowIsWrittenAtOnce) {
 }
 
 TEST_F(RunTest, ImportedLinksAreNotMissingFromTheBrowsers) {
-    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}});
+    AddFirefox("Firefox", {{"A", "http://a/"}});
     ASSERT_TRUE(Sync());
     const std::string netscape = home.Folder().Write("in.html", NetscapeFile({{"N", "http://n/"}}));
     const std::string xml = home.Folder().Write(
