@@ -151,6 +151,10 @@ void SyncWorker::Run() {
     if (DeleteMissing()) {
         CountSourcesThatNeverHeld();
     }
+    // Let go of the bookkeeping before the deletion destroys nodes; freed only after the tree,
+    // it would also cost the allocator a pass over every node freed before it.
+    std::vector<TrackedNode>().swap(trackedNodes);
+    std::vector<uint64_t>().swap(trackedIdentities);
     if (exportSide) {
         UpdateFavorites();
     }
@@ -329,9 +333,6 @@ void SyncWorker::CountSourcesThatNeverHeld() {
             tracked.node->seenCount += sourceCount - tracked.holders;
         }
     }
-    // The deletion that follows destroys nodes.
-    trackedNodes.clear();
-    trackedIdentities.clear();
 }
 
 void SyncWorker::UpdateFavorites() {
