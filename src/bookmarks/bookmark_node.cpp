@@ -20,6 +20,16 @@ uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
     return hash;
 }
 
+// `address` = the decoded `value` without line breaks.
+void AssignAddress(std::string& address, std::string_view value) {
+    AssignUnescapedText(address, value, false);
+    std::erase_if(address, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+int32_t ReadDate(std::string_view value) {
+    return std::max(ReadLeadingDecimal(value), 0);
+}
+
 }  // namespace
 
 BookmarkNode::BookmarkNode() = default;
@@ -201,17 +211,17 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     // Called for every attribute of every element read: compares without building strings.
     auto named = [&](std::string_view known) { return EqualsIgnoringCase(attrName, known); };
     if (named("HREF")) {
-        AssignUnescapedText(url, value, false);
+        AssignAddress(url, value);
     } else if (named("FEEDURL")) {
-        AssignUnescapedText(feedUrl, value, false);
+        AssignAddress(feedUrl, value);
     } else if (named("NAME") && IsFolderKind(kind)) {
         name = value;
     } else if (named("ADD_DATE")) {
-        addDate = ReadLeadingDecimal(value);
+        addDate = ReadDate(value);
     } else if (named("LAST_VISIT")) {
-        lastVisit = ReadLeadingDecimal(value);
+        lastVisit = ReadDate(value);
     } else if (named("LAST_MODIFIED")) {
-        lastModified = ReadLeadingDecimal(value);
+        lastModified = ReadDate(value);
     } else if (named("SHORTCUTURL")) {
         shortcutUrl = value;
     } else if (named("MOZILLATAGS")) {
@@ -225,15 +235,19 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     } else if (named("PERSONAL_TOOLBAR_FOLDER") && EqualsIgnoringCase(value, "TRUE")) {
         kind = NodeKind::ToolbarFolder;
     } else {
-        if (!mozillaTags.empty()) {
-            mozillaTags += ' ';
-        }
-        mozillaTags += attrName;
-        if (!value.empty()) {
-            mozillaTags += "=\"";
-            mozillaTags += value;
-            mozillaTags += '"';
-        }
+        AddUninterpretedAttribute(attrName, value);
+    }
+}
+
+void BookmarkNode::AddUninterpretedAttribute(std::string_view attrName, std::string_view value) {
+    if (!mozillaTags.empty()) {
+        mozillaTags += ' ';
+    }
+    mozillaTags += attrName;
+    if (!value.empty()) {
+        mozillaTags += "=\"";
+        mozillaTags += value;
+        mozillaTags += '"';
     }
 }
 

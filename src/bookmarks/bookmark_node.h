@@ -101,8 +101,14 @@ public:
     std::string IeKey();
 
     // Applies one attribute of a bookmark-file element; names are compared in upper case, and
-    // attributes without a meaning of their own are collected in `mozillaTags`.
+    // attributes without a meaning of their own are collected in `mozillaTags`. Line breaks are
+    // dropped from addresses, as browsers drop them: no format could carry them to the next read.
+    // A date below 0 reads as 0, unknown, since none is written.
     void SetAttribute(std::string_view attrName, std::string_view value);
+
+    // Appends one attribute to `mozillaTags`, to be written back as it came: `attrName` alone
+    // when `value` is empty, else attrName="value"; a blank separates it from the one before.
+    void AddUninterpretedAttribute(std::string_view attrName, std::string_view value);
 
     // The first child filed under `key` with `text` ignoring letter case; NextIndexed(key) on it
     // gives the next one, in child order. The chain may hold children whose text only hashes
@@ -144,7 +150,7 @@ private:
     struct IndexEntry {
         std::array<uint64_t, kIndexKeys> hashes{};
         std::array<BookmarkNode*, kIndexKeys> next{};  // the chain of each key, in child order
-        uint8_t keys = 0;  // bit i set: filed under IndexKey i
+        uint8_t keys = 0;                              // bit i set: filed under IndexKey i
         bool toolbar = false;
     };
 
