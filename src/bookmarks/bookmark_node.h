@@ -81,7 +81,8 @@ public:
 
     // Takes ownership of `node` and appends it as the last child. Unless it is the first child,
     // it gets a Favorites file name unique among its siblings: a sibling with the same IeKey()
-    // (ignoring case) and another address makes it "key 1", then "key 2", and so on.
+    // (ignoring case) and another address makes it "key 1", then "key 2", and so on ("1", "2"
+    // for an empty key).
     void AppendChild(std::unique_ptr<BookmarkNode> node);
 
     // Destroys `child` with its subtree and returns the sibling that followed it. A node that is
@@ -97,7 +98,7 @@ public:
 
     // The name under which the node lives in a Favorites folder: `ieName` trimmed (the field
     // itself is trimmed), or, while it is empty, the unescaped name without the characters a file
-    // name cannot hold, cut to 127 characters.
+    // name cannot hold, trimmed and cut to 127 characters.
     std::string IeKey();
 
     // Applies one attribute of a bookmark-file element; names are compared in upper case, and
@@ -123,6 +124,11 @@ public:
 
     // Refiles `child` after its indexed fields changed in place.
     void ReindexChild(BookmarkNode* child);
+
+    // ReindexChild, for a `child` whose name changed in place: when the name gives its key (no
+    // `ieName`) and another child holds that key with another address, `child` gets a numbered
+    // file name, as AppendChild would have given it.
+    void NumberIfTaken(BookmarkNode* child);
 
     // Position of a child among its siblings: increases in child order.
     uint64_t ChildOrder() const { return childOrder; }
