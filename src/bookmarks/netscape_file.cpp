@@ -228,8 +228,11 @@ StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& nod
     SpanBuffer nameBuffer;
     SpanBuffer valueBuffer;
     auto flushAttribute = [&] {
-        if (!nameBuffer.Empty()) {
-            ApplyAttribute(node, nameBuffer.Text(), valueBuffer.Text());
+        // White space closing a name (tabs, say) would be trimmed off with the uninterpreted
+        // attributes when written, and the name would mean something else when read back.
+        const std::string_view name = TrimEnd(nameBuffer.Text());
+        if (!name.empty()) {
+            ApplyAttribute(node, name, valueBuffer.Text());
         }
         nameBuffer.Clear();
         valueBuffer.Clear();
@@ -259,6 +262,9 @@ StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& nod
                 return {lineEnd, false};
             }
             valueBuffer.Append(text.substr(valueStart, quote - valueStart));
+            // The closing quote ends the attribute: a name run on after it would hold the
+            // quote, and come back as another attribute once written.
+            flushAttribute();
             i = quote + 1;
         } else {
             // An "=" without a quote after it belongs to the name.
@@ -465,13 +471,26 @@ private:
 };
 
 // Appends `prefix` (` NAME="`), the value with any double quote as an entity, so that the value
-// cannot end early (the readers decode it again), and the closing quote.
-void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::string_view value) {
+// cannot end early, and the closing quote. An `address` is decoded when read: there an "&" that
+// would start a decoded entity is written as one too.
+void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::string_view value,
+                           bool address = false) {
+    static constexpr ByteSet kQuoteOrAmpersand = MakeByteSet("\"&");
     out += prefix;
-    for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
-        out.append(value, 0, quote);
-        out += "&quot;";
-        value.remove_prefix(quote + 1);
+    for (size_t at = FindAny(value, 0, kQuoteOrAmpersand); at != std::string_view::npos;
+         at = FindAny(value, 0, kQuoteOrAmpersand)) {
+        out.append(value, 0, at);
+        if (value[at] == '"') {
+            out += "&quot;";
+        } else if (address && (value.substr(at).starts_with("&amp;") ||
+                               value.substr(at).starts_with("&lt;") ||
+                               value.substr(at).starts_with("&gt;") ||
+                               value.substr(at).starts_with("&quot;"))) {
+            out += "&amp;";
+        } else {
+            out += '&';
+        }
+        value.remove_prefix(at + 1);
     }
     out += value;
     out += '"';
@@ -517,10 +536,10 @@ bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
         out.append(indent, ' ');
         out += folder ? std::string_view("<DT><H3") : std::string_view("<DT><A");
         if (!child->url.empty()) {
-            AppendQuotedAttribute(out, " HREF=\"", child->url);
+            AppendQuotedAttribute(out, " HREF=\"", child->url, true);
         }
         if (!child->feedUrl.empty()) {
-            AppendQuotedAttribute(out, " FEEDURL=\"", child->feedUrl);
+            AppendQuotedAttribute(out, " FEEDURL=\"", child->feedUrl, true);
         }
         AppendDateAttribute(out, " ADD_DATE=\"", child->addDate);
         AppendDateAttribute(out, " LAST_VISIT=\"", child->lastVisit);

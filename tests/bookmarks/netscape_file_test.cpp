@@ -198,6 +198,8 @@ TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
          "", "", 0, "HREF=u FOLDED"},
         {"tabs belong to attribute names and titles", "<DT><A\tHREF=\"u\">a\tb</A>",
          NodeKind::NewLink, "a\tb", "", "", 0, "\tHREF=\"u\""},
+        {"but do not end them", "<DT><A X\t ID\t=\"1\" FEEDURL\t\t>T</A>", NodeKind::NewLink, "T",
+         "", "", 0, "X ID=\"1\""},
         {"values keep blanks and >", R"(<DT><A HREF="a b>c" ADD_DATE=" 12x">T</A>)",
          NodeKind::NewLink, "T", "a b>c", "", 12, ""},
         {"quote entity decoded in the address, kept in the title",
@@ -224,8 +226,8 @@ TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
          R"(NAME="n" IENAME="i" MOZILLATAGS="m" DESCRIPTION="d" ID="x")"},
         {"a date before 1970 is unknown", R"(<DT><A HREF="u" ADD_DATE="-5">T</A>)",
          NodeKind::NewLink, "T", "u", "", 0, ""},
-        {"pieces gather until a blank", R"(<A HREF="u"X="v">T</A>)", NodeKind::NewLink, "T", "", "",
-         0, R"(HREFX="uv")"},
+        {"a closing quote ends an attribute", R"(<A HREF="u"X="v"Y=="w""z">T</A>)",
+         NodeKind::NewLink, "T", "u", "", 0, R"(X="v" Y=="w" "z")"},
         {"a blank empties the value without a name", R"(<A ="v" HREF="u">T</A>)", NodeKind::NewLink,
          "T", "u", "", 0, ""},
         {"doctype line", "<!DOCTYPE NETSCAPE-Bookmark-file-1>", NodeKind::None, "", "", "", 0, ""},
@@ -634,14 +636,15 @@ TEST(NetscapeRoundTripTest, FirefoxExportReadsBackUnchanged) {
     EXPECT_EQ(FormatNetscape(second), written);
 }
 
-TEST(NetscapeRoundTripTest, DoubleQuotesInAttributeValuesSurvive) {
+TEST(NetscapeRoundTripTest, QuotesAndEntityTextsInAttributeValuesSurvive) {
     BookmarkNode root;
     BookmarkNode* link = Add(root, NodeKind::NewFeed, "Quoted", "http://q/?s=\"a b\"");
     link->feedUrl = "http://q/rss?\"x\"";
     // The keyword is held as read, so its quote comes back as the entity, but it must not end
     // the value early and spill into other attributes.
     link->shortcutUrl = "k\"w x=\"y";
-    Add(root, NodeKind::NewLink, "Entity text", "a&amp;b");
+    // Addresses are decoded when read: an entity text in one must be written as one.
+    Add(root, NodeKind::NewLink, "Entity text", "a&amp;b&lt;&gt;&quot;&x;&");
 
     const std::string written = FormatNetscape(root);
     EXPECT_NE(written.find("HREF=\"http://q/?s=&quot;a b&quot;\""), std::string::npos) << written;
@@ -655,7 +658,9 @@ TEST(NetscapeRoundTripTest, DoubleQuotesInAttributeValuesSurvive) {
     EXPECT_EQ(children[0]->shortcutUrl, "k&quot;w x=&quot;y");
     EXPECT_EQ(children[0]->mozillaTags, "");
     EXPECT_EQ(children[0]->name, "Quoted");
-    EXPECT_EQ(children[1]->url, "a&b");
+    EXPECT_EQ(children[1]->url, "a&amp;b&lt;&gt;&quot;&x;&");
+    EXPECT_NE(written.find("HREF=\"a&amp;amp;b&amp;lt;&amp;gt;&amp;quot;&x;&\""), std::string::npos)
+        << written;
 }
 
 TEST(NetscapeRoundTripTest, KeepsAnyByteValue) {
