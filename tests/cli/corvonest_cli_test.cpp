@@ -1,4 +1,5 @@
 // Tests of corvonest-cli run as a process: statuses, output, log file, profiles and the lock.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,52 @@ TEST_F(CliTest, ProfileImportAndExport) {
     Outcome nothing = RunCli({"export", "xml", home.Folder() / "none.xml"});
     EXPECT_EQ(nothing.status, 1) << "the Default profile has no Bookset to export";
     EXPECT_NE(nothing.out.find("No Bookset exists to export."), std::string::npos);
+}
+
+TEST_F(CliTest, ControlCharactersInNamesReachNeitherTheTerminalNorFileNames) {
+    // A name from a Bookset (or a server) that would set the terminal's title.
+    const std::string name = "a\x1b]0;TITLE\x07 b\x01";
+    const std::string firefox = home.Folder().Write(
+        "firefox/bookmarks.html", "<DL><p>\n    <DT><A HREF=\"http://kept/\">Kept</A>\n</DL><p>\n");
+    const std::string favorites = home.Home() + "/Favorites";
+    ASSERT_TRUE(CreateFolderTree(favorites));
+    auto settings = [&](const char* missingAsDeleted) {
+        CreateFolderTree(ProfileFolder());
+        WriteFileAtomically(ProfileFolder() + "/corvonest.cps",
+                            std::string("[Corvonest]\r\nBrowsers=1;2;\r\nSaveLog=1\r\n") +
+                                "MissingAsDeleted=" + missingAsDeleted +
+                                "\r\n[Browser 1]\r\nName=Firefox\r\nType=8\r\nBookPath=" + firefox +
+                                "\r\n[Browser 2]\r\nName=Explorer\r\nType=1\r\n" +
+                                "BookPath=$FAVORITES$\r\n");
+    };
+    settings("0");
+    WriteFileAtomically(ProfileFolder() + "/bookmarks.cbm",
+                        "<BookSet NAME=\"x\">\n\t<link HREF=\"http://kept/\">Kept</link>\n"
+                        "\t<link HREF=\"http://control/\">" +
+                            name + "</link>\n</BookSet>\n");
+    ASSERT_EQ(RunCli({"sync"}).status, 0);
+    std::vector<std::string> files;
+    for (const FolderEntry& entry : ListFolderEntries(favorites)) {
+        files.push_back(entry.name);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Kept.url", "a ]0;TITLE  b.url"}));
+
+    // Deleted in one browser, the link is deleted everywhere and its name reported.
+    settings("1");
+    WriteFileAtomically(firefox, "<DL><p>\n    <DT><A HREF=\"http://kept/\">Kept</A>\n</DL><p>\n");
+    Outcome outcome = RunCli({"sync"});
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_NE(outcome.out.find("\n- a\\x1b]0;TITLE\\x07 b\\x01 (link:http://control/) Deleted.\n"),
+              std::string::npos)
+        << outcome.out;
+    for (char c : outcome.out) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+    }
+    std::string log;
+    ASSERT_TRUE(ReadWholeFile(ProfileFolder() + "/corvonest.log", log));
+    EXPECT_NE(log.find("- " + name + " (link:http://control/) Deleted.\r\n"), std::string::npos);
+    EXPECT_FALSE(PathExists(favorites + "/a ]0;TITLE  b.url"));
 }
 
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {
