@@ -1,6 +1,7 @@
 // The Internet Explorer Favorites folder: reader, writer and the folder utilities.
 #include "bookmarks/favorites_folder.h"
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -29,9 +30,14 @@ std::string WithoutLineBreaks(std::string_view text) {
 }
 
 // The address a shortcut holds, whole: a CR inside the value is dropped, as writing drops it.
-std::string ShortcutUrlOf(const IniFile& shortcut) {
-    return WithoutLineBreaks(
-        shortcut.Get(kShortcutSection, kShortcutKey, IniFile::kWholeValue).value_or(""));
+// Nothing when it holds no address at all.
+std::optional<std::string> ShortcutUrlOf(const IniFile& shortcut) {
+    std::optional<std::string> url =
+        shortcut.Get(kShortcutSection, kShortcutKey, IniFile::kWholeValue);
+    if (url) {
+        *url = WithoutLineBreaks(*url);
+    }
+    return url;
 }
 
 // True when the sub-folder `name` of the folder read into `parent` holds the toolbar folder: the
@@ -64,10 +70,13 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
                 !EqualsIgnoringCase(std::string_view(entry.name).substr(dot), kShortcutExtension)) {
                 continue;
             }
-            address = ReadShortcutUrl(entry.path);
-            if (address.empty()) {
-                continue;  // nothing to link to; turning it into a folder would invent one
+            // An empty address is a link without one, as written for one; a file without any is
+            // not a shortcut, and turning it into a folder would invent one.
+            std::optional<std::string> url = ShortcutUrlOf(IniFile::Load(entry.path));
+            if (!url) {
+                continue;
             }
+            address = std::move(*url);
             baseName = entry.name.substr(0, dot);
         } else {
             continue;  // symbolic links and special files
@@ -304,7 +313,7 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
 }
 
 std::string ReadShortcutUrl(const std::string& file) {
-    return ShortcutUrlOf(IniFile::Load(file));
+    return ShortcutUrlOf(IniFile::Load(file)).value_or(std::string());
 }
 
 bool WriteShortcutUrl(const std::string& file, const std::string& url) {

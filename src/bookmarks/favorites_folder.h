@@ -13,7 +13,8 @@ inline constexpr char kFeedNoticeAddress[] =
     "javascript: alert('RSS feeds are not supported in Internet Explorer');";
 
 // Merges the entries of `folder` and its sub-folders into `parent`: sub-folders (whole name) and
-// ".url" files with an address; other files, hidden entries and symbolic links are skipped. An
+// ".url" files holding an address, also an empty one (a link without address is written so);
+// other files, hidden entries and symbolic links are skipped. An
 // entry is at the top level when `parent` is the run's root; there the sub-folder Links is the
 // toolbar folder, and below it a sub-folder named as a toolbar folder of its parent is written
 // (see WriteFavorites). Sub-folders deeper than kMaxFolderDepth below `parent` are merged but not

@@ -174,14 +174,16 @@ TEST(FavoritesFolderTest, ReadMapsEntriesToNodes) {
         {"environment variables are not expanded",
          {{"Home.url", Shortcut("$HOME/x")}, {"Path.url", Shortcut("%PATH%")}},
          {"/Home 4 url=$HOME/x ie=Home fixed fav", "/Path 4 url=%PATH% ie=Path fixed fav"}},
-        {"other files, empty addresses and hidden entries are skipped",
+        {"other files, shortcuts without address and hidden entries are skipped",
          {{"readme.txt", "x"},
           {"noextension", Shortcut("a")},
-          {"Empty.url", Shortcut("")},
           {"Elsewhere.url", "[Other]\r\nURL=a\r\n"},
           {".Hidden.url", Shortcut("h")},
           {".hidden/Inside.url", Shortcut("i")}},
          {}},
+        {"an empty address is a link without one, as written for one",
+         {{"Empty.url", Shortcut("")}},
+         {"/Empty 4 url= ie=Empty fixed fav"}},
     };
     for (const Case& c : kCases) {
         TempFolder temp;
@@ -591,7 +593,7 @@ TEST(FavoritesFolderTest, AToolbarFolderBelowTheTopLevelComesBackIntoItself) {
     EXPECT_EQ(Children(*inSub[1]).size(), 1u);
 }
 
-TEST(FavoritesFolderTest, UntitledNodesKeepTheirEmptyTitles) {
+TEST(FavoritesFolderTest, UntitledNodesKeepTheirEmptyTitlesAndLinksWithoutAddressTheirPlace) {
     BookmarkNode root;
     for (const char* url : {"a", "b", "c"}) {
         Add(root, NodeKind::NewLink, "", url);
@@ -599,6 +601,7 @@ TEST(FavoritesFolderTest, UntitledNodesKeepTheirEmptyTitles) {
     BookmarkNode* folder = Add(root, NodeKind::NewFolder, "");
     Add(*folder, NodeKind::NewLink, "", "d");
     Add(root, NodeKind::NewLink, "?", "e");  // a title that leaves no file name
+    Add(root, NodeKind::NewLink, "No address", "");
     ExpectWrittenFolderReadsBackIntoTheTree(root);
 }
 
@@ -617,7 +620,8 @@ TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
     const std::string notice =
         "JavaScript: alert('RSS feeds are not supported in Internet Explorer');";
     EXPECT_EQ(Flatten(root),
-              Sorted({"/News 4 url=http://news.example/ ie=News fixed fav",
+              Sorted({"/Empty 4 url= ie=Empty fixed fav",
+                      "/News 4 url=http://news.example/ ie=News fixed fav",
                       "/Tom &amp; Jerry 4 url=http://cartoons.example/tom?a=1&b=2 ie=Tom & Jerry "
                       "fixed fav",
                       "/Links 3 url= ie=Links fixed fav",

@@ -1,5 +1,7 @@
 // Tests of corvonest-cli run as a process: statuses, output, log file, profiles and the lock.
 #include <algorithm>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include <unistd.h>
 
 #include "app/single_instance.h"
+#include "bookmarks/favorites_folder.h"
+#include "platform/ascii_text.h"
 #include "platform/file_system.h"
 #include "platform/instance_lock.h"
 #include "support/fake_program.h"
@@ -202,6 +206,77 @@ TEST_F(CliTest, ControlCharactersInNamesReachNeitherTheTerminalNorFileNames) {
     ASSERT_TRUE(ReadWholeFile(ProfileFolder() + "/corvonest.log", log));
     EXPECT_NE(log.find("- " + name + " (link:http://control/) Deleted.\r\n"), std::string::npos);
     EXPECT_FALSE(PathExists(favorites + "/a ]0;TITLE  b.url"));
+}
+
+// The quoted HREF values of a bookmark file, decoded, in lower case as links match.
+std::set<std::string> AddressesIn(const std::string& text) {
+    std::set<std::string> addresses;
+    static const std::regex kHref("HREF=\"([^\"]*)\"", std::regex::icase);
+    for (std::sregex_iterator it(text.begin(), text.end(), kHref), end; it != end; ++it) {
+        std::string address = (*it)[1];
+        for (size_t at; (at = address.find("&amp;")) != std::string::npos;) {
+            address.replace(at, 5, "&");
+        }
+        addresses.insert(LowerAscii(address));
+    }
+    return addresses;
+}
+
+TEST_F(CliTest, RealFilesLoseNothingOverThreeSyncs) {
+    // Every sample file as a browser of its own, and a Favorites folder, deleting what is missing.
+    const std::string data = CORVONEST_TEST_DATA;
+    const std::vector<std::string> samples = {
+        "mac_line_ends.html", "one_line.html",      "icab_empty_folders.html",
+        "descriptions.html",  "markup_titles.html", "firefox_export.html",
+        "broken.html"};
+    std::string settings = "[Corvonest]\r\nMissingAsDeleted=1\r\nBrowsers=";
+    std::string sections;
+    std::set<std::string> expected;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(data + "/netscape/" + samples[i], text));
+        const std::set<std::string> found = AddressesIn(text);
+        expected.insert(found.begin(), found.end());
+        files.push_back(
+            home.Folder().Write("browser" + std::to_string(i) + "/bookmarks.html", text));
+        settings += std::to_string(i + 1) + ";";
+        sections += "[Browser " + std::to_string(i + 1) + "]\r\nName=Browser" + std::to_string(i) +
+                    "\r\nType=8\r\nBookPath=" + files.back() + "\r\n";
+    }
+    const std::string favorites = home.Folder() / "Favorites";
+    CopyFolderTree(data + "/favorites/sample", favorites);
+    settings += std::to_string(samples.size() + 1) + ";\r\n";
+    sections += "[Browser " + std::to_string(samples.size() + 1) +
+                "]\r\nName=Explorer\r\nType=1\r\nBookPath=" + favorites + "\r\n";
+    CreateFolderTree(ProfileFolder());
+    WriteFileAtomically(ProfileFolder() + "/corvonest.cps", settings + sections);
+
+    std::vector<std::string> afterSecond;
+    for (int sync = 1; sync <= 3; ++sync) {
+        SCOPED_TRACE(sync);
+        Outcome outcome = RunCli({"sync"});
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(outcome.out.find("Deleted."), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("Error"), std::string::npos) << outcome.out;
+        std::vector<std::string> texts;
+        for (const std::string& file : files) {
+            std::string text;
+            ASSERT_TRUE(ReadWholeFile(file, text));
+            const std::set<std::string> held = AddressesIn(text);
+            for (const std::string& address : expected) {
+                EXPECT_TRUE(held.count(address)) << address << " missing from " << file;
+            }
+            texts.push_back(text);
+        }
+        EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), 1u)
+            << "every browser holds the same";
+        if (sync == 2) {
+            afterSecond = texts;
+        } else if (sync == 3) {
+            EXPECT_EQ(texts, afterSecond) << "the files stand still";
+        }
+    }
 }
 
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {
