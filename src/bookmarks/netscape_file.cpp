@@ -167,43 +167,6 @@ size_t SkipWhiteSpace(std::string_view text, size_t from) {
 // The characters that may end an attribute name in a start tag.
 constexpr ByteSet kEndsNameRun = MakeByteSet(">= \n\r");
 
-// The scanner's name or value buffer. Its pieces usually follow each other on the line, so it
-// holds a view of the line and copies only when a piece does not continue the previous one.
-class SpanBuffer {
-public:
-    bool Empty() const { return text.empty(); }
-    std::string_view Text() const { return text; }
-
-    void Append(std::string_view piece) {
-        if (piece.empty()) {
-            return;
-        }
-        if (text.empty()) {
-            text = piece;
-            joined = false;
-        } else if (!joined && text.data() + text.size() == piece.data()) {
-            text = std::string_view(text.data(), text.size() + piece.size());
-        } else {
-            if (!joined) {
-                storage.assign(text);
-                joined = true;
-            }
-            storage += piece;
-            text = storage;
-        }
-    }
-
-    void Clear() {
-        text = {};
-        joined = false;
-    }
-
-private:
-    std::string_view text;
-    bool joined = false;  // `text` views `storage` rather than the line
-    std::string storage;
-};
-
 // Applies one attribute of a start tag. The Bookset file's own attributes mean nothing here: they
 // are kept as they stand, since this format cannot carry what they would set.
 void ApplyAttribute(BookmarkNode& node, std::string_view name, std::string_view value) {
@@ -225,21 +188,19 @@ struct StartTagEnd {
 // blank, a ">" or an "=" followed by a double quote, and values from that quote to the next one;
 // tabs belong to names. A start tag ends with its line: a value left open there is dropped.
 StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& node) {
-    SpanBuffer nameBuffer;
-    SpanBuffer valueBuffer;
+    std::string_view name;
+    std::string_view value;
     auto flushAttribute = [&] {
         // White space closing a name (tabs, say) would be trimmed off with the uninterpreted
         // attributes when written, and the name would mean something else when read back.
-        const std::string_view name = TrimEnd(nameBuffer.Text());
+        name = TrimEnd(name);
         if (!name.empty()) {
-            ApplyAttribute(node, name, valueBuffer.Text());
+            ApplyAttribute(node, name, value);
         }
-        nameBuffer.Clear();
-        valueBuffer.Clear();
+        name = value = {};
     };
     auto quoteAfter = [&](size_t i) { return i + 1 < text.size() && text[i + 1] == '"'; };
 
-    // Runs of characters that change nothing but a buffer are taken whole.
     size_t i = from;
     while (i < text.size()) {
         const char c = text[i];
@@ -261,19 +222,20 @@ StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& nod
             if (lineEnd != limit || quote == std::string_view::npos) {
                 return {lineEnd, false};
             }
-            valueBuffer.Append(text.substr(valueStart, quote - valueStart));
             // The closing quote ends the attribute: a name run on after it would hold the
             // quote, and come back as another attribute once written.
+            value = text.substr(valueStart, quote - valueStart);
             flushAttribute();
             i = quote + 1;
         } else {
-            // An "=" without a quote after it belongs to the name.
+            // A name runs on to a blank, a ">", a line end or an "=" with a quote after it; a
+            // name and its value follow each other, so one run is the whole name.
             size_t end = i + 1;
             while (end < text.size() && (!kEndsNameRun[static_cast<uint8_t>(text[end])] ||
                                          (text[end] == '=' && !quoteAfter(end)))) {
                 ++end;
             }
-            nameBuffer.Append(text.substr(i, end - i));
+            name = text.substr(i, end - i);
             i = end;
         }
     }
@@ -395,7 +357,11 @@ public:
                         return false;
                     }
                     ++found;
-                    tag == Tag::List ? OpenList() : CloseList();
+                    if (tag == Tag::List) {
+                        OpenList();
+                    } else {
+                        CloseList();
+                    }
                     at = SkipTag(text, at);
                     break;
                 case Tag::Item:
@@ -482,10 +448,10 @@ void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::strin
         out.append(value, 0, at);
         if (value[at] == '"') {
             out += "&quot;";
-        } else if (address && (value.substr(at).starts_with("&amp;") ||
-                               value.substr(at).starts_with("&lt;") ||
-                               value.substr(at).starts_with("&gt;") ||
-                               value.substr(at).starts_with("&quot;"))) {
+        } else if (address &&
+                   (value.substr(at).starts_with("&amp;") || value.substr(at).starts_with("&lt;") ||
+                    value.substr(at).starts_with("&gt;") ||
+                    value.substr(at).starts_with("&quot;"))) {
             out += "&amp;";
         } else {
             out += '&';
@@ -516,7 +482,7 @@ bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& 
     return reader.FoundAny() || Trim(text).empty();
 }
 
-bool ParseNetscapeLine(BookmarkNode& node, std::string_view text) {
+bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
         const Tag tag = TagAt(text, at);
         if (tag == Tag::Link || tag == Tag::Folder) {

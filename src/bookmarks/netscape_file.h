@@ -1,4 +1,4 @@
-// The Netscape bookmark file (bookmarks.html) of the Mozilla family: line reader and writer.
+// The Netscape bookmark file (bookmarks.html) of the Mozilla family: reader and writer.
 #pragma once
 
 #include <string>
@@ -18,11 +18,15 @@ class BookmarkRun;
 // could be recognised. False, at once, when the run was asked to stop (polled once per element;
 // what was merged stays), and when the text, white space aside, is not empty but holds no element
 // nor list: nothing of it could be read, so the file must not be overwritten.
+//
+// So that what is read is what a write gives back: markup characters standing bare in a title
+// are held as entities; a toolbar folder is titled kToolbarFolderTitle, as it is written; the
+// attributes of the Bookset file (NAME, IENAME, MOZILLATAGS, DESCRIPTION) are kept uninterpreted.
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run);
 
 // Resets `node` and fills it from the first link ("<A") or folder ("<H3") element of `text`, as
 // ReadNetscape reads one element, its description aside. True when there was such an element.
-bool ParseNetscapeLine(BookmarkNode& node, std::string_view text);
+bool ParseNetscapeElement(BookmarkNode& node, std::string_view text);
 
 // Appends the elements of `parent`'s children at `depth` (0 for the root's children) to `out`.
 // Texts go out as held, except that a double quote inside an attribute value is written as

@@ -155,7 +155,7 @@ TEST(NetscapeReadTest, ATextWithoutAnyElementIsAFailedRead) {
     }
 }
 
-TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
+TEST(NetscapeParseElementTest, ScansElementsAsTheBrowsersWriteThem) {
     struct Case {
         const char* label;
         std::string line;
@@ -249,7 +249,7 @@ TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
         node.name = node.url = node.feedUrl = node.mozillaTags = node.description = "stale";
         node.addDate = 99;
 
-        EXPECT_EQ(ParseNetscapeLine(node, c.line), c.kind != NodeKind::None);
+        EXPECT_EQ(ParseNetscapeElement(node, c.line), c.kind != NodeKind::None);
         EXPECT_EQ(node.kind, c.kind);
         EXPECT_EQ(node.name, c.name);
         EXPECT_EQ(node.url, c.url);

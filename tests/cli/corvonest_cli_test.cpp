@@ -228,7 +228,7 @@ TEST_F(CliTest, RealFilesLoseNothingOverThreeSyncs) {
     const std::vector<std::string> samples = {
         "mac_line_ends.html", "one_line.html",      "icab_empty_folders.html",
         "descriptions.html",  "markup_titles.html", "firefox_export.html",
-        "broken.html"};
+        "broken.html",        "ie_export.html"};
     std::string settings = "[Corvonest]\r\nMissingAsDeleted=1\r\nBrowsers=";
     std::string sections;
     std::set<std::string> expected;
