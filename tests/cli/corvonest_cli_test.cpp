@@ -279,6 +279,21 @@ TEST_F(CliTest, RealFilesLoseNothingOverThreeSyncs) {
     }
 }
 
+TEST_F(CliTest, ABrowserFileWithNothingReadableIsLeftAsItIs) {
+    std::string chrome;
+    ASSERT_TRUE(
+        ReadWholeFile(std::string(CORVONEST_TEST_DATA) + "/netscape/not_bookmarks.json", chrome));
+    const std::string bookmarks = MakeProfile("Default");
+    WriteFileAtomically(bookmarks, chrome);
+    Outcome outcome = RunCli({"sync"});
+    EXPECT_NE(outcome.out.find("\n- Error importing Firefox Bookmarks\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("\n- Error saving Firefox Bookmarks.\n"), std::string::npos);
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(bookmarks, after));
+    EXPECT_EQ(after, chrome);
+}
+
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {
     MakeProfile("Default");
     InstanceLock lock;
