@@ -28,9 +28,7 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
     if (!ReadWholeFile(path, text)) {
         return false;
     }
-    const std::vector<std::string_view> lines = SplitLines(text);
-    size_t index = 0;
-    return ReadNetscape(lines, index, root, run);
+    return ReadNetscape(text, root, run);
 }
 
 bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,

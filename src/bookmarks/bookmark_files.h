@@ -22,8 +22,9 @@ constexpr int kFirefox = 8;
 bool IsNetscapeKind(int kind);
 
 // Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4) or a
-// Netscape bookmark file (2, 6, 7, 8). False when the source cannot be read, for other kinds, or
-// when the run was asked to stop during the read (what was merged stays).
+// Netscape bookmark file (2, 6, 7, 8). False when the source cannot be read (also a Netscape
+// bookmark file that is not empty but holds nothing the reader knows), for other kinds, or when
+// the run was asked to stop during the read (what was merged stays).
 bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Writes the tree below `root` to the target `path` of `kind`; `booksetName` is written into a

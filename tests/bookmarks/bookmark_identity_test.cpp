@@ -139,7 +139,7 @@ TEST(BookmarkIdentityTest, IdentitiesSurviveTheBookmarkFiles) {
     BookmarkNode built;
     BookmarkNode* toolbar = Add(built, NodeKind::ToolbarFolder, "Links");
     Add(*toolbar, NodeKind::Link, "Bar", "http://bar/");
-    BookmarkNode* quoted = Add(built, NodeKind::Folder, "Say \"hi\" &amp; &lt;b&gt;");
+    BookmarkNode* quoted = Add(built, NodeKind::Folder, "Say &quot;hi&quot; &amp; &lt;b&gt;");
     Add(*quoted, NodeKind::Link, "Q", "http://q/?a=\"1\"&b=2");
     Add(*quoted, NodeKind::Link, "No address", "");
     BookmarkNode* feed = Add(*quoted, NodeKind::Feed, "Feed", "http://site/");
@@ -153,9 +153,7 @@ TEST(BookmarkIdentityTest, IdentitiesSurviveTheBookmarkFiles) {
         BookmarkNode fromNetscape;
         FakeRun netscapeRun(&fromNetscape);
         const std::string text = FormatNetscape(*tree);
-        const std::vector<std::string_view> lines = SplitLines(text);
-        size_t index = 0;
-        ASSERT_TRUE(ReadNetscape(lines, index, fromNetscape, netscapeRun));
+        ASSERT_TRUE(ReadNetscape(text, fromNetscape, netscapeRun));
         EXPECT_EQ(SortedIdentities(fromNetscape), identities) << text;
 
         BookmarkNode fromBookset;

@@ -160,9 +160,14 @@ TEST(FavoritesFolderTest, ReadMapsEntriesToNodes) {
          {{"Release 1.2/Notes.url", Shortcut("n")}},
          {"/Release 1.2 5 url= ie=Release 1.2 fixed fav",
           "/Release 1.2/Notes 4 url=n ie=Notes fixed fav"}},
-        {"a links shortcut at the top is the toolbar folder",
+        {"a links shortcut at the top is a link",
          {{"LINKS.url", Shortcut("l")}},
-         {"/LINKS 3 url=l ie=LINKS fixed fav"}},
+         {"/LINKS 4 url=l ie=LINKS fixed fav"}},
+        {"whole addresses, without CR",
+         {{"Long.url", Shortcut("http://long/" + std::string(2000, 'x'))},
+          {"CR.url", "[InternetShortcut]\r\nURL=http://a/\rb\r\n"}},
+         {"/Long 4 url=http://long/" + std::string(2000, 'x') + " ie=Long fixed fav",
+          "/CR 4 url=http://a/b ie=CR fixed fav"}},
         {"links below the top level is an ordinary folder",
          {{"Tech/links/Deep.url", Shortcut("d")}},
          {"/Tech 5 url= ie=Tech fixed fav", "/Tech/links 5 url= ie=links fixed fav",
@@ -170,14 +175,16 @@ TEST(FavoritesFolderTest, ReadMapsEntriesToNodes) {
         {"environment variables are not expanded",
          {{"Home.url", Shortcut("$HOME/x")}, {"Path.url", Shortcut("%PATH%")}},
          {"/Home 4 url=$HOME/x ie=Home fixed fav", "/Path 4 url=%PATH% ie=Path fixed fav"}},
-        {"other files, empty addresses and hidden entries are skipped",
+        {"other files, shortcuts without address and hidden entries are skipped",
          {{"readme.txt", "x"},
           {"noextension", Shortcut("a")},
-          {"Empty.url", Shortcut("")},
           {"Elsewhere.url", "[Other]\r\nURL=a\r\n"},
           {".Hidden.url", Shortcut("h")},
           {".hidden/Inside.url", Shortcut("i")}},
          {}},
+        {"an empty address is a link without one, as written for one",
+         {{"Empty.url", Shortcut("")}},
+         {"/Empty 4 url= ie=Empty fixed fav"}},
     };
     for (const Case& c : kCases) {
         TempFolder temp;
@@ -246,15 +253,39 @@ TEST(FavoritesFolderTest, WriteMapsNodesToEntries) {
          {"Blog.url=" + Shortcut("http://blog/"), "Cast.url=" + Shortcut(kNotice),
           "News.url=" + Shortcut("http://news/"), "Pod.url=" + Shortcut(kNotice), "Tech & Co/",
           "Tech & Co/Release 1.2/", "Tech & Co/Tom & Jerry.url=" + Shortcut("t")}},
-        {"the toolbar folder goes to Links at the top level only",
+        {"the toolbar folder goes to Links at the top level, deeper down it is a folder",
          [](BookmarkNode& root) {
              BookmarkNode* toolbar = Add(root, NodeKind::ToolbarFolder, "Bookmarks Toolbar Folder");
              Add(*toolbar, NodeKind::Link, "Bar", "b");
              BookmarkNode* sub = Add(root, NodeKind::Folder, "Sub");
              BookmarkNode* inner = Add(*sub, NodeKind::ToolbarFolder, "Inner");
-             Add(*inner, NodeKind::Link, "Lost", "l");
+             Add(*inner, NodeKind::Link, "Kept", "k");
          },
-         {"Links/", "Links/Bar.url=" + Shortcut("b"), "Sub/"}},
+         {"Links/", "Links/Bar.url=" + Shortcut("b"), "Sub/", "Sub/Inner/",
+          "Sub/Inner/Kept.url=" + Shortcut("k")}},
+        {"Links at the top level is the toolbar's alone",
+         [](BookmarkNode& root) {
+             Add(*Add(root, NodeKind::Folder, "Links"), NodeKind::Link, "Mine", "m");
+             Add(*Add(root, NodeKind::Folder, "Sub"), NodeKind::Folder, "links");
+         },
+         {"Links 1/", "Links 1/Mine.url=" + Shortcut("m"), "Sub/", "Sub/links/"}},
+        {"folders whose names meet on disk get numbered folders",
+         [](BookmarkNode& root) {
+             Add(*Add(root, NodeKind::Folder, "TV/Film"), NodeKind::Link, "A", "a");
+             Add(*Add(root, NodeKind::Folder, "TVFilm"), NodeKind::Link, "B", "b");
+             Add(root, NodeKind::Link, "TVFilm 1", "c");
+             WithIeName(root, Add(root, NodeKind::Folder, "Shortcut"), "X.url");
+             Add(root, NodeKind::Link, "X", "x");
+         },
+         {"TVFilm/", "TVFilm/A.url=" + Shortcut("a"), "TVFilm 1/",
+          "TVFilm 1/B.url=" + Shortcut("b"), "TVFilm 1.url=" + Shortcut("c"), "X.url/",
+          "X 1.url=" + Shortcut("x")}},
+        {"control characters never reach file names",
+         [](BookmarkNode& root) {
+             Add(root, NodeKind::NewLink, "a\x1b]0;TITLE\x07", "e");
+             Add(root, NodeKind::NewFolder, "two\r\nlines\x01");
+         },
+         {"a ]0;TITLE.url=" + Shortcut("e"), "two lines/"}},
         {"environment variables are written as they are",
          [](BookmarkNode& root) {
              Add(root, NodeKind::NewLink, "Home", "$HOME/x");
@@ -339,6 +370,10 @@ TEST(FavoritesFolderTest, SafeFileName) {
         {std::string("a\0b", 3), "ab"},
         {".bashrc", "bashrc"},
         {". x ", "x"},
+        {"a\x1b]0;T\x07", "a ]0;T"},
+        {"line\r\nfeed\x7f", "line feed"},
+        {"\x01\x02", "_"},
+        {"\t.\nx", "x"},
         {"a.", "a."},
         {"Tom & Jerry", "Tom & Jerry"},
     };
@@ -446,7 +481,7 @@ TEST(FavoritesFolderTest, WriterHoldsWhatReadingBackFinds) {
     BookmarkNode* tech = Add(root, NodeKind::Folder, "Tech");
     Add(*tech, NodeKind::Link, "Blog", "http://blog/");
     Add(*tech, NodeKind::Link, "Blog", "http://blog2/");
-    Add(*Add(*tech, NodeKind::ToolbarFolder, "Inner"), NodeKind::Link, "Lost", "http://lost/");
+    Add(*Add(*tech, NodeKind::ToolbarFolder, "Inner"), NodeKind::Link, "Nested", "http://nested/");
     Add(root, NodeKind::Link, "No address", "");
     Add(root, NodeKind::Link, "Gone", "http://gone/")->seenCount = 0;  // missing: deleted
     BookmarkNode* old = Add(root, NodeKind::Folder, "Old");  // missing and emptied: removed
@@ -471,9 +506,10 @@ TEST(FavoritesFolderTest, WriterHoldsWhatReadingBackFinds) {
     std::vector<uint64_t> held;
     EXPECT_FALSE(WriteFavorites(folder, root, run, &held)) << "Blocked and Jam are in the way";
     held = Unique(held);
-    // Plain, the toolbar folder, Bar, Tech, both Blogs, Kept, Newer, Pod, the link Site, and
-    // the folders down to the depth the reader goes.
-    EXPECT_EQ(held.size(), 10u + kMaxFolderDepth);
+    // Plain, the toolbar folder, Bar, Tech, both Blogs, Inner (an ordinary folder below the top
+    // level) and Nested, No address, Kept, Newer, Pod, the link Site, and the folders down to
+    // the depth the reader goes.
+    EXPECT_EQ(held.size(), 13u + kMaxFolderDepth);
 
     std::vector<std::string> names, addresses;
     PruneMissing(root, 0, names, addresses);  // settled and unseen, as a run starts
@@ -545,6 +581,108 @@ TEST(FavoritesFolderTest, TwoLinksWithOneKeyBothSurviveWriteAndRead) {
     EXPECT_EQ(root.LastChild()->seenCount, 1);
 }
 
+TEST(FavoritesFolderTest, ACROnlyInTheFileIsNeitherReadNorWritten) {
+    TempFolder temp;
+    const std::string file = temp.Write("CR.url", "[InternetShortcut]\r\nURL=http://a/\rb\r\n");
+    const ino_t before = Inode(file);
+    const std::string url = ReadShortcutUrl(file);
+    EXPECT_EQ(url, "http://a/b");
+    // Writing what was read changes nothing, so the next read finds the same address.
+    EXPECT_TRUE(WriteShortcutUrl(file, url));
+    EXPECT_EQ(Inode(file), before);
+    EXPECT_TRUE(WriteShortcutUrl(file, "http://a/\rc"));
+    EXPECT_EQ(temp.Read("CR.url"), Shortcut("http://a/c"));
+    EXPECT_EQ(ReadShortcutUrl(file), "http://a/c");
+}
+
+// Writes the settled tree `root` into an empty folder, reads it back into the tree and writes it
+// again: every node must be found where it was written (nothing new, each seen once), its
+// name must stay, and the second write must leave the folder as the first left it.
+void ExpectWrittenFolderReadsBackIntoTheTree(BookmarkNode& root) {
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);
+    const std::vector<std::string> before = Flatten(root);
+    std::vector<std::string> titles;
+    std::function<void(const BookmarkNode&)> collect = [&](const BookmarkNode& parent) {
+        for (const BookmarkNode* n : Children(parent)) {
+            titles.push_back(n->name);
+            collect(*n);
+        }
+    };
+    collect(root);
+
+    TempFolder temp;
+    FakeRun run(&root);
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    const std::vector<std::string> written = Snapshot(temp.Path());
+    ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
+    std::function<void(const BookmarkNode&)> check = [&](const BookmarkNode& parent) {
+        for (const BookmarkNode* n : Children(parent)) {
+            EXPECT_EQ(n->seenCount, 1) << n->name << "\n" << Describe(root);
+            check(*n);
+        }
+    };
+    check(root);
+    std::vector<std::string> titlesAfter;
+    std::swap(titles, titlesAfter);
+    collect(root);
+    EXPECT_EQ(titles, titlesAfter) << Describe(root);
+
+    PruneMissing(root, 0, names, addresses);
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    EXPECT_EQ(Snapshot(temp.Path()), written);
+    EXPECT_EQ(Flatten(root).size(), before.size());
+}
+
+TEST(FavoritesFolderTest, AUserFolderNamedLinksStaysApartFromTheToolbar) {
+    BookmarkNode root;
+    Add(*Add(root, NodeKind::NewFolder, "Links"), NodeKind::NewLink, "Mine", "m");
+    Add(*Add(root, NodeKind::ToolbarFolder, "Bookmarks Toolbar Folder"), NodeKind::NewLink, "Bar",
+        "b");
+    Add(root, NodeKind::NewLink, "Links", "l");
+    ExpectWrittenFolderReadsBackIntoTheTree(root);
+    auto top = Children(root);
+    ASSERT_EQ(top.size(), 3u) << Describe(root);
+    EXPECT_EQ(Children(*top[0]).size(), 1u);
+    EXPECT_EQ(Children(*top[1]).size(), 1u);
+}
+
+TEST(FavoritesFolderTest, FoldersWhoseNamesMeetOnDiskStayApart) {
+    BookmarkNode root;
+    Add(*Add(root, NodeKind::NewFolder, "TV/Film"), NodeKind::NewLink, "A", "a");
+    Add(*Add(root, NodeKind::NewFolder, "TVFilm"), NodeKind::NewLink, "B", "b");
+    Add(*Add(root, NodeKind::NewFolder, "TV:Film"), NodeKind::NewLink, "C", "c");
+    ExpectWrittenFolderReadsBackIntoTheTree(root);
+    for (const BookmarkNode* folder : Children(root)) {
+        EXPECT_EQ(Children(*folder).size(), 1u) << Describe(root);
+    }
+}
+
+TEST(FavoritesFolderTest, AToolbarFolderBelowTheTopLevelComesBackIntoItself) {
+    BookmarkNode root;
+    BookmarkNode* sub = Add(root, NodeKind::NewFolder, "Sub");
+    Add(*Add(*sub, NodeKind::ToolbarFolder, "Personal Toolbar"), NodeKind::NewLink, "Bar", "b");
+    Add(*Add(*sub, NodeKind::NewFolder, "Personal Toolbar"), NodeKind::NewLink, "Own", "o");
+    ExpectWrittenFolderReadsBackIntoTheTree(root);
+    auto inSub = Children(*sub);
+    ASSERT_EQ(inSub.size(), 2u) << Describe(root);
+    EXPECT_EQ(inSub[0]->kind, NodeKind::ToolbarFolder);
+    EXPECT_EQ(Children(*inSub[0]).size(), 1u);
+    EXPECT_EQ(Children(*inSub[1]).size(), 1u);
+}
+
+TEST(FavoritesFolderTest, UntitledNodesKeepTheirEmptyTitlesAndLinksWithoutAddressTheirPlace) {
+    BookmarkNode root;
+    for (const char* url : {"a", "b", "c"}) {
+        Add(root, NodeKind::NewLink, "", url);
+    }
+    BookmarkNode* folder = Add(root, NodeKind::NewFolder, "");
+    Add(*folder, NodeKind::NewLink, "", "d");
+    Add(root, NodeKind::NewLink, "?", "e");  // a title that leaves no file name
+    Add(root, NodeKind::NewLink, "No address", "");
+    ExpectWrittenFolderReadsBackIntoTheTree(root);
+}
+
 TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
     TempFolder temp;
     const std::string sample = std::string(CORVONEST_TEST_DATA) + "/favorites/sample";
@@ -560,7 +698,8 @@ TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
     const std::string notice =
         "JavaScript: alert('RSS feeds are not supported in Internet Explorer');";
     EXPECT_EQ(Flatten(root),
-              Sorted({"/News 4 url=http://news.example/ ie=News fixed fav",
+              Sorted({"/Empty 4 url= ie=Empty fixed fav",
+                      "/News 4 url=http://news.example/ ie=News fixed fav",
                       "/Tom &amp; Jerry 4 url=http://cartoons.example/tom?a=1&b=2 ie=Tom & Jerry "
                       "fixed fav",
                       "/Links 3 url= ie=Links fixed fav",
@@ -613,6 +752,12 @@ TEST(FavoritesFolderTest, WriteShortcutUrlCreatesOrEditsOneValue) {
         {"environment variables as written", nullptr, "%PATH%;$HOME", Shortcut("%PATH%;$HOME")},
         {"the same value leaves the file as it is", "[InternetShortcut]\nURL=same\n", "same",
          "[InternetShortcut]\nURL=same\n"},
+        {"blanks at the ends are quoted", nullptr, " a b ", Shortcut("\" a b \"")},
+        {"quotes around it are quoted", nullptr, "\"q\"", Shortcut("\"\"q\"\"")},
+        {"single quotes around it as well", nullptr, "'q'", Shortcut("\"'q'\"")},
+        {"a quote at one end only is not", nullptr, "\"q", Shortcut("\"q")},
+        {"a long address is written and read whole", nullptr, std::string(3000, 'u'),
+         Shortcut(std::string(3000, 'u'))},
     };
     for (const Case& c : kCases) {
         TempFolder temp;
