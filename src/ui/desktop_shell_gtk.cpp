@@ -1,0 +1,64 @@
+// What the tray program needs of the desktop beyond what the toolkit offers: GTK and X11.
+#include "ui/desktop_shell.h"
+
+#include <cstdlib>
+
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/menuitem.h>
+
+namespace {
+
+void OnSubMenuItemActivated(GtkMenuItem*, gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+}
+
+void ForgetSubMenuCall(gpointer data, GClosure*) {
+    delete static_cast<std::function<void()>*>(data);
+}
+
+}  // namespace
+
+void CallWhenSubMenuOpens(wxMenuItem& item, std::function<void()> opening) {
+    // GTK activates an item with a sub-menu just before it pops the sub-menu up; filling it
+    // any later would leave the sub-menu sized for what it held before.
+    GtkWidget* widget = item.GetMenuItem();
+    if (widget == nullptr) {
+        return;
+    }
+    g_signal_connect_data(widget, "activate", G_CALLBACK(OnSubMenuItemActivated),
+                          new std::function<void()>(std::move(opening)), ForgetSubMenuCall,
+                          GConnectFlags(0));
+}
+
+uint64_t ActiveDesktopWindow() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
+        return 0;
+    }
+    Display* xDisplay = GDK_DISPLAY_XDISPLAY(display);
+    const Atom activeWindow = gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(display);
+    const int status = XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), activeWindow, 0,
+                                          1, False, XA_WINDOW, &type, &format, &count,
+                                          &remaining, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    uint64_t window = 0;
+    if (status == Success && type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
+        window = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return window;
+}
+
+void PreferX11Toolkit() {
+    setenv("GDK_BACKEND", "x11", 0);
+}

@@ -1,0 +1,135 @@
+// WebLinksMenu: the tray's menu of every folder and link of the Bookset, filled as it is browsed.
+#include "ui/web_links_menu.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include <wx/menu.h>
+
+#include "ui/command_ids.h"
+#include "ui/desktop_shell.h"
+#include "ui/display_text.h"
+#include "ui/embedded_pictures.h"
+#include "ui/product_site.h"
+
+namespace {
+
+constexpr int kFirstWebLinkId = 6000;
+constexpr int kFirstTrayCommand = 10001;
+constexpr int kLastTrayCommand = 10008;
+constexpr int kTrayCommands = kLastTrayCommand - kFirstTrayCommand + 1;
+constexpr size_t kAll = std::numeric_limits<size_t>::max();
+
+wxMenuItem* NewHomeItem(wxMenu& menu, const wxString& help) {
+    auto* item = new wxMenuItem(&menu, kHomeCommand, "Corvonest Home", help);
+    item->SetBitmap(ResourceBitmap("CorvoFile", 12));
+    return item;
+}
+
+}  // namespace
+
+int WebLinkCommandId(size_t k) {
+    const int id = kFirstWebLinkId + static_cast<int>(k);
+    return id >= kFirstTrayCommand ? id + kTrayCommands : id;
+}
+
+std::optional<size_t> WebLinkEntry(int id) {
+    if (id < kFirstWebLinkId || (id >= kFirstTrayCommand && id <= kLastTrayCommand)) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(id - kFirstWebLinkId - (id > kLastTrayCommand ? kTrayCommands : 0));
+}
+
+WebLinksMenu::WebLinksMenu(std::shared_ptr<const WebLinkTree> tree) : tree(std::move(tree)) {
+    Build();
+}
+
+WebLinksMenu::~WebLinksMenu() = default;
+
+void WebLinksMenu::Build() {
+    unfilled.clear();
+    menu = std::make_unique<wxMenu>();
+    folderBitmap = ResourceBitmap("CorvoFolder", 16);
+    fileBitmap = ResourceBitmap("CorvoFile", 12);
+    AddEntries(*menu, Content{0, tree->Size(), kAll, 1});
+    menu->AppendSeparator();
+    menu->Append(NewHomeItem(*menu, kProductWebSite));
+}
+
+void WebLinksMenu::Collapse() {
+    Build();
+}
+
+std::unique_ptr<wxMenu> WebLinksMenu::HomeOnly() {
+    auto menu = std::make_unique<wxMenu>();
+    menu->Append(NewHomeItem(*menu, wxString()));
+    return menu;
+}
+
+void WebLinksMenu::FillSubMenu(wxMenu& subMenu) {
+    const auto found = unfilled.find(&subMenu);
+    if (found == unfilled.end()) {
+        return;
+    }
+    const Content content = found->second;
+    unfilled.erase(found);
+    AddEntries(subMenu, content);
+}
+
+std::string WebLinksMenu::UrlOfCommand(int id) const {
+    const auto k = WebLinkEntry(id);
+    return k && *k < tree->Size() ? std::string(tree->Url(*k)) : std::string();
+}
+
+void WebLinksMenu::AddEntries(wxMenu& target, const Content& content) {
+    std::vector<size_t> children;
+    for (size_t c = content.first; c < content.end && children.size() < content.count;
+         c = tree->SubtreeEnd(c)) {
+        children.push_back(c);
+    }
+    if (children.size() <= kMaxItemsPerMenu) {
+        for (size_t c : children) {
+            AddEntry(target, c);
+        }
+        return;
+    }
+    size_t groupSize = kMaxItemsPerMenu;
+    while ((children.size() + groupSize - 1) / groupSize > kMaxItemsPerMenu) {
+        groupSize *= kMaxItemsPerMenu;
+    }
+    for (size_t i = 0; i < children.size(); i += groupSize) {
+        const Content group{children[i], content.end, std::min(groupSize, children.size() - i),
+                            content.position + i};
+        const wxString label = wxString::Format(L"%zu\u2013%zu", group.position,
+                                                group.position + group.count - 1);
+        auto* subMenu = new wxMenu;
+        AddSubMenu(target, new wxMenuItem(&target, wxID_ANY, label, wxString(), wxITEM_NORMAL,
+                                          subMenu),
+                   subMenu, group);
+    }
+}
+
+void WebLinksMenu::AddEntry(wxMenu& target, size_t k) {
+    const std::string_view title = tree->Title(k);
+    const wxString label = wxString::FromUTF8(title.data(), title.size());
+    if (tree->IsFolder(k)) {
+        auto* subMenu = new wxMenu;
+        AddSubMenu(target,
+                   new wxMenuItem(&target, WebLinkCommandId(k), label, wxString(), wxITEM_NORMAL,
+                                  subMenu),
+                   subMenu, Content{k + 1, tree->SubtreeEnd(k), kAll, 1});
+        return;
+    }
+    auto* item = new wxMenuItem(&target, WebLinkCommandId(k), label, FromBytes(tree->Url(k)));
+    item->SetBitmap(fileBitmap);
+    target.Append(item);
+}
+
+void WebLinksMenu::AddSubMenu(wxMenu& target, wxMenuItem* item, wxMenu* subMenu,
+                              const Content& content) {
+    item->SetBitmap(folderBitmap);
+    target.Append(item);
+    unfilled[subMenu] = content;
+    CallWhenSubMenuOpens(*item, [this, subMenu] { FillSubMenu(*subMenu); });
+}
