@@ -1,5 +1,7 @@
 // The six pages of the configuration frame: Welcome, Settings, Book Sets, Browsers, Event Log
 // and About.
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/hyperlink.h>
@@ -49,6 +51,19 @@ wxSizer* IndentedText(wxWindow* parent, int indent, const wxString& text) {
     return row;
 }
 
+// A text at least `width` pixels wide.
+wxStaticText* NewLabel(wxWindow* parent, const wxString& text, int width) {
+    auto* label = new wxStaticText(parent, wxID_ANY, text);
+    label->SetMinSize(wxSize(std::max(width, label->GetBestSize().x), -1));
+    return label;
+}
+
+// Sets `font` on `text` and lets it grow to show all of it.
+void SetFontFitted(wxStaticText* text, const wxFont& font) {
+    text->SetFont(font);
+    text->SetInitialSize();
+}
+
 wxFont LargerBold(const wxWindow* window) {
     wxFont font = window->GetFont().Bold();
     font.SetPointSize(font.GetPointSize() + 2);
@@ -63,7 +78,7 @@ wxPanel* CorvoConfigFrame::CreateWelcomePage(wxNotebook* parent) {
 
     auto* greeting = new wxBoxSizer(wxHORIZONTAL);
     auto* welcome = new wxStaticText(page, wxID_ANY, "Welcome to Corvonest");
-    welcome->SetFont(welcome->GetFont().Bold());
+    SetFontFitted(welcome, welcome->GetFont().Bold());
     greeting->Add(welcome);
     greeting->AddSpacer(6);
     greeting->Add(new wxStaticText(page, wxID_ANY, "The best way to synchronize your bookmarks."));
@@ -130,9 +145,7 @@ wxPanel* CorvoConfigFrame::CreateBookSetsPage(wxNotebook* parent) {
     wxWindow* in = box->GetStaticBox();
 
     auto* name = new wxBoxSizer(wxHORIZONTAL);
-    name->Add(new wxStaticText(in, wxID_ANY, "Book Set Name:", wxDefaultPosition,
-                               wxSize(100, -1)),
-              0, wxALIGN_CENTER_VERTICAL);
+    name->Add(NewLabel(in, "Book Set Name:", 100), 0, wxALIGN_CENTER_VERTICAL);
     booksetNameField = new wxTextCtrl(in, wxID_ANY, "Default", wxDefaultPosition,
                                       wxSize(180, -1), wxTE_READONLY);
     booksetNameField->Disable();
@@ -170,7 +183,7 @@ wxPanel* CorvoConfigFrame::CreateBrowsersPage(wxNotebook* parent) {
     column->AddSpacer(4);
 
     auto* list = new wxBoxSizer(wxHORIZONTAL);
-    list->Add(new wxStaticText(page, wxID_ANY, "Browsers: ", wxDefaultPosition, wxSize(55, -1)));
+    list->Add(NewLabel(page, "Browsers: ", 55));
     browserList = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(250, 80), 0, nullptr,
                                 wxLB_SINGLE);
     list->Add(browserList);
@@ -225,7 +238,7 @@ wxPanel* CorvoConfigFrame::CreateAboutPage(wxNotebook* parent) {
     heading->AddSpacer(8);
     auto* title = new wxStaticText(
         page, wxID_ANY, wxString::Format("%s %s", TranslatedText("Corvonest"), VersionText()));
-    title->SetFont(LargerBold(title));
+    SetFontFitted(title, LargerBold(title));
     auto* titleColumn = new wxBoxSizer(wxVERTICAL);
     titleColumn->Add(title);
     titleColumn->AddSpacer(6);

@@ -1,6 +1,7 @@
 // CorvoConfigFrame: the configuration window and the hub of the running tray program.
 #include "ui/corvo_config_frame.h"
 
+#include <algorithm>
 #include <future>
 
 #include <wx/button.h>
@@ -42,6 +43,8 @@ namespace {
 constexpr char kSection[] = "Corvonest";
 constexpr int kAnimationMilliseconds = 250;
 constexpr int kDefaultPosition = 50;
+// Room around a tab's label in the notebook's row of tabs.
+constexpr int kTabPadding = 40;
 
 long FrameStyle() {
     // Without a tray the frame is the only way in and out: it can be closed and minimised.
@@ -105,6 +108,12 @@ CorvoConfigFrame::CorvoConfigFrame(const Profile& profile, SettingsSession& sett
     notebook->AddPage(CreateBrowsersPage(notebook), "Browsers");
     notebook->AddPage(CreateEventLogPage(notebook), "Event Log");
     notebook->AddPage(CreateAboutPage(notebook), "About");
+    // The frame is fitted to its content; every tab is part of it.
+    int tabsWidth = 0;
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
+        tabsWidth += notebook->GetTextExtent(notebook->GetPageText(page)).x + kTabPadding;
+    }
+    notebook->SetMinSize(wxSize(std::max(notebook->GetBestSize().x, tabsWidth), -1));
 
     auto* siteLink = new wxGenericHyperlinkCtrl(panel, wxID_ANY, kProductHost, kProductWebSite);
     siteLink->SetNormalColour(*wxBLUE);

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <wx/menu.h>
 #include <wx/menuitem.h>
 
 namespace {
@@ -30,6 +31,20 @@ void CallWhenSubMenuOpens(wxMenuItem& item, std::function<void()> opening) {
     g_signal_connect_data(widget, "activate", G_CALLBACK(OnSubMenuItemActivated),
                           new std::function<void()>(std::move(opening)), ForgetSubMenuCall,
                           GConnectFlags(0));
+}
+
+void AlwaysShowBitmap(wxMenuItem& item) {
+    GtkWidget* widget = item.GetMenuItem();
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (widget != nullptr && GTK_IS_IMAGE_MENU_ITEM(widget)) {
+        gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(widget), TRUE);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void SetUpBitmapsOfAddedItems(wxMenu& menu) {
+    // The toolkit makes the pictures of a menu's items when it shows the menu, not later.
+    menu.SetupBitmaps(menu.GetWindow());
 }
 
 uint64_t ActiveDesktopWindow() {

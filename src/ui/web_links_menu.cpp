@@ -54,7 +54,7 @@ void WebLinksMenu::Build() {
     fileBitmap = ResourceBitmap("CorvoFile", 12);
     AddEntries(*menu, Content{0, tree->Size(), kAll, 1});
     menu->AppendSeparator();
-    menu->Append(NewHomeItem(*menu, kProductWebSite));
+    AlwaysShowBitmap(*menu->Append(NewHomeItem(*menu, kProductWebSite)));
 }
 
 void WebLinksMenu::Collapse() {
@@ -63,7 +63,7 @@ void WebLinksMenu::Collapse() {
 
 std::unique_ptr<wxMenu> WebLinksMenu::HomeOnly() {
     auto menu = std::make_unique<wxMenu>();
-    menu->Append(NewHomeItem(*menu, wxString()));
+    AlwaysShowBitmap(*menu->Append(NewHomeItem(*menu, wxString())));
     return menu;
 }
 
@@ -75,6 +75,7 @@ void WebLinksMenu::FillSubMenu(wxMenu& subMenu) {
     const Content content = found->second;
     unfilled.erase(found);
     AddEntries(subMenu, content);
+    SetUpBitmapsOfAddedItems(subMenu);
 }
 
 std::string WebLinksMenu::UrlOfCommand(int id) const {
@@ -124,12 +125,14 @@ void WebLinksMenu::AddEntry(wxMenu& target, size_t k) {
     auto* item = new wxMenuItem(&target, WebLinkCommandId(k), label, FromBytes(tree->Url(k)));
     item->SetBitmap(fileBitmap);
     target.Append(item);
+    AlwaysShowBitmap(*item);
 }
 
 void WebLinksMenu::AddSubMenu(wxMenu& target, wxMenuItem* item, wxMenu* subMenu,
                               const Content& content) {
     item->SetBitmap(folderBitmap);
     target.Append(item);
+    AlwaysShowBitmap(*item);
     unfilled[subMenu] = content;
     CallWhenSubMenuOpens(*item, [this, subMenu] { FillSubMenu(*subMenu); });
 }
