@@ -2,7 +2,6 @@
 #include "ui/corvo_task_bar_icon.h"
 
 #include <chrono>
-#include <limits>
 
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -44,9 +43,8 @@ wxBEGIN_EVENT_TABLE(CorvoTaskBarIcon, wxTaskBarIcon)
     EVT_MENU(kConfigurationCommand, CorvoTaskBarIcon::OnConfiguration)
     EVT_MENU(kExitCommand, CorvoTaskBarIcon::OnExit)
     EVT_MENU(kHomeCommand, CorvoTaskBarIcon::OnHome)
-    // The links' identifiers go round the tray's own commands, without an upper end.
-    EVT_MENU_RANGE(6000, kAboutCommand - 1, CorvoTaskBarIcon::OnWebLink)
-    EVT_MENU_RANGE(kHomeCommand + 1, std::numeric_limits<int>::max(), CorvoTaskBarIcon::OnWebLink)
+    EVT_MENU_RANGE(WebLinksMenu::kFirstItemId, WebLinksMenu::kLastItemId,
+                   CorvoTaskBarIcon::OnWebLink)
 wxEND_EVENT_TABLE()
 
 CorvoTaskBarIcon::CorvoTaskBarIcon(CorvoConfigFrame& frame)
@@ -156,7 +154,8 @@ void CorvoTaskBarIcon::OnHome(wxCommandEvent&) {
 }
 
 void CorvoTaskBarIcon::OnWebLink(wxCommandEvent& event) {
+    // The same identifier stands for an item in every menu: the menu tells which.
     if (WebLinksMenu* links = frame.WebLinks()) {
-        OpenLink(links->UrlOfCommand(event.GetId()));
+        OpenLink(links->UrlOfItem(wxDynamicCast(event.GetEventObject(), wxMenu), event.GetId()));
     }
 }

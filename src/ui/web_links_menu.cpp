@@ -15,11 +15,8 @@
 
 namespace {
 
-constexpr int kFirstWebLinkId = 6000;
-constexpr int kFirstTrayCommand = 10001;
-constexpr int kLastTrayCommand = 10008;
-constexpr int kTrayCommands = kLastTrayCommand - kFirstTrayCommand + 1;
 constexpr size_t kAll = std::numeric_limits<size_t>::max();
+constexpr size_t kNoEntry = std::numeric_limits<size_t>::max();
 
 wxMenuItem* NewHomeItem(wxMenu& menu, const wxString& help) {
     auto* item = new wxMenuItem(&menu, kHomeCommand, "Corvonest Home", help);
@@ -29,18 +26,6 @@ wxMenuItem* NewHomeItem(wxMenu& menu, const wxString& help) {
 
 }  // namespace
 
-int WebLinkCommandId(size_t k) {
-    const int id = kFirstWebLinkId + static_cast<int>(k);
-    return id >= kFirstTrayCommand ? id + kTrayCommands : id;
-}
-
-std::optional<size_t> WebLinkEntry(int id) {
-    if (id < kFirstWebLinkId || (id >= kFirstTrayCommand && id <= kLastTrayCommand)) {
-        return std::nullopt;
-    }
-    return static_cast<size_t>(id - kFirstWebLinkId - (id > kLastTrayCommand ? kTrayCommands : 0));
-}
-
 WebLinksMenu::WebLinksMenu(std::shared_ptr<const WebLinkTree> tree) : tree(std::move(tree)) {
     Build();
 }
@@ -49,6 +34,7 @@ WebLinksMenu::~WebLinksMenu() = default;
 
 void WebLinksMenu::Build() {
     unfilled.clear();
+    entriesOf.clear();
     menu = std::make_unique<wxMenu>();
     folderBitmap = ResourceBitmap("CorvoFolder", 16);
     fileBitmap = ResourceBitmap("CorvoFile", 12);
@@ -78,9 +64,22 @@ void WebLinksMenu::FillSubMenu(wxMenu& subMenu) {
     SetUpBitmapsOfAddedItems(subMenu);
 }
 
-std::string WebLinksMenu::UrlOfCommand(int id) const {
-    const auto k = WebLinkEntry(id);
-    return k && *k < tree->Size() ? std::string(tree->Url(*k)) : std::string();
+std::string WebLinksMenu::UrlOfItem(const wxMenu* owner, int id) const {
+    const auto found = entriesOf.find(owner);
+    if (found == entriesOf.end() || id < kFirstItemId) {
+        return std::string();
+    }
+    const auto place = static_cast<size_t>(id - kFirstItemId);
+    const std::vector<size_t>& entries = found->second;
+    return place < entries.size() && entries[place] != kNoEntry
+               ? std::string(tree->Url(entries[place]))
+               : std::string();
+}
+
+int WebLinksMenu::NextItemId(const wxMenu& target, size_t entry) {
+    std::vector<size_t>& entries = entriesOf[&target];
+    entries.push_back(entry);
+    return kFirstItemId + static_cast<int>(entries.size() - 1);
 }
 
 void WebLinksMenu::AddEntries(wxMenu& target, const Content& content) {
@@ -105,8 +104,9 @@ void WebLinksMenu::AddEntries(wxMenu& target, const Content& content) {
         const wxString label = wxString::Format(L"%zu\u2013%zu", group.position,
                                                 group.position + group.count - 1);
         auto* subMenu = new wxMenu;
-        AddSubMenu(target, new wxMenuItem(&target, wxID_ANY, label, wxString(), wxITEM_NORMAL,
-                                          subMenu),
+        AddSubMenu(target,
+                   new wxMenuItem(&target, NextItemId(target, kNoEntry), label, wxString(),
+                                  wxITEM_NORMAL, subMenu),
                    subMenu, group);
     }
 }
@@ -117,12 +117,12 @@ void WebLinksMenu::AddEntry(wxMenu& target, size_t k) {
     if (tree->IsFolder(k)) {
         auto* subMenu = new wxMenu;
         AddSubMenu(target,
-                   new wxMenuItem(&target, WebLinkCommandId(k), label, wxString(), wxITEM_NORMAL,
-                                  subMenu),
+                   new wxMenuItem(&target, NextItemId(target, k), label, wxString(),
+                                  wxITEM_NORMAL, subMenu),
                    subMenu, Content{k + 1, tree->SubtreeEnd(k), kAll, 1});
         return;
     }
-    auto* item = new wxMenuItem(&target, WebLinkCommandId(k), label, FromBytes(tree->Url(k)));
+    auto* item = new wxMenuItem(&target, NextItemId(target, k), label, FromBytes(tree->Url(k)));
     item->SetBitmap(fileBitmap);
     target.Append(item);
     AlwaysShowBitmap(*item);

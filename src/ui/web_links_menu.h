@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <wx/bitmap.h>
 
@@ -14,20 +14,20 @@
 class wxMenu;
 class wxMenuItem;
 
-// Entry k of the tree has the command identifier 6000 + k; the identifiers skip 10001-10008,
-// the tray's own commands, so that every entry of a Bookset of any size opens its link.
-int WebLinkCommandId(size_t k);
-// The entry behind a command identifier; none for identifiers that are no entry's.
-std::optional<size_t> WebLinkEntry(int id);
-
 // The menu holds the entries directly below the root, then a separator and "Corvonest Home".
 // A folder's sub-menu is filled only when it is about to open, so that a menu over a Bookset of
 // 100,000 links is built in an instant and holds only what is being looked at. A folder with
 // more than kMaxItemsPerMenu entries shows them in sub-menus of consecutive entries labelled
-// with their places ("1-500", "501-1000", ...), nested as deep as needed. GUI thread.
+// with their places ("1-500", "501-1000", ...), nested as deep as needed.
+//
+// The toolkit takes menu identifiers below 32767 only, too few to number the entries of a big
+// Bookset, so an item's identifier is kFirstItemId plus its place in its own menu, and the menu
+// together with the identifier tells the entry. GUI thread.
 class WebLinksMenu {
 public:
     static constexpr size_t kMaxItemsPerMenu = 500;
+    static constexpr int kFirstItemId = 6000;
+    static constexpr int kLastItemId = kFirstItemId + static_cast<int>(kMaxItemsPerMenu) - 1;
 
     explicit WebLinksMenu(std::shared_ptr<const WebLinkTree> tree);
     WebLinksMenu(const WebLinksMenu&) = delete;
@@ -45,8 +45,9 @@ public:
     // Not while the menu is shown.
     void Collapse();
 
-    // The address entry `id` opens; empty for folders and for identifiers that are no entry.
-    std::string UrlOfCommand(int id) const;
+    // The address the item `id` of `menu` (this menu or one of its sub-menus) opens; empty
+    // for folders and for whatever is no entry of this menu.
+    std::string UrlOfItem(const wxMenu* menu, int id) const;
 
     // The temporary menu shown before the first Bookset was loaded: "Corvonest Home" alone.
     static std::unique_ptr<wxMenu> HomeOnly();
@@ -65,6 +66,8 @@ private:
     void AddEntries(wxMenu& target, const Content& content);
     void AddEntry(wxMenu& target, size_t k);
     void AddSubMenu(wxMenu& target, wxMenuItem* item, wxMenu* subMenu, const Content& content);
+    // The identifier of the next item of `target`, which stands for `entry`.
+    int NextItemId(const wxMenu& target, size_t entry);
 
     std::shared_ptr<const WebLinkTree> tree;
     std::unique_ptr<wxMenu> menu;
@@ -72,4 +75,7 @@ private:
     wxBitmap fileBitmap;
     // Sub-menus not filled yet and what goes into them.
     std::unordered_map<wxMenu*, Content> unfilled;
+    // For every filled menu, the entry behind each of its items by place (kNoEntry for a run
+    // of entries).
+    std::unordered_map<const wxMenu*, std::vector<size_t>> entriesOf;
 };
