@@ -153,7 +153,7 @@ void CorvoConfigFrame::CreateTrayIcon() {
     trayIconShown = wxTaskBarIcon::IsAvailable() &&
                     taskBarIcon->SetIcon(wxBitmapBundle(restIcon), TranslatedText("Corvonest"));
     if (!trayIconShown) {
-        ShowError("Could not set system tray icon.", this);
+        ShowError("Could not set system tray icon.");
         EnableCloseButton(true);
     }
 }
@@ -327,7 +327,7 @@ void CorvoConfigFrame::ExitProgram() {
 void CorvoConfigFrame::OpenHelp() {
     const std::string path = ProgramFilePath(profile.ProgramFolder(), "corvonest.htb");
     if (!IsFile(path)) {
-        ShowError("An error occurred trying to open the CorvoNest help.", this);
+        ShowError("An error occurred trying to open the CorvoNest help.");
         return;
     }
     if (!help) {
@@ -421,7 +421,7 @@ void CorvoConfigFrame::Dismiss() {
 
 void CorvoConfigFrame::OnViewLogFile(wxCommandEvent&) {
     if (!IsFile(files.logFilePath)) {
-        ShowError("No log file exsits to view.", this);
+        ShowError("No log file exsits to view.");
         return;
     }
     wxLaunchDefaultApplication(FromPath(files.logFilePath));
@@ -429,11 +429,11 @@ void CorvoConfigFrame::OnViewLogFile(wxCommandEvent&) {
 
 void CorvoConfigFrame::OnPurgeLogFile(wxCommandEvent&) {
     if (!IsFile(files.logFilePath)) {
-        ShowError("No log file exsits to purge.", this);
+        ShowError("No log file exsits to purge.");
         return;
     }
     if (wxMessageBox("Purge log file, are you sure?", TranslatedText("Corvonest"),
-                     wxYES_NO | wxICON_QUESTION, this) == wxYES) {
+                     wxYES_NO | wxICON_QUESTION, DialogOwner()) == wxYES) {
         RemoveFile(files.logFilePath);
     }
 }
@@ -450,7 +450,7 @@ void CorvoConfigFrame::OnRemoveBrowser(wxHyperlinkEvent&) {
 }
 
 void CorvoConfigFrame::OnRestoreBackup(wxHyperlinkEvent&) {
-    ShowError("Restore from backup not implemented yet", this);
+    ShowError("Restore from backup not implemented yet");
 }
 
 void CorvoConfigFrame::OnClose(wxCloseEvent& event) {
@@ -518,12 +518,17 @@ void CorvoConfigFrame::WaitForRunToEnd() {
 
 void CorvoConfigFrame::SaveEventLog() {
     if (!eventLog.SaveToFile()) {
-        ShowError(TranslatedText("Error saving log file."), this);
+        ShowError(TranslatedText("Error saving log file."));
     }
 }
 
-void CorvoConfigFrame::ShowError(const wxString& text, wxWindow* owner) {
-    wxMessageBox(text, TranslatedText("Corvonest"), wxOK | wxICON_ERROR, owner);
+void CorvoConfigFrame::ShowError(const wxString& text) {
+    wxMessageBox(text, TranslatedText("Corvonest"), wxOK | wxICON_ERROR, DialogOwner());
+}
+
+wxWindow* CorvoConfigFrame::DialogOwner() {
+    // The toolkit brings a message box's owner up with it: a hidden frame stays out of it.
+    return IsShown() ? this : nullptr;
 }
 
 bool CorvoConfigFrame::AnswerOnGuiThread(const std::function<bool()>& work) {
@@ -594,7 +599,7 @@ bool CorvoConfigFrame::AskRetry(ServerDirection direction, const std::string& er
         TranslatedText("\n\nClick 'OK' to try again, or 'Cancel' to abort synchronization.");
     return AnswerOnGuiThread([&] {
         return wxMessageBox(text, TranslatedText("Corvonest"), wxOK | wxCANCEL | wxICON_ERROR,
-                            this) == wxOK;
+                            DialogOwner()) == wxOK;
     });
 }
 
@@ -611,7 +616,7 @@ bool CorvoConfigFrame::AskCloseBrowser(const std::string& name) {
 void CorvoConfigFrame::ShowMessage(const std::string& text) {
     const wxString shown = FromBytes(text);
     AnswerOnGuiThread([&] {
-        wxMessageBox(shown, wxMessageBoxCaptionStr, wxOK | wxICON_NONE, this);
+        wxMessageBox(shown, wxMessageBoxCaptionStr, wxOK | wxICON_NONE, DialogOwner());
         return true;
     });
 }

@@ -151,7 +151,9 @@ private:
     // Lets a run still going finish, answering its questions meanwhile.
     void WaitForRunToEnd();
     void SaveEventLog();
-    void ShowError(const wxString& text, wxWindow* owner);
+    // An error message box, with the frame as owner while it is shown.
+    void ShowError(const wxString& text);
+    wxWindow* DialogOwner();
 
     // RunHost: a threaded run calls these from its thread; each is handed to the GUI thread,
     // and the questions wait for the answer there.

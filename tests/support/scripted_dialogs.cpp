@@ -15,7 +15,13 @@ ScriptedDialogs& ScriptedDialogs::Instance() {
 }
 
 void ScriptedDialogs::Answer(std::vector<int> next) {
-    answers.insert(answers.end(), next.begin(), next.end());
+    for (int answer : next) {
+        answers.push_back([answer](const std::string&) { return answer; });
+    }
+}
+
+void ScriptedDialogs::AnswerWith(std::function<int(const std::string& message)> answer) {
+    answers.push_back(std::move(answer));
 }
 
 std::vector<std::string> ScriptedDialogs::Take() {
@@ -33,7 +39,7 @@ int ScriptedDialogs::Enter(wxDialog* dialog) {
         ADD_FAILURE() << "a dialog nobody answers: " << messages.back();
         return wxID_CANCEL;
     }
-    const int answer = answers.front();
+    const auto answer = std::move(answers.front());
     answers.pop_front();
-    return answer;
+    return answer(messages.back());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
     // Answers for the next dialogs, in order.
     void Answer(std::vector<int> answers);
 
+    // The next dialog is answered by `answer`, called with its message while the dialog would
+    // be showing.
+    void AnswerWith(std::function<int(const std::string& message)> answer);
+
     // The messages of the dialogs shown since the last call, in order; the script is emptied.
     std::vector<std::string> Take();
 
@@ -26,6 +31,6 @@ protected:
     void Exit(wxDialog*) override {}
 
 private:
-    std::deque<int> answers;
+    std::deque<std::function<int(const std::string&)>> answers;
     std::vector<std::string> messages;
 };
