@@ -314,6 +314,11 @@ void CorvoConfigFrame::ExitProgram() {
     if (closing || callerThreadRuns > 0) {
         return;
     }
+    // A run's question is up: its answer must come back before the run can be waited for.
+    if (questionsShowing > 0) {
+        exitWhenAnswered = true;
+        return;
+    }
     if (IsShown() &&
         wxMessageBox("The Corvonest configuration screen is open.\nAre you sure you want to "
                      "exit?\n\nNOTE: New settings will be discarded if you continue.",
@@ -539,7 +544,14 @@ bool CorvoConfigFrame::AnswerOnGuiThread(const std::function<bool()>& work) {
     std::future<bool> answered = answer.get_future();
     CallAfter([this, &work, &answer] {
         TakeRunLines();
-        answer.set_value(work());
+        ++questionsShowing;
+        const bool answeredYes = work();
+        --questionsShowing;
+        answer.set_value(answeredYes);
+        if (questionsShowing == 0 && exitWhenAnswered) {
+            exitWhenAnswered = false;
+            CallAfter(&CorvoConfigFrame::ExitProgram);
+        }
     });
     return answered.get();
 }

@@ -203,6 +203,9 @@ private:
     // A run in the GUI thread is under way further up the stack (its question is showing).
     int callerThreadRuns = 0;
     bool closing = false;
+    // Questions of a threaded run on the screen, and an Exit that waits for their answers.
+    int questionsShowing = 0;
+    bool exitWhenAnswered = false;
     // The loop that lets a run finish while the program closes.
     wxEventLoopBase* waitLoop = nullptr;
 

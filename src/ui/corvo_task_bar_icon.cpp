@@ -72,7 +72,10 @@ std::unique_ptr<wxMenu> CorvoTaskBarIcon::BuildCommandMenu() const {
 wxMenu* CorvoTaskBarIcon::CreatePopupMenu() {
     clickTimer.reset();
     clicks.RightPress();
-    return BuildCommandMenu().release();
+    std::unique_ptr<wxMenu> menu = BuildCommandMenu();
+    // The toolkit's own update pass does not reach this icon's handlers.
+    menu->UpdateUI(this);
+    return menu.release();
 }
 
 void CorvoTaskBarIcon::OnLeftDown(wxTaskBarIconEvent&) {
@@ -146,7 +149,8 @@ void CorvoTaskBarIcon::OnConfiguration(wxCommandEvent&) {
 }
 
 void CorvoTaskBarIcon::OnExit(wxCommandEvent&) {
-    frame.ExitProgram();
+    // Closing runs loops of its own: not from inside the menu.
+    frame.CallAfter(&CorvoConfigFrame::ExitProgram);
 }
 
 void CorvoTaskBarIcon::OnHome(wxCommandEvent&) {

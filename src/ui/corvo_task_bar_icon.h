@@ -30,8 +30,8 @@ public:
     std::unique_ptr<wxMenu> BuildCommandMenu() const;
 
 protected:
-    // The right click: drops a pending single click and gives the command menu to the toolkit,
-    // which shows it (after its update pass) and deletes it.
+    // The right click: drops a pending single click and gives the command menu, after its update
+    // pass, to the toolkit, which shows it and deletes it.
     wxMenu* CreatePopupMenu() override;
 
 private:

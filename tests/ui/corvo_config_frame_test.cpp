@@ -17,6 +17,7 @@
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include "app/settings_session.h"
 #include "platform/file_system.h"
@@ -360,6 +361,27 @@ TEST_F(ConfigFrameTest, ClosingDuringARunWaitsForItWhileItsQuestionsAreAnswered)
               std::string::npos);
     wxTheApp->ProcessIdle();  // the frame goes
     frame = nullptr;
+}
+
+TEST_F(ConfigFrameTest, ExitWhileARunAsksWaitsForTheAnswerThenCloses) {
+    FailingServer server;
+    WriteProfile(server.SettingsLines());
+    OpenFrame();
+    bool closingWhileAsked = true;
+    ScriptedDialogs::Instance().AnswerWith([&](const std::string&) {
+        // Waiting for the run here would wait for this very answer.
+        frame->ExitProgram();
+        closingWhileAsked = wxTheApp->IsScheduledForDestruction(frame);
+        return wxID_CANCEL;
+    });
+    ASSERT_TRUE(frame->StartSync(false));
+    const wxWeakRef<CorvoConfigFrame> alive(frame);
+    ASSERT_TRUE(PumpUntil([&] { return !alive; }));
+    frame = nullptr;
+    EXPECT_FALSE(closingWhileAsked);
+    EXPECT_EQ(ScriptedDialogs::Instance().Take().size(), 1u);
+    EXPECT_NE(home.Folder().Read("data/Corvonest/Profiles/Default/corvonest.cps").find("x="),
+              std::string::npos);
 }
 
 TEST_F(ConfigFrameTest, SynchronizeAtExitRunsOnceBeforeThePlaceIsStored) {
