@@ -221,7 +221,7 @@ bool Xdotool(const std::vector<std::string>& arguments) {
 }
 
 bool ClickAt(int x, int y, int button, int count) {
-    return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
+    return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click",
                     "--repeat", std::to_string(count), "--delay", "60", std::to_string(button)});
 }
 
