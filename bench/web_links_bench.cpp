@@ -29,6 +29,12 @@ namespace {
 
 constexpr int kRepetitions = 5;
 
+struct Target {
+    std::string what;
+    bool met;
+};
+std::vector<Target> targets;
+
 class ReadRun : public BookmarkRun {
 public:
     const BookmarkNode* Root() const override { return nullptr; }
@@ -42,18 +48,13 @@ double HeapMiB() {
     return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
-double ResidentMiB() {
-    long pages = 0;
-    long resident = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm != nullptr) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-           (1024.0 * 1024.0);
+// The set a file belongs to: the name of its folder, as the generator writes them.
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t before = slash == std::string::npos || slash == 0
+                              ? std::string::npos
+                              : path.rfind('/', slash - 1);
+    return slash == std::string::npos ? path : path.substr(before + 1, slash - before - 1);
 }
 
 // The best wall time of `work` in milliseconds.
@@ -122,7 +123,6 @@ void Measure(const std::string& path, wxWindow& anchor) {
     const double copyMs = Best([&] { tree = std::make_shared<const WebLinkTree>(*root); });
     root.reset();
     const double heapWithCopy = HeapMiB();
-    const double copyMiB = heapWithCopy - heapBefore;
 
     // What the GUI thread does when the run's end reaches it, and then when the menu opens.
     std::unique_ptr<WebLinksMenu> links;
@@ -141,12 +141,18 @@ void Measure(const std::string& path, wxWindow& anchor) {
             gtk_widget_get_preferred_size(folder->m_menu, &size, nullptr);
         }
     });
-    const double menuMiB = HeapMiB() - heapWithCopy;
+    const double browsingMiB = HeapMiB() - heapWithCopy;
     links->Collapse();
+    const double heldMiB = HeapMiB() - heapBefore;
 
-    std::printf("| %s | %zu | %.1f | %.1f | %.2f | %.1f | %zu | %.1f | %.1f | %.1f | %.1f |\n",
-                path.c_str(), tree->Size(), treeMiB, copyMs, swapMs, showMs, folderItems,
-                folderMs, copyMiB, menuMiB, ResidentMiB());
+    std::printf("| %s | %zu | %.1f | %.1f | %.2f | %.1f | %zu | %.1f | %.1f | %.1f |\n",
+                FileNameOf(path).c_str(), tree->Size(), treeMiB, copyMs, swapMs, showMs,
+                folderItems, folderMs, heldMiB, browsingMiB);
+    targets.push_back({FileNameOf(path) + ": the GUI thread's part of the rebuild under 100 ms",
+                       swapMs < 100});
+    targets.push_back({FileNameOf(path) + ": the menu and its biggest folder open within 1 s",
+                       showMs < 1000 && folderMs < 1000});
+    targets.push_back({FileNameOf(path) + ": under 50 MiB held for the menu", heldMiB < 50});
 }
 
 }  // namespace
@@ -166,13 +172,17 @@ int main(int argc, char** argv) {
     {
         wxFrame anchor(nullptr, wxID_ANY, "anchor", wxPoint(0, 0), wxSize(10, 10));
         anchor.Show();
-        std::printf("| file | entries | Bookset tree MiB | copy ms (run's thread) | swap ms "
-                    "(GUI thread) | menu shown ms | biggest folder items | folder filled and "
-                    "laid out ms | copy MiB | open menus MiB | resident MiB |\n");
-        std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+        std::printf("| set | entries | run's tree MiB | copy ms | swap ms | menu shown ms | "
+                    "biggest folder items | folders filled, biggest laid out ms | held MiB | "
+                    "browsing MiB |\n");
+        std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
         for (const std::string& file : files) {
             Measure(file, anchor);
         }
+    }
+    std::printf("\n");
+    for (const Target& target : targets) {
+        std::printf("- %s: %s\n", target.what.c_str(), target.met ? "pass" : "FAIL");
     }
     wxEntryCleanup();
     return 0;

@@ -27,6 +27,7 @@
 #include "app/run_controller.h"
 #include "app/settings_session.h"
 #include "platform/file_system.h"
+#include "platform/process_memory.h"
 #include "platform/settings_store.h"
 #include "ui/command_ids.h"
 #include "ui/corvo_app.h"
@@ -251,6 +252,7 @@ bool CorvoConfigFrame::LoadBookset() {
     ++callerThreadRuns;
     const bool started = runs->LoadBookset();
     --callerThreadRuns;
+    ReturnFreeMemory();
     return started;
 }
 
@@ -676,4 +678,6 @@ void CorvoConfigFrame::ThreadedRunEnded() {
     if (waitLoop != nullptr) {
         waitLoop->ScheduleExit();
     }
+    // The run's working tree is gone; only the web links menu's copy of it stays.
+    ReturnFreeMemory();
 }
