@@ -58,16 +58,16 @@ wxStaticText* NewLabel(wxWindow* parent, const wxString& text, int width) {
     return label;
 }
 
-// Sets `font` on `text` and lets it grow to show all of it.
-void SetFontFitted(wxStaticText* text, const wxFont& font) {
-    text->SetFont(font);
-    text->SetInitialSize();
-}
-
-wxFont LargerBold(const wxWindow* window) {
-    wxFont font = window->GetFont().Bold();
-    font.SetPointSize(font.GetPointSize() + 2);
-    return font;
+// A text in the bold variant of the default font, `enlarged` points bigger.
+wxStaticText* NewBoldText(wxWindow* parent, const wxString& text, int enlarged = 0) {
+    auto* label = new wxStaticText(parent, wxID_ANY, wxString());
+    wxFont font = label->GetFont().Bold();
+    font.SetPointSize(font.GetPointSize() + enlarged);
+    label->SetFont(font);
+    label->SetLabel(text);
+    // The toolkit would size it by its longest word and wrap the rest out of sight.
+    label->SetMinSize(label->GetTextExtent(text));
+    return label;
 }
 
 }  // namespace
@@ -77,9 +77,7 @@ wxPanel* CorvoConfigFrame::CreateWelcomePage(wxNotebook* parent) {
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     auto* greeting = new wxBoxSizer(wxHORIZONTAL);
-    auto* welcome = new wxStaticText(page, wxID_ANY, "Welcome to Corvonest");
-    SetFontFitted(welcome, welcome->GetFont().Bold());
-    greeting->Add(welcome);
+    greeting->Add(NewBoldText(page, "Welcome to Corvonest"));
     greeting->AddSpacer(6);
     greeting->Add(new wxStaticText(page, wxID_ANY, "The best way to synchronize your bookmarks."));
     column->Add(greeting, 0, wxLEFT | wxRIGHT | wxTOP, 6);
@@ -236,11 +234,9 @@ wxPanel* CorvoConfigFrame::CreateAboutPage(wxNotebook* parent) {
     auto* heading = new wxBoxSizer(wxHORIZONTAL);
     heading->Add(new wxStaticBitmap(page, wxID_ANY, ResourceBitmap("CORVONEST", 32)));
     heading->AddSpacer(8);
-    auto* title = new wxStaticText(
-        page, wxID_ANY, wxString::Format("%s %s", TranslatedText("Corvonest"), VersionText()));
-    SetFontFitted(title, LargerBold(title));
     auto* titleColumn = new wxBoxSizer(wxVERTICAL);
-    titleColumn->Add(title);
+    titleColumn->Add(NewBoldText(
+        page, wxString::Format("%s %s", TranslatedText("Corvonest"), VersionText()), 2));
     titleColumn->AddSpacer(6);
     heading->Add(titleColumn, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(heading, 0, wxLEFT | wxRIGHT | wxTOP, 6);
