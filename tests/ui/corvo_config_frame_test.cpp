@@ -27,6 +27,7 @@
 #include "support/x_desktop.h"
 #include "ui/command_ids.h"
 #include "ui/corvo_task_bar_icon.h"
+#include "ui/program_info.h"
 #include "ui/web_link_tree.h"
 #include "ui/web_links_menu.h"
 
@@ -417,6 +418,7 @@ TEST_F(ConfigFrameTest, AboutShowsItsPageAndConfigurationKeepsIt) {
     EXPECT_TRUE(frame->IsShown());
     ASSERT_NE(notebook, nullptr);
     EXPECT_EQ(notebook->GetPageText(notebook->GetSelection()), "About");
+    EXPECT_NE(wxWindow::FindWindowByLabel("Corvonest " + VersionText(), frame), nullptr);
 
     Click(kCancelButton);
     EXPECT_FALSE(frame->IsShown());

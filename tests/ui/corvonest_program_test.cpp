@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,23 +41,24 @@ constexpr char kFirefoxFile[] =
     "    <DT><A HREF=\"http://c.example/\">Link c</A>\n"
     "</DL><p>\n";
 
-// The tray program, started with `arguments` in the environment of the test (its home, its
-// display); killed when the test ends while it still runs.
+// The tray program `path`, started with `arguments` in the environment of the test (its home,
+// its display); killed when the test ends while it still runs.
 class TrayProgram {
 public:
-    TrayProgram(const std::vector<std::string>& arguments, const std::string& output) {
+    TrayProgram(const std::string& path, const std::vector<std::string>& arguments,
+                const std::string& output) {
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(file, 1);
             dup2(file, 2);
-            std::vector<char*> argv = {const_cast<char*>(CORVONEST_PROGRAM)};
+            std::vector<char*> argv = {const_cast<char*>(path.c_str())};
             for (const std::string& argument : arguments) {
                 argv.push_back(const_cast<char*>(argument.c_str()));
             }
             argv.push_back(nullptr);
-            execv(CORVONEST_PROGRAM, argv.data());
+            execv(path.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -131,11 +133,12 @@ protected:
                                 "\r\n");
     }
 
-    std::unique_ptr<TrayProgram> Start(const std::vector<std::string>& arguments = {}) {
+    std::unique_ptr<TrayProgram> Start(const std::vector<std::string>& arguments = {},
+                                       const std::string& program = CORVONEST_PROGRAM) {
         if (tray) {
             EXPECT_TRUE(WaitUntil([&] { return tray->Ready(); }));
         }
-        return std::make_unique<TrayProgram>(arguments, home.Folder() / "output.txt");
+        return std::make_unique<TrayProgram>(program, arguments, home.Folder() / "output.txt");
     }
 
     std::optional<XWindow> TrayIcon() const { return tray ? tray->Icon("Corvonest") : std::nullopt; }
@@ -186,6 +189,36 @@ protected:
     void ChooseExit(const XWindow& icon) {
         OpenCommandMenu(icon);
         ASSERT_TRUE(PressKeys({"Up", "Return"}));
+    }
+
+    // Starts `program` with the splash on, waits for the splash, opens the help from the
+    // command menu and exits: the picture and the help book are found where it looks for them.
+    void ExpectSplashAndHelp(const std::string& program) {
+        CreateFolderTree(home.ProgramData());
+        WriteFileAtomically(home.ProgramData() + "/corvonest.cms",
+                            "[Corvonest]\r\nSplashAtStartup=1\r\n");
+        WriteProfile();
+        auto running = Start({}, program);
+        ASSERT_TRUE(WaitUntil([] {
+            return FindWindow([](const XWindow& window) {
+                       return window.className == "Corvonest" && window.width == 660 &&
+                              window.height == 300;
+                   }).has_value();
+        }));
+        Screenshot("splash");
+        const XWindow icon = WaitForIcon();
+
+        OpenCommandMenu(icon);
+        ASSERT_TRUE(PressKeys({"Down", "Down", "Return"}));  // About, Help
+        ASSERT_TRUE(WaitUntil([] {
+            return FindWindow([](const XWindow& window) {
+                       return window.className == "Corvonest" &&
+                              window.name.find("Corvonest Help") != std::string::npos;
+                   }).has_value();
+        }));
+        Screenshot("help");
+        ChooseExit(icon);
+        EXPECT_EQ(running->WaitForExit(), 0);
     }
 
     IsolatedHome home;
@@ -355,31 +388,26 @@ TEST_F(CorvonestProgramTest, AHundredThousandLinksOpenInTheMenuAndTheProgramKeep
 }
 
 TEST_F(CorvonestProgramTest, SplashAtStartAndHelpFromTheMenu) {
-    CreateFolderTree(home.ProgramData());
-    WriteFileAtomically(home.ProgramData() + "/corvonest.cms",
-                        "[Corvonest]\r\nSplashAtStartup=1\r\n");
-    WriteProfile();
-    auto program = Start();
-    ASSERT_TRUE(WaitUntil([] {
-        return FindWindow([](const XWindow& window) {
-                   return window.className == "Corvonest" && window.width == 660 &&
-                          window.height == 300;
-               }).has_value();
-    }));
-    Screenshot("splash");
-    const XWindow icon = WaitForIcon();
+    ExpectSplashAndHelp(CORVONEST_PROGRAM);
+}
 
-    OpenCommandMenu(icon);
-    ASSERT_TRUE(PressKeys({"Down", "Down", "Return"}));  // About, Help
-    ASSERT_TRUE(WaitUntil([] {
-        return FindWindow([](const XWindow& window) {
-                   return window.className == "Corvonest" &&
-                          window.name.find("Corvonest Help") != std::string::npos;
-               }).has_value();
-    }));
-    Screenshot("help");
-    ChooseExit(icon);
-    EXPECT_EQ(program->WaitForExit(), 0);
+TEST_F(CorvonestProgramTest, InstalledItFindsItsFilesAndIsADesktopCitizen) {
+    const std::string prefix = home.Folder() / "usr";
+    const std::string command = std::string(CORVONEST_CMAKE) + " --install " +
+                                CORVONEST_BUILD_DIR + " --prefix " + prefix + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* file :
+         {"bin/corvonest", "bin/corvonest-cli", "share/corvonest/corvonest.png",
+          "share/corvonest/corvonest.htb", "share/corvonest/license.txt",
+          "share/applications/corvonest.desktop", "share/icons/hicolor/16x16/apps/corvonest.png",
+          "share/icons/hicolor/32x32/apps/corvonest.png",
+          "share/icons/hicolor/48x48/apps/corvonest.png"}) {
+        EXPECT_TRUE(IsFile(prefix + "/" + file)) << file;
+    }
+    const std::string entry = Read(prefix + "/share/applications/corvonest.desktop");
+    EXPECT_NE(entry.find("\nExec=corvonest\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=corvonest\n"), std::string::npos) << entry;
+    ExpectSplashAndHelp(prefix + "/bin/corvonest");
 }
 
 }  // namespace
