@@ -51,9 +51,8 @@ double HeapMiB() {
 // The set a file belongs to: the name of its folder, as the generator writes them.
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const size_t before = slash == std::string::npos || slash == 0
-                              ? std::string::npos
-                              : path.rfind('/', slash - 1);
+    const size_t before =
+        slash == std::string::npos || slash == 0 ? std::string::npos : path.rfind('/', slash - 1);
     return slash == std::string::npos ? path : path.substr(before + 1, slash - before - 1);
 }
 
@@ -148,8 +147,8 @@ void Measure(const std::string& path, wxWindow& anchor) {
     std::printf("| %s | %zu | %.1f | %.1f | %.2f | %.1f | %zu | %.1f | %.1f | %.1f |\n",
                 FileNameOf(path).c_str(), tree->Size(), treeMiB, copyMs, swapMs, showMs,
                 folderItems, folderMs, heldMiB, browsingMiB);
-    targets.push_back({FileNameOf(path) + ": the GUI thread's part of the rebuild under 100 ms",
-                       swapMs < 100});
+    targets.push_back(
+        {FileNameOf(path) + ": the GUI thread's part of the rebuild under 100 ms", swapMs < 100});
     targets.push_back({FileNameOf(path) + ": the menu and its biggest folder open within 1 s",
                        showMs < 1000 && folderMs < 1000});
     targets.push_back({FileNameOf(path) + ": under 50 MiB held for the menu", heldMiB < 50});
@@ -172,9 +171,10 @@ int main(int argc, char** argv) {
     {
         wxFrame anchor(nullptr, wxID_ANY, "anchor", wxPoint(0, 0), wxSize(10, 10));
         anchor.Show();
-        std::printf("| set | entries | run's tree MiB | copy ms | swap ms | menu shown ms | "
-                    "biggest folder items | folders filled, biggest laid out ms | held MiB | "
-                    "browsing MiB |\n");
+        std::printf(
+            "| set | entries | run's tree MiB | copy ms | swap ms | menu shown ms | "
+            "biggest folder items | folders filled, biggest laid out ms | held MiB | "
+            "browsing MiB |\n");
         std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
         for (const std::string& file : files) {
             Measure(file, anchor);

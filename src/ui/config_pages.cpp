@@ -5,7 +5,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/hyperlink.h>
-#include <wx/generic/hyperlink.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -83,8 +82,8 @@ wxPanel* CorvoConfigFrame::CreateWelcomePage(wxNotebook* parent) {
     column->Add(greeting, 0, wxLEFT | wxRIGHT | wxTOP, 6);
     column->AddSpacer(4);
 
-    column->Add(NewPageLink(page, kNewsLink, "Corvonest News", true), 0,
-                wxLEFT | wxRIGHT | wxTOP, 6);
+    column->Add(NewPageLink(page, kNewsLink, "Corvonest News", true), 0, wxLEFT | wxRIGHT | wxTOP,
+                6);
     column->Add(IndentedText(page, 55, "Get the latest news and product updates."), 0,
                 wxLEFT | wxRIGHT | wxTOP, 3);
     column->AddSpacer(4);
@@ -144,8 +143,8 @@ wxPanel* CorvoConfigFrame::CreateBookSetsPage(wxNotebook* parent) {
 
     auto* name = new wxBoxSizer(wxHORIZONTAL);
     name->Add(NewLabel(in, "Book Set Name:", 100), 0, wxALIGN_CENTER_VERTICAL);
-    booksetNameField = new wxTextCtrl(in, wxID_ANY, "Default", wxDefaultPosition,
-                                      wxSize(180, -1), wxTE_READONLY);
+    booksetNameField =
+        new wxTextCtrl(in, wxID_ANY, "Default", wxDefaultPosition, wxSize(180, -1), wxTE_READONLY);
     booksetNameField->Disable();
     name->Add(booksetNameField, 0, wxALIGN_CENTER_VERTICAL);
     name->AddSpacer(6);
@@ -182,14 +181,13 @@ wxPanel* CorvoConfigFrame::CreateBrowsersPage(wxNotebook* parent) {
 
     auto* list = new wxBoxSizer(wxHORIZONTAL);
     list->Add(NewLabel(page, "Browsers: ", 55));
-    browserList = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(250, 80), 0, nullptr,
-                                wxLB_SINGLE);
+    browserList =
+        new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(250, 80), 0, nullptr, wxLB_SINGLE);
     list->Add(browserList);
     column->Add(list, 0, wxLEFT | wxRIGHT | wxTOP, 3);
     column->AddSpacer(4);
 
-    column->Add(NewPageLink(page, kAddBrowserLink, "Add Browser"), 0, wxLEFT | wxRIGHT | wxTOP,
-                6);
+    column->Add(NewPageLink(page, kAddBrowserLink, "Add Browser"), 0, wxLEFT | wxRIGHT | wxTOP, 6);
     column->Add(IndentedText(page, 55, "Add a browser to be synchronized by Corvonest"), 0,
                 wxLEFT | wxRIGHT | wxTOP, 3);
     column->AddSpacer(4);
@@ -243,9 +241,9 @@ wxPanel* CorvoConfigFrame::CreateAboutPage(wxNotebook* parent) {
 
     std::string licence;
     ReadWholeFile(ProgramFilePath(profile.ProgramFolder(), "license.txt"), licence);
-    auto* licenceBox = new wxTextCtrl(page, wxID_ANY, FromBytes(licence), wxDefaultPosition,
-                                      wxDefaultSize,
-                                      wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
+    auto* licenceBox =
+        new wxTextCtrl(page, wxID_ANY, FromBytes(licence), wxDefaultPosition, wxDefaultSize,
+                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
     licenceBox->SetMinSize(wxSize(20, 20));
     column->Add(licenceBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     column->AddSpacer(2);

@@ -11,9 +11,8 @@
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
-#include <wx/hyperlink.h>
-#include <wx/generic/hyperlink.h>
 #include <wx/html/helpctrl.h>
+#include <wx/hyperlink.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>

@@ -60,9 +60,9 @@ uint64_t ActiveDesktopWindow() {
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     gdk_x11_display_error_trap_push(display);
-    const int status = XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), activeWindow, 0,
-                                          1, False, XA_WINDOW, &type, &format, &count,
-                                          &remaining, &data);
+    const int status =
+        XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), activeWindow, 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &remaining, &data);
     gdk_x11_display_error_trap_pop_ignored(display);
     uint64_t window = 0;
     if (status == Success && type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {

@@ -144,8 +144,8 @@ wxString TranslatedText(std::string_view text) {
 }
 
 std::string MenuTitle(std::string_view name) {
-    const std::string shown = internal::CutToCharacters(
-        internal::DecodeCharacterReferences(DisplayUtf8(name)), 45, 42);
+    const std::string shown =
+        internal::CutToCharacters(internal::DecodeCharacterReferences(DisplayUtf8(name)), 45, 42);
     std::string title;
     title.reserve(shown.size() + 4);
     for (char c : shown) {

@@ -27,7 +27,9 @@ public:
 
     // The title as the menu shows it (MenuTitle()), UTF-8; an untitled link shows its address
     // instead, anything else untitled a blank.
-    std::string_view Title(size_t k) const { return Text(entries[k].title, entries[k].titleLength); }
+    std::string_view Title(size_t k) const {
+        return Text(entries[k].title, entries[k].titleLength);
+    }
 
     // The address a link opens, as stored; empty for a folder.
     std::string_view Url(size_t k) const { return Text(entries[k].url, entries[k].urlLength); }

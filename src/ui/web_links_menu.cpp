@@ -101,8 +101,8 @@ void WebLinksMenu::AddEntries(wxMenu& target, const Content& content) {
     for (size_t i = 0; i < children.size(); i += groupSize) {
         const Content group{children[i], content.end, std::min(groupSize, children.size() - i),
                             content.position + i};
-        const wxString label = wxString::Format(L"%zu\u2013%zu", group.position,
-                                                group.position + group.count - 1);
+        const wxString label =
+            wxString::Format(L"%zu\u2013%zu", group.position, group.position + group.count - 1);
         auto* subMenu = new wxMenu;
         AddSubMenu(target,
                    new wxMenuItem(&target, NextItemId(target, kNoEntry), label, wxString(),
@@ -117,8 +117,8 @@ void WebLinksMenu::AddEntry(wxMenu& target, size_t k) {
     if (tree->IsFolder(k)) {
         auto* subMenu = new wxMenu;
         AddSubMenu(target,
-                   new wxMenuItem(&target, NextItemId(target, k), label, wxString(),
-                                  wxITEM_NORMAL, subMenu),
+                   new wxMenuItem(&target, NextItemId(target, k), label, wxString(), wxITEM_NORMAL,
+                                  subMenu),
                    subMenu, Content{k + 1, tree->SubtreeEnd(k), kAll, 1});
         return;
     }

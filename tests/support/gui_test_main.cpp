@@ -11,9 +11,8 @@ namespace {
 
 void FailOnAssert(const wxString& file, int line, const wxString& function,
                   const wxString& condition, const wxString& message) {
-    ADD_FAILURE_AT(file.utf8_str(), line)
-        << "toolkit assertion in " << function.utf8_str() << ": " << condition.utf8_str() << " "
-        << message.utf8_str();
+    ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << function.utf8_str() << ": "
+                                          << condition.utf8_str() << " " << message.utf8_str();
 }
 
 }  // namespace

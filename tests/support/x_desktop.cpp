@@ -46,8 +46,8 @@ std::string WindowType(Display* display, Window window) {
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     std::string name;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_ATOM, &type, &format,
-                           &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_ATOM, &type, &format, &count,
+                           &remaining, &data) == Success &&
         data != nullptr && count == 1) {
         char* atomName = XGetAtomName(display, *reinterpret_cast<Atom*>(data));
         if (atomName != nullptr) {
@@ -221,8 +221,8 @@ bool Xdotool(const std::vector<std::string>& arguments) {
 }
 
 bool ClickAt(int x, int y, int button, int count) {
-    return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click",
-                    "--repeat", std::to_string(count), "--delay", "60", std::to_string(button)});
+    return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                    std::to_string(count), "--delay", "60", std::to_string(button)});
 }
 
 bool PressKeys(const std::vector<std::string>& keys) {
@@ -245,8 +245,8 @@ bool RequestClose(const XWindow& window) {
     event.xclient.window = window.id;
     event.xclient.message_type = XInternAtom(connection.display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(
-        XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] =
+        static_cast<long>(XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     const bool sent = XSendEvent(connection.display, window.id, False, NoEventMask, &event) != 0;
     XFlush(connection.display);

@@ -97,7 +97,8 @@ protected:
         CreateFolderTree(ProfileFolder());
         WriteFileAtomically(SettingsFile(), "[Corvonest]\r\nBrowsers=1;\r\n" + lines +
                                                 "[Browser 1]\r\nName=Firefox\r\nType=8\r\n"
-                                                "BookPath=" + bookmarks + "\r\n");
+                                                "BookPath=" +
+                                                bookmarks + "\r\n");
     }
 
     // The frame as start-up makes it: profile files fixed and settings loaded.
@@ -171,14 +172,10 @@ TEST_F(ConfigFrameTest, LoadsTheSettingsIntoThePagesAndSavesWhatTheyHold) {
         std::string label;
         bool on;
     } kBoxes[] = {
-        {"Load at startup", false},
-        {"Show splash screen at startup", true},
-        {"Synchronize at startup", true},
-        {"Synchronize at exit", true},
-        {"Backup on Synchronization", true},
-        {"Treat missing links as deleted", false},
-        {"Use HTTP Proxy Server", false},
-        {"Save Event Log to file", true},
+        {"Load at startup", false},          {"Show splash screen at startup", true},
+        {"Synchronize at startup", true},    {"Synchronize at exit", true},
+        {"Backup on Synchronization", true}, {"Treat missing links as deleted", false},
+        {"Use HTTP Proxy Server", false},    {"Save Event Log to file", true},
     };
     for (const Box& box : kBoxes) {
         ASSERT_NE(Find<wxCheckBox>(box.label), nullptr) << box.label;
@@ -232,7 +229,8 @@ TEST_F(ConfigFrameTest, CancelHidesWritesNothingAndKeepsTheEditsForALaterSave) {
     frame->ShowConfiguration();
     Click(kSaveButton);
     EXPECT_TRUE(frame->Settings().BackupOnSync);
-    EXPECT_NE(home.Folder().Read("data/Corvonest/Profiles/Default/corvonest.cps")
+    EXPECT_NE(home.Folder()
+                  .Read("data/Corvonest/Profiles/Default/corvonest.cps")
                   .find("BackupOnSync=1\r\n"),
               std::string::npos);
 }
@@ -271,8 +269,8 @@ TEST_F(ConfigFrameTest, ThreadedRunShowsItsLinesAsTheyComeAndAsksOnTheGuiThread)
         logAtQuestion = LogText();
         animatingAtQuestion = frame->Animating();
         secondRunStarted = frame->StartSync(false);
-        synchronizeEnabled = Enabled(kSynchronizeCommand) || Enabled(kImportButton) ||
-                             Enabled(kExportButton);
+        synchronizeEnabled =
+            Enabled(kSynchronizeCommand) || Enabled(kImportButton) || Enabled(kExportButton);
         return wxID_CANCEL;
     });
     ASSERT_TRUE(frame->StartSync(false));

@@ -141,7 +141,9 @@ protected:
         return std::make_unique<TrayProgram>(program, arguments, home.Folder() / "output.txt");
     }
 
-    std::optional<XWindow> TrayIcon() const { return tray ? tray->Icon("Corvonest") : std::nullopt; }
+    std::optional<XWindow> TrayIcon() const {
+        return tray ? tray->Icon("Corvonest") : std::nullopt;
+    }
 
     // Waits until the program's icon is in the tray.
     XWindow WaitForIcon() {
@@ -203,7 +205,8 @@ protected:
             return FindWindow([](const XWindow& window) {
                        return window.className == "Corvonest" && window.width == 660 &&
                               window.height == 300;
-                   }).has_value();
+                   })
+                .has_value();
         }));
         Screenshot("splash");
         const XWindow icon = WaitForIcon();
@@ -214,7 +217,8 @@ protected:
             return FindWindow([](const XWindow& window) {
                        return window.className == "Corvonest" &&
                               window.name.find("Corvonest Help") != std::string::npos;
-                   }).has_value();
+                   })
+                .has_value();
         }));
         Screenshot("help");
         ChooseExit(icon);
@@ -299,9 +303,8 @@ TEST_F(CorvonestProgramTest, DoubleClickSynchronisesOnceAndOpensNoMenu) {
     const XWindow icon = WaitForIcon();
     ASSERT_TRUE(ClickAt(icon.CenterX(), icon.CenterY(), 1, 2));
     const std::string log = ProfileFolder() + "/corvonest.log";
-    ASSERT_TRUE(WaitUntil([&] {
-        return Read(log).find("Syncronize completed.") != std::string::npos;
-    }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Read(log).find("Syncronize completed.") != std::string::npos; }));
     // Longer than the single click's delay: a menu would be up by now.
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(ShownMenu().has_value());
@@ -393,8 +396,8 @@ TEST_F(CorvonestProgramTest, SplashAtStartAndHelpFromTheMenu) {
 
 TEST_F(CorvonestProgramTest, InstalledItFindsItsFilesAndIsADesktopCitizen) {
     const std::string prefix = home.Folder() / "usr";
-    const std::string command = std::string(CORVONEST_CMAKE) + " --install " +
-                                CORVONEST_BUILD_DIR + " --prefix " + prefix + " >/dev/null";
+    const std::string command = std::string(CORVONEST_CMAKE) + " --install " + CORVONEST_BUILD_DIR +
+                                " --prefix " + prefix + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* file :
          {"bin/corvonest", "bin/corvonest-cli", "share/corvonest/corvonest.png",

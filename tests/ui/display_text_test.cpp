@@ -15,12 +15,12 @@ TEST(DisplayText, TellsWellFormedUtf8FromEverythingElse) {
         {"", true},
         {"plain ASCII", true},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\xa6", true},  // two, three and four bytes
-        {"caf\xe9", false},                                 // ISO 8859-1
-        {"\xc3", false},                                    // cut short
-        {"\x80", false},                                    // stray continuation byte
-        {"\xc0\xaf", false},                                // overlong "/"
-        {"\xed\xa0\x80", false},                            // a surrogate
-        {"\xf4\x90\x80\x80", false},                        // past U+10FFFF
+        {"caf\xe9", false},                                   // ISO 8859-1
+        {"\xc3", false},                                      // cut short
+        {"\x80", false},                                      // stray continuation byte
+        {"\xc0\xaf", false},                                  // overlong "/"
+        {"\xed\xa0\x80", false},                              // a surrogate
+        {"\xf4\x90\x80\x80", false},                          // past U+10FFFF
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
@@ -49,7 +49,9 @@ TEST(DisplayText, MenuTitleShowsWhatTheUserWouldRead) {
         {"Tom &amp; Jerry", "Tom && Jerry"},
         {"Rock &#39;n&#x27; roll", "Rock 'n' roll"},
         {"&lt;b&gt; &quot;quoted&quot; &apos;", "<b> \"quoted\" '"},
-        {"no&nbsp;break", "no\xc2\xa0" "break"},
+        {"no&nbsp;break",
+         "no\xc2\xa0"
+         "break"},
         {"&amp;lt; stays one level deep", "&&lt; stays one level deep"},
         {"&unknown; &#0; &#xD800; &", "&&unknown; &&#0; &&#xD800; &&"},
         {"Caf\xe9", "Caf\xc3\xa9"},
@@ -58,7 +60,8 @@ TEST(DisplayText, MenuTitleShowsWhatTheUserWouldRead) {
         {fortySix, fortyTwo + "..."},
         {accents, accents.substr(0, 84) + "..."},
         // Counted as shown: the escaped form is longer than 45, the decoded one is not.
-        {"&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp; 0123456789", "&&&&&&&&&&&&&&&&&&&& 0123456789"},
+        {"&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp; 0123456789",
+         "&&&&&&&&&&&&&&&&&&&& 0123456789"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(MenuTitle(c.name), c.title) << c.name;

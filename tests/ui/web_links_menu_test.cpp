@@ -106,8 +106,7 @@ TEST(WebLinksMenu, EmptyBooksetAndNoBooksetYet) {
     BookmarkNode empty;
     WebLinksMenu links(TreeOf(empty));
     EXPECT_EQ(Items(links.Menu()), (std::vector<std::string>{"-", "10008 Corvonest Home"}));
-    EXPECT_EQ(Items(*WebLinksMenu::HomeOnly()),
-              (std::vector<std::string>{"10008 Corvonest Home"}));
+    EXPECT_EQ(Items(*WebLinksMenu::HomeOnly()), (std::vector<std::string>{"10008 Corvonest Home"}));
 }
 
 TEST(WebLinksMenu, DividesABigFolderIntoRunsOfConsecutiveEntries) {
@@ -120,9 +119,9 @@ TEST(WebLinksMenu, DividesABigFolderIntoRunsOfConsecutiveEntries) {
     WebLinksMenu links(TreeOf(root));
     wxMenu& folder = SubMenuAt(links.Menu(), 0);
     links.FillSubMenu(folder);
-    EXPECT_EQ(Items(folder), (std::vector<std::string>{"sub 6000 1\u2013500",
-                                                       "sub 6001 501\u20131000",
-                                                       "sub 6002 1001\u20131201"}));
+    EXPECT_EQ(Items(folder),
+              (std::vector<std::string>{"sub 6000 1\u2013500", "sub 6001 501\u20131000",
+                                        "sub 6002 1001\u20131201"}));
     EXPECT_EQ(links.UrlOfItem(&folder, 6002), "");
     wxMenu& last = SubMenuAt(folder, 2);
     links.FillSubMenu(last);
