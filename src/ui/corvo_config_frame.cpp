@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <future>
 
+#include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
@@ -138,6 +139,10 @@ CorvoConfigFrame::CorvoConfigFrame(const Profile& profile, SettingsSession& sett
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(content);
+
+    // The toolkit turns no key into a help request by itself.
+    wxAcceleratorEntry helpKey(wxACCEL_NORMAL, WXK_F1, kHelpCommand);
+    SetAcceleratorTable(wxAcceleratorTable(1, &helpKey));
 
     CreateTrayIcon();
 }

@@ -159,6 +159,12 @@ protected:
                    window.type == "_NET_WM_WINDOW_TYPE_NORMAL";
         });
     }
+    static std::optional<XWindow> HelpWindow() {
+        return FindWindow([](const XWindow& window) {
+            return window.className == "Corvonest" &&
+                   window.name.find("Corvonest Help") != std::string::npos;
+        });
+    }
     static std::optional<XWindow> Dialog(const std::string& name = "Corvonest") {
         return FindWindow([&](const XWindow& window) {
             return window.className == "Corvonest" && window.name == name &&
@@ -213,13 +219,7 @@ protected:
 
         OpenCommandMenu(icon);
         ASSERT_TRUE(PressKeys({"Down", "Down", "Return"}));  // About, Help
-        ASSERT_TRUE(WaitUntil([] {
-            return FindWindow([](const XWindow& window) {
-                       return window.className == "Corvonest" &&
-                              window.name.find("Corvonest Help") != std::string::npos;
-                   })
-                .has_value();
-        }));
+        ASSERT_TRUE(WaitUntil([] { return HelpWindow().has_value(); }));
         Screenshot("help");
         ChooseExit(icon);
         EXPECT_EQ(running->WaitForExit(), 0);
@@ -232,8 +232,14 @@ protected:
 TEST_F(CorvonestProgramTest, ANewUserFindsTheIconInTheTrayAndTheConfigurationOnTheScreen) {
     auto program = Start();
     const XWindow icon = WaitForIcon();
-    ASSERT_TRUE(WaitUntil([] { return Frame().has_value(); }));
+    std::optional<XWindow> frame;
+    ASSERT_TRUE(WaitUntil([&] { return (frame = Frame()).has_value(); }));
     Screenshot("first-start");
+
+    // F1 in the configuration window opens the help.
+    ASSERT_TRUE(FocusWindow(*frame));
+    ASSERT_TRUE(PressKeys({"F1"}));
+    EXPECT_TRUE(WaitUntil([] { return HelpWindow().has_value(); }));
 
     ChooseExit(icon);  // the frame is shown: Exit asks first
     AnswerDialog();
