@@ -21,6 +21,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/taskbar.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -214,60 +215,47 @@ void CorvoConfigFrame::SaveSettings() {
 }
 
 bool CorvoConfigFrame::StartSync(bool inCallerThread) {
-    if (!runs || closing) {
-        return false;
-    }
     if (inCallerThread) {
-        ++callerThreadRuns;
-        const bool started = runs->StartSync(true);
-        --callerThreadRuns;
-        return started;
+        return RunHere([this] { return runs->StartSync(true); });
     }
-    if (!runs->StartSync(false)) {
-        return false;
-    }
-    ++threadedRunsStarted;
-    StartAnimation();
-    return true;
+    return RunThreaded([this] { return runs->StartSync(false); });
 }
 
 bool CorvoConfigFrame::StartImport(int kind, const std::string& path) {
-    if (!runs || closing || !runs->StartImport(kind, path)) {
-        return false;
-    }
-    ++threadedRunsStarted;
-    StartAnimation();
-    return true;
+    return RunThreaded([&] { return runs->StartImport(kind, path); });
 }
 
 bool CorvoConfigFrame::StartExport(int kind, const std::string& path) {
-    if (!runs || closing || !runs->StartExport(kind, path)) {
-        return false;
-    }
-    ++threadedRunsStarted;
-    StartAnimation();
-    return true;
+    return RunThreaded([&] { return runs->StartExport(kind, path); });
 }
 
 bool CorvoConfigFrame::LoadBookset() {
+    return RunHere([this] { return runs->LoadBookset(); });
+}
+
+bool CorvoConfigFrame::RunImportNewBrowser() {
+    return RunHere([this] { return runs->RunImportNewBrowser(); });
+}
+
+bool CorvoConfigFrame::RunHere(const std::function<bool()>& start) {
     if (!runs || closing) {
         return false;
     }
     ++callerThreadRuns;
-    const bool started = runs->LoadBookset();
+    const bool started = start();
     --callerThreadRuns;
+    // The run's working tree is gone; only the web links menu's copy of it stays.
     ReturnFreeMemory();
     return started;
 }
 
-bool CorvoConfigFrame::RunImportNewBrowser() {
-    if (!runs || closing) {
+bool CorvoConfigFrame::RunThreaded(const std::function<bool()>& start) {
+    if (!runs || closing || !start()) {
         return false;
     }
-    ++callerThreadRuns;
-    const bool started = runs->RunImportNewBrowser();
-    --callerThreadRuns;
-    return started;
+    ++threadedRunsStarted;
+    StartAnimation();
+    return true;
 }
 
 bool CorvoConfigFrame::RunActive() const {
@@ -682,6 +670,5 @@ void CorvoConfigFrame::ThreadedRunEnded() {
     if (waitLoop != nullptr) {
         waitLoop->ScheduleExit();
     }
-    // The run's working tree is gone; only the web links menu's copy of it stays.
     ReturnFreeMemory();
 }

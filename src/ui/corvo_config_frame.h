@@ -168,6 +168,10 @@ private:
     // EventLogView: the Event Log page.
     void AppendText(const std::string& text) override;
 
+    // Starts a run in this thread with `start` and gives its memory back when it is over.
+    bool RunHere(const std::function<bool()>& start);
+    // Starts a run on a worker thread with `start` and shows it in the tray.
+    bool RunThreaded(const std::function<bool()>& start);
     // Runs `work` on the GUI thread (at once when already there) and waits for its answer.
     bool AnswerOnGuiThread(const std::function<bool()>& work);
     // Moves the lines a threaded run has written so far into the event log, in their order.
