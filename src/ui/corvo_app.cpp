@@ -6,6 +6,7 @@
 
 #include <wx/filesys.h>
 #include <wx/fs_inet.h>
+#include <wx/fs_zip.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -27,6 +28,8 @@ bool CorvoApp::OnInit() {
     }
     wxInitAllImageHandlers();
     wxFileSystem::AddHandler(new wxInternetFSHandler);
+    // The help book is a zip file of pages.
+    wxFileSystem::AddHandler(new wxZipFSHandler);
     const wxString name = TranslatedText("Corvonest");
     SetClassName(name);
     SetAppName(name);

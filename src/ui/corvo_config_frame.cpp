@@ -10,8 +10,6 @@
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
-#include <wx/filesys.h>
-#include <wx/fs_zip.h>
 #include <wx/html/helpctrl.h>
 #include <wx/hyperlink.h>
 #include <wx/listbox.h>
@@ -330,11 +328,6 @@ void CorvoConfigFrame::OpenHelp() {
         return;
     }
     if (!help) {
-        static const bool zipReadable = [] {
-            wxFileSystem::AddHandler(new wxZipFSHandler);
-            return true;
-        }();
-        (void)zipReadable;
         auto controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, nullptr);
         bool added = false;
         {
@@ -356,7 +349,6 @@ void CorvoConfigFrame::SetWebLinksMenuShown(bool shown) {
     webLinksMenuShown = shown;
     if (!shown && waitingWebLinks) {
         InstallWebLinks(std::move(waitingWebLinks));
-        waitingWebLinks.reset();
     }
 }
 
