@@ -26,7 +26,10 @@ wxMenuItem* NewHomeItem(wxMenu& menu, const wxString& help) {
 
 }  // namespace
 
-WebLinksMenu::WebLinksMenu(std::shared_ptr<const WebLinkTree> tree) : tree(std::move(tree)) {
+WebLinksMenu::WebLinksMenu(std::shared_ptr<const WebLinkTree> tree)
+    : tree(std::move(tree)),
+      folderBitmap(ResourceBitmap("CorvoFolder", 16)),
+      fileBitmap(ResourceBitmap("CorvoFile", 12)) {
     Build();
 }
 
@@ -36,8 +39,6 @@ void WebLinksMenu::Build() {
     unfilled.clear();
     entriesOf.clear();
     menu = std::make_unique<wxMenu>();
-    folderBitmap = ResourceBitmap("CorvoFolder", 16);
-    fileBitmap = ResourceBitmap("CorvoFile", 12);
     AddEntries(*menu, Content{0, tree->Size(), kAll, 1});
     menu->AppendSeparator();
     AlwaysShowBitmap(*menu->Append(NewHomeItem(*menu, kProductWebSite)));

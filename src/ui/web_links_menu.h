@@ -70,9 +70,9 @@ private:
     int NextItemId(const wxMenu& target, size_t entry);
 
     std::shared_ptr<const WebLinkTree> tree;
-    std::unique_ptr<wxMenu> menu;
     wxBitmap folderBitmap;
     wxBitmap fileBitmap;
+    std::unique_ptr<wxMenu> menu;
     // Sub-menus not filled yet and what goes into them.
     std::unordered_map<wxMenu*, Content> unfilled;
     // For every filled menu, the entry behind each of its items by place (kNoEntry for a run
