@@ -82,7 +82,9 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         AppendNumber(out, "LAST_VISIT", node->lastVisit);
         AppendNumber(out, "LAST_MODIFIED", node->lastModified);
         if (!node->description.empty()) {
-            std::string_view description = TrimEnd(node->description);
+            // Written whole, trailing line ends included: a description read from a CR LF
+            // file ends in its CR, and the next write of that file must give it back.
+            const std::string_view description = node->description;
             if (description.find('"') == std::string_view::npos) {
                 AppendAttribute(out, "DESCRIPTION", description);
             } else {
