@@ -114,7 +114,7 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
     return true;
 }
 
-void BackupSource(const std::string& backupRoot, int kind, const std::string& path,
+bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log) {
     std::string source = path == kFavoritesPlaceholder ? FavoritesFolderPath() : path;
@@ -122,13 +122,20 @@ void BackupSource(const std::string& backupRoot, int kind, const std::string& pa
     CreateFolderTree(folder);
 
     if (IsNetscapeKind(kind)) {
-        std::string content;
-        if (ReadWholeFile(source, content)) {
-            WriteFileAtomically(FreeTarget(folder, stamp, ".html"), content);
+        return !PathExists(source) ||
+               CopyFileAtomically(source, FreeTarget(folder, stamp, ".html"));
+    }
+    if (kind == 1) {
+        StagingFolder staging(folder);
+        const std::string copy = JoinPath(staging.Path(), "copy");
+        if (staging.Path().empty()) {
+            return false;
         }
-    } else if (kind == 1) {
-        CopyFolderTree(source, FreeTarget(folder, stamp, ""));
-    } else if (log) {
+        CopyFolderTree(source, copy);
+        return IsRealFolder(copy) && RenameToFreeName(copy, FreeTarget(folder, stamp, ""));
+    }
+    if (log) {
         log("Unable to detect the browser type.");
     }
+    return true;
 }

@@ -14,6 +14,7 @@
 #include "platform/translation.h"
 #include "sync/backups.h"
 #include "sync/browser_check.h"
+#include "sync/run_leftovers.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ bool IsBookmarkFileKind(int kind) {
 // The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
 // a bookmark must be seen in to survive.
 bool IsHandledKind(int kind) {
-    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites ||
-           kind == kRemoteSourceKind;
+    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites || kind == kRemoteSourceKind;
 }
 
 }  // namespace
@@ -94,8 +94,7 @@ void SyncWorker::Log(const std::string& line) {
 
 bool SyncWorker::BrowsersClosed() {
     for (const SyncSource& source : sources) {
-        if (!IsNetscapeKind(source.kind) || source.appPath.empty() ||
-            !IsFile(source.appPath)) {
+        if (!IsNetscapeKind(source.kind) || source.appPath.empty() || !IsFile(source.appPath)) {
             continue;
         }
         while (IsBrowserRunning(source.appPath)) {
@@ -117,6 +116,7 @@ void SyncWorker::Run() {
     if (!BrowsersClosed()) {
         return;
     }
+    RemoveRunLeftovers(booksetPath, backupFolder, sources);
     tree = std::make_unique<BookmarkNode>();
     Log(LocalTime("------------ %m/%d/%Y %I:%M %p ------------"));
     Log(runName + " started.");
@@ -290,10 +290,9 @@ bool SyncWorker::ExportSources() {
         }
         // A file that exists but could not be read still holds bookmarks the tree lacks;
         // overwriting it would lose them.
-        const bool unreadable = i < importFailed.size() && importFailed[i] &&
-                                PathExists(source.path);
-        const std::string& name =
-            source.kind == source_kind::kBookset ? source.name : booksetName;
+        const bool unreadable =
+            i < importFailed.size() && importFailed[i] && PathExists(source.path);
+        const std::string& name = source.kind == source_kind::kBookset ? source.name : booksetName;
         if (!unreadable && saver.Save(source.kind, source.path, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
@@ -306,8 +305,7 @@ bool SyncWorker::ExportSources() {
 bool SyncWorker::TransferWithRetry(ServerDirection direction) {
     std::string error;
     for (;;) {
-        const bool done =
-            direction == ServerDirection::Download ? Download(error) : Upload(error);
+        const bool done = direction == ServerDirection::Download ? Download(error) : Upload(error);
         if (done) {
             return true;
         }
