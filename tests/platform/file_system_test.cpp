@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <future>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/blocking_guard.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 
@@ -90,16 +90,10 @@ TEST(FileSystemTest, ReadWholeFileRefusesAnythingButARegularFileWithoutBlocking)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
         std::string content = "stale";
-        auto reading =
-            std::async(std::launch::async, [&] { return ReadWholeFile(c.path, content); });
-        if (reading.wait_for(10s) != std::future_status::ready) {
-            // Lets a read stuck in open() go, so that the test can end and say so.
-            const int writer = open((folder / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
-            close(writer);
-            reading.wait();
-            FAIL() << "the read blocked";
-        }
-        EXPECT_EQ(reading.get(), c.read);
+        bool read = false;
+        ASSERT_TRUE(FinishesWithoutBlocking(folder / "fifo",
+                                            [&] { read = ReadWholeFile(c.path, content); }));
+        EXPECT_EQ(read, c.read);
         EXPECT_EQ(content, c.read ? "text" : "");
     }
 }
