@@ -125,7 +125,8 @@ TEST(EventLogTest, PipeInPlaceOfTheFileFailsTheSaveWithoutWaiting) {
     log.SetSaveToFile(true);
     log.AppendLine("Synchronization started.");
     bool saved = true;
-    ASSERT_TRUE(FinishesWithoutBlocking(folder / "corvonest.log", [&] { saved = log.SaveToFile(); }));
+    ASSERT_TRUE(
+        FinishesWithoutBlocking(folder / "corvonest.log", [&] { saved = log.SaveToFile(); }));
     EXPECT_FALSE(saved);
     EXPECT_EQ(log.PendingText(), "Synchronization started.\r\n");
 }
