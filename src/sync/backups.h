@@ -7,8 +7,9 @@
 // Registers the generation `stamp` in `backupRoot`/backup.log (oldest first, one per line)
 // and removes the oldest generations from every source folder until at most `numBackups`
 // remain. `backupRoot` is created when missing. A line of backup.log that is not a plain file
-// name is dropped without touching anything. backup.log is replaced atomically; when it cannot
-// be written, `showMessage` gets "This sucks!" and the result is false.
+// name, or that names a generation without any copy (a run killed before its first copy was
+// complete), is dropped without touching anything. backup.log is replaced atomically; when it
+// cannot be written, `showMessage` gets "This sucks!" and the result is false.
 bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numBackups,
                const std::function<void(const std::string&)>& showMessage);
 

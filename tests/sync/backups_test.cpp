@@ -225,4 +225,17 @@ TEST_F(BackupsTest, RunKilledMidCopyLeavesNoPartialGenerationAndNoLeftoverAfterA
     EXPECT_TRUE(std::filesystem::is_empty(root + "/Browser"));
 }
 
+TEST_F(BackupsTest, GenerationCutShortBeforeAnyCopyLeavesTheList) {
+    ASSERT_TRUE(Generation("2024-01-01 09-00-00 AM", 3));
+    ASSERT_TRUE(BackupAll(root, "2024-01-01 10-00-00 AM", 3, Message()));  // then killed
+    ASSERT_TRUE(Generation("2024-01-01 11-00-00 AM", 3));
+    ASSERT_TRUE(Generation("2024-01-01 12-00-00 PM", 3));
+    EXPECT_EQ(folder.Read("profile/Backup/backup.log"),
+              "2024-01-01 09-00-00 AM\n2024-01-01 11-00-00 AM\n2024-01-01 12-00-00 PM\n")
+        << "three generations with copies are kept";
+    EXPECT_EQ(Names(root + "/Firefox"), (std::vector<std::string>{"2024-01-01 09-00-00 AM.html",
+                                                                  "2024-01-01 11-00-00 AM.html",
+                                                                  "2024-01-01 12-00-00 PM.html"}));
+}
+
 }  // namespace
