@@ -1,0 +1,29 @@
+// Fuzz target: the Netscape bookmark file. Whatever the reader makes of a file, writing it and
+// reading it back gives the same tree, and writing that again gives the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "bookmarks/netscape_file.h"
+#include "fuzz_support.h"
+
+namespace {
+
+void Read(std::string_view text, BookmarkNode& root) {
+    fuzzing::FuzzRun run(&root);
+    size_t index = 0;
+    ReadNetscape(SplitLines(text), index, root, run);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    BookmarkNode read;
+    Read(std::string_view(reinterpret_cast<const char*>(data), size), read);
+    const std::string written = FormatNetscape(read);
+    BookmarkNode reread;
+    Read(written, reread);
+    fuzzing::RequireSame("tree", fuzzing::DescribeTree(read), fuzzing::DescribeTree(reread));
+    fuzzing::RequireSame("bytes", written, FormatNetscape(reread));
+    return 0;
+}

@@ -1,0 +1,84 @@
+// What the fuzz targets share: a run to read with, tree descriptions and the property checks.
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzzing {
+
+namespace {
+
+// ` label=<size>:value`: sizes keep values that hold the separators apart.
+void Field(std::string& out, const char* label, const std::string& value) {
+    out += ' ';
+    out += label;
+    out += '=';
+    out += std::to_string(value.size());
+    out += ':';
+    out += value;
+}
+
+void DescribeInto(std::string& out, BookmarkNode& parent, int depth) {
+    for (BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
+        out.append(static_cast<size_t>(depth) * 2, ' ');
+        out += std::to_string(static_cast<int>(node->kind));
+        Field(out, "name", node->name);
+        Field(out, "url", node->url);
+        Field(out, "feed", node->feedUrl);
+        Field(out, "tags", node->mozillaTags);
+        Field(out, "key", node->shortcutUrl);
+        Field(out, "desc", node->description);
+        Field(out, "ie", node->IeKey());
+        out += " dates=" + std::to_string(node->addDate) + '/' + std::to_string(node->lastVisit) +
+               '/' + std::to_string(node->lastModified) + '\n';
+        DescribeInto(out, *node, depth + 1);
+    }
+}
+
+// `text` with every byte outside printable ASCII as \xNN, so that a report shows what differs.
+std::string Visible(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\n' || (c >= 0x20 && c < 0x7f && c != '\\')) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DescribeTree(BookmarkNode& root) {
+    std::string out;
+    DescribeInto(out, root, 0);
+    return out;
+}
+
+bool Checked(std::string_view name) {
+    const char* skipped = std::getenv("CORVONEST_FUZZ_SKIP");
+    std::string_view rest = skipped != nullptr ? skipped : "";
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == name) {
+            return false;
+        }
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return true;
+}
+
+void RequireSame(std::string_view name, const std::string& expected, const std::string& actual) {
+    if (expected == actual || !Checked(name)) {
+        return;
+    }
+    std::fprintf(stderr, "\n*** property \"%.*s\" broken\n--- expected:\n%s\n--- actual:\n%s\n",
+                 static_cast<int>(name.size()), name.data(), Visible(expected).c_str(),
+                 Visible(actual).c_str());
+    std::abort();
+}
+
+}  // namespace fuzzing

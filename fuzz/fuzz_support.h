@@ -1,0 +1,39 @@
+// What the fuzz targets share: a run to read with, tree descriptions and the property checks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bookmarks/bookmark_node.h"
+#include "bookmarks/bookmark_run.h"
+
+namespace fuzzing {
+
+// A run that never stops, deletes nothing and reads one source into `root`.
+class FuzzRun : public BookmarkRun {
+public:
+    explicit FuzzRun(const BookmarkNode* root) : root(root) {}
+    const BookmarkNode* Root() const override { return root; }
+    bool StopRequested() const override { return false; }
+    bool DeleteMissing() const override { return false; }
+    int SourceCount() const override { return 1; }
+
+private:
+    const BookmarkNode* root;
+};
+
+// Every attribute the formats keep, of every node below `root`, in child order; for the file
+// name, the one the node goes by (IeKey(), which trims `ieName`), whether stored or derived.
+// Sighting counts are left out: they count merges, which a written file has already done.
+std::string DescribeTree(BookmarkNode& root);
+
+// True unless the property `name` is listed in the environment variable CORVONEST_FUZZ_SKIP
+// (names separated by commas): properties known to fail can be set aside while the search for
+// crashes goes on.
+bool Checked(std::string_view name);
+
+// Reports a broken property `name`, showing `expected` and `actual`, and aborts, so that the
+// fuzzer keeps the input. Nothing happens when they are equal or the property is not checked.
+void RequireSame(std::string_view name, const std::string& expected, const std::string& actual);
+
+}  // namespace fuzzing
