@@ -78,10 +78,9 @@ void WriteInput(std::string_view input, const std::string& folder) {
     }
 }
 
-std::string Read(const std::string& folder, BookmarkNode& root) {
+void Read(const std::string& folder, BookmarkNode& root) {
     fuzzing::FuzzRun run(&root);
     ReadFavorites(folder, root, run);
-    return fuzzing::DescribeTree(root);
 }
 
 void Write(const std::string& folder, BookmarkNode& root) {
@@ -126,13 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string second = FreshFolder("second");
     Write(second, read);  // settles the names the writer gives nodes in the tree itself
     BookmarkNode reread;
-    const std::string rereadTree = Read(second, reread);
-    fuzzing::RequireSame("tree", fuzzing::DescribeTree(read), rereadTree);
+    Read(second, reread);
+    fuzzing::RequireSameTree(read, reread);
 
     const std::string third = FreshFolder("third");
     Write(third, reread);
     BookmarkNode last;
-    fuzzing::RequireSame("tree", rereadTree, Read(third, last));
+    Read(third, last);
+    fuzzing::RequireSameTree(reread, last);
     fuzzing::RequireSame("bytes", Listing(second), Listing(third));
     return 0;
 }

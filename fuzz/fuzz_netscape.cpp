@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = FormatNetscape(read);
     BookmarkNode reread;
     Read(written, reread);
-    fuzzing::RequireSame("tree", fuzzing::DescribeTree(read), fuzzing::DescribeTree(reread));
+    fuzzing::RequireSameTree(read, reread);
     fuzzing::RequireSame("bytes", written, FormatNetscape(reread));
     return 0;
 }

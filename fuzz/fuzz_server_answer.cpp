@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = FormatBookset(read, "Default");
     BookmarkNode reread;
     ParseBookset(written, reread);
-    fuzzing::RequireSame("tree", fuzzing::DescribeTree(read), fuzzing::DescribeTree(reread));
+    fuzzing::RequireSameTree(read, reread);
     fuzzing::RequireSame("bytes", written, FormatBookset(reread, "Default"));
     return 0;
 }

@@ -18,20 +18,29 @@ void Field(std::string& out, const char* label, const std::string& value) {
     out += value;
 }
 
-void DescribeInto(std::string& out, BookmarkNode& parent, int depth) {
-    for (BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
+void DescribeInto(std::string& out, const BookmarkNode& parent, int depth) {
+    for (const BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
         out.append(static_cast<size_t>(depth) * 2, ' ');
         out += std::to_string(static_cast<int>(node->kind));
-        Field(out, "name", node->name);
+        // Every writer gives the toolbar folder a name of its own; the one held is never used.
+        Field(out, "name", IsToolbarFolder(node->kind) ? std::string() : node->name);
         Field(out, "url", node->url);
         Field(out, "feed", node->feedUrl);
         Field(out, "tags", node->mozillaTags);
         Field(out, "key", node->shortcutUrl);
         Field(out, "desc", node->description);
-        Field(out, "ie", node->IeKey());
         out += " dates=" + std::to_string(node->addDate) + '/' + std::to_string(node->lastVisit) +
                '/' + std::to_string(node->lastModified) + '\n';
         DescribeInto(out, *node, depth + 1);
+    }
+}
+
+void DescribeFileNamesInto(std::string& out, BookmarkNode& parent, int depth) {
+    for (BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
+        out.append(static_cast<size_t>(depth) * 2, ' ');
+        Field(out, "ie", node->IeKey());
+        out += '\n';
+        DescribeFileNamesInto(out, *node, depth + 1);
     }
 }
 
@@ -52,9 +61,15 @@ std::string Visible(const std::string& text) {
 
 }  // namespace
 
-std::string DescribeTree(BookmarkNode& root) {
+std::string DescribeTree(const BookmarkNode& root) {
     std::string out;
     DescribeInto(out, root, 0);
+    return out;
+}
+
+std::string DescribeFileNames(BookmarkNode& root) {
+    std::string out;
+    DescribeFileNamesInto(out, root, 0);
     return out;
 }
 
@@ -79,6 +94,11 @@ void RequireSame(std::string_view name, const std::string& expected, const std::
                  static_cast<int>(name.size()), name.data(), Visible(expected).c_str(),
                  Visible(actual).c_str());
     std::abort();
+}
+
+void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual) {
+    RequireSame("tree", DescribeTree(expected), DescribeTree(actual));
+    RequireSame("ienames", DescribeFileNames(expected), DescribeFileNames(actual));
 }
 
 }  // namespace fuzzing

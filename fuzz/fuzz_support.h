@@ -22,10 +22,18 @@ private:
     const BookmarkNode* root;
 };
 
-// Every attribute the formats keep, of every node below `root`, in child order; for the file
-// name, the one the node goes by (IeKey(), which trims `ieName`), whether stored or derived.
-// Sighting counts are left out: they count merges, which a written file has already done.
-std::string DescribeTree(BookmarkNode& root);
+// Every attribute the formats keep, of every node below `root`, in child order, but the file
+// name; no name for the toolbar folder, which every writer names itself. Sighting counts are
+// left out: they count merges, which a written file has already done.
+std::string DescribeTree(const BookmarkNode& root);
+
+// The file name (IeKey(), which trims `ieName`) every node below `root` goes by, whether stored
+// or derived from its name, in child order.
+std::string DescribeFileNames(BookmarkNode& root);
+
+// The properties "tree" (DescribeTree) and "ienames" (DescribeFileNames) of two trees that
+// must be the same.
+void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual);
 
 // True unless the property `name` is listed in the environment variable CORVONEST_FUZZ_SKIP
 // (names separated by commas): properties known to fail can be set aside while the search for

@@ -67,10 +67,14 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         out.append(static_cast<size_t>(depth) + 1, '\t');
         const bool folder = IsFolderKind(node->kind);
         out += folder ? "<folder" : "<link";
+        const size_t attributesStart = out.size();
 
+        // Trimmed as the reader trims a stored name: a name derived from a title with blanks
+        // around it would otherwise read back as another one.
         const std::string key = node->IeKey();
-        if (!key.empty()) {
-            AppendEscapedAttribute(out, "IENAME", key);
+        const std::string_view trimmedKey = Trim(key);
+        if (!trimmedKey.empty()) {
+            AppendEscapedAttribute(out, "IENAME", trimmedKey);
         }
         if (!node->url.empty()) {
             AppendEscapedAttribute(out, "HREF", node->url);
@@ -103,6 +107,9 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         }
 
         if (!folder) {
+            if (out.size() == attributesStart) {
+                out += ' ';  // "<link>" alone is no element to the reader
+            }
             out += '>';
             out += node->name;
             out += "</link>\n";

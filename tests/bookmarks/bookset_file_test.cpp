@@ -77,6 +77,32 @@ TEST(BooksetFileTest, DescriptionsKeepTheirTrailingWhiteSpace) {
     }
 }
 
+// Found by fuzzing: the writer made elements the reader took otherwise, so a second write
+// changed the file.
+TEST(BooksetFileTest, WhatTheWriterMakesOfOddNodesReadsBackTheSame) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string element;  // the element written for a link of that name and no address
+    } const kCases[] = {
+        {"a link with nothing at all", "", "\t<link ></link>\n"},
+        {"a name with blanks around it", " \tpadded\n",
+         "\t<link IENAME=\"padded\"> \tpadded\n</link>\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        BookmarkNode root;
+        Add(root, NodeKind::Link, c.name, "");
+        const std::string written = FormatBookset(root, "x");
+        EXPECT_NE(written.find(c.element), std::string::npos) << written;
+        BookmarkNode read;
+        ASSERT_TRUE(ParseBookset(written, read));
+        ASSERT_NE(read.FirstChild(), nullptr);
+        EXPECT_EQ(read.FirstChild()->name, c.name);
+        EXPECT_EQ(FormatBookset(read, "x"), written);
+    }
+}
+
 TEST(BooksetFileTest, NetscapeFileWithCrLfLinesWritesBackTheSameAfterTheBookset) {
     const std::string netscape =
         "<DL><p>\r\n"
