@@ -1,6 +1,8 @@
 // What the fuzz targets share: a run to read with, tree descriptions and the property checks.
 #include "fuzz_support.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,8 +31,11 @@ void DescribeInto(std::string& out, const BookmarkNode& parent, int depth) {
         Field(out, "tags", node->mozillaTags);
         Field(out, "key", node->shortcutUrl);
         Field(out, "desc", node->description);
-        out += " dates=" + std::to_string(node->addDate) + '/' + std::to_string(node->lastVisit) +
-               '/' + std::to_string(node->lastModified) + '\n';
+        // No format keeps a date of 0 or less: they all read back as 0.
+        for (int32_t date : {node->addDate, node->lastVisit, node->lastModified}) {
+            out += ' ' + std::to_string(std::max(date, 0));
+        }
+        out += '\n';
         DescribeInto(out, *node, depth + 1);
     }
 }
@@ -38,7 +43,8 @@ void DescribeInto(std::string& out, const BookmarkNode& parent, int depth) {
 void DescribeFileNamesInto(std::string& out, BookmarkNode& parent, int depth) {
     for (BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
         out.append(static_cast<size_t>(depth) * 2, ' ');
-        Field(out, "ie", node->IeKey());
+        // The Favorites writer names the toolbar folder itself.
+        Field(out, "ie", IsToolbarFolder(node->kind) ? std::string() : node->IeKey());
         out += '\n';
         DescribeFileNamesInto(out, *node, depth + 1);
     }

@@ -23,12 +23,12 @@ private:
 };
 
 // Every attribute the formats keep, of every node below `root`, in child order, but the file
-// name; no name for the toolbar folder, which every writer names itself. Sighting counts are
-// left out: they count merges, which a written file has already done.
+// name; no name for the toolbar folder, which every writer names itself, and dates below 0 as 0.
+// Sighting counts are left out: they count merges, which a written file has already done.
 std::string DescribeTree(const BookmarkNode& root);
 
 // The file name (IeKey(), which trims `ieName`) every node below `root` goes by, whether stored
-// or derived from its name, in child order.
+// or derived from its name, in child order; none for the toolbar folder, named by the writer.
 std::string DescribeFileNames(BookmarkNode& root);
 
 // The properties "tree" (DescribeTree) and "ienames" (DescribeFileNames) of two trees that

@@ -70,9 +70,14 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         const size_t attributesStart = out.size();
 
         // Trimmed as the reader trims a stored name: a name derived from a title with blanks
-        // around it would otherwise read back as another one.
+        // around it would otherwise read back as another one. A toolbar folder without one
+        // would read back with one derived from the title it is written with.
+        const bool toolbar = node->kind == NodeKind::ToolbarFolder;
         const std::string key = node->IeKey();
-        const std::string_view trimmedKey = Trim(key);
+        std::string_view trimmedKey = Trim(key);
+        if (toolbar && trimmedKey.empty()) {
+            trimmedKey = kToolbarFolderTitle;
+        }
         if (!trimmedKey.empty()) {
             AppendEscapedAttribute(out, "IENAME", trimmedKey);
         }
@@ -98,7 +103,7 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         if (!node->shortcutUrl.empty()) {
             AppendEscapedAttribute(out, "SHORTCUTURL", node->shortcutUrl);
         }
-        if (node->kind == NodeKind::ToolbarFolder) {
+        if (toolbar) {
             out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
         }
         node->mozillaTags.resize(TrimEnd(node->mozillaTags).size());
@@ -115,9 +120,7 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
             out += "</link>\n";
             continue;
         }
-        std::string_view name = node->kind == NodeKind::ToolbarFolder
-                                    ? kToolbarFolderTitle
-                                    : std::string_view(node->name);
+        std::string_view name = toolbar ? kToolbarFolderTitle : std::string_view(node->name);
         if (name.find('"') == std::string_view::npos) {
             AppendAttribute(out, "NAME", name);
         } else {
