@@ -126,13 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(second, read);  // settles the names the writer gives nodes in the tree itself
     BookmarkNode reread;
     Read(second, reread);
-    fuzzing::RequireSameTree(read, reread);
+    fuzzing::RequireSameTree(read, reread, true);
 
     const std::string third = FreshFolder("third");
     Write(third, reread);
     BookmarkNode last;
     Read(third, last);
-    fuzzing::RequireSameTree(reread, last);
+    fuzzing::RequireSameTree(reread, last, true);
     fuzzing::RequireSame("bytes", Listing(second), Listing(third));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace fuzzing {
 
@@ -20,34 +21,43 @@ void Field(std::string& out, const char* label, const std::string& value) {
     out += value;
 }
 
-void DescribeInto(std::string& out, const BookmarkNode& parent, int depth) {
-    for (const BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
-        out.append(static_cast<size_t>(depth) * 2, ' ');
-        out += std::to_string(static_cast<int>(node->kind));
-        // Every writer gives the toolbar folder a name of its own; the one held is never used.
-        Field(out, "name", IsToolbarFolder(node->kind) ? std::string() : node->name);
-        Field(out, "url", node->url);
-        Field(out, "feed", node->feedUrl);
-        Field(out, "tags", node->mozillaTags);
-        Field(out, "key", node->shortcutUrl);
-        Field(out, "desc", node->description);
-        // No format keeps a date of 0 or less: they all read back as 0.
-        for (int32_t date : {node->addDate, node->lastVisit, node->lastModified}) {
-            out += ' ' + std::to_string(std::max(date, 0));
+// Each node on a line of its own, its children's lines below it, indented; with `anyOrder`,
+// siblings sorted by their whole description, so that a folder read in another order compares
+// equal.
+std::string Describe(BookmarkNode& parent, int depth, bool fileNames, bool anyOrder) {
+    std::vector<std::string> children;
+    for (BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
+        std::string out(static_cast<size_t>(depth) * 2, ' ');
+        const bool toolbar = IsToolbarFolder(node->kind);
+        if (fileNames) {
+            // The Favorites writer names the toolbar folder itself.
+            Field(out, "ie", toolbar ? std::string() : node->IeKey());
+        } else {
+            out += std::to_string(static_cast<int>(node->kind));
+            // Every writer gives the toolbar folder a name of its own; the one held is unused.
+            Field(out, "name", toolbar ? std::string() : node->name);
+            Field(out, "url", node->url);
+            Field(out, "feed", node->feedUrl);
+            Field(out, "tags", node->mozillaTags);
+            Field(out, "key", node->shortcutUrl);
+            Field(out, "desc", node->description);
+            // No format keeps a date of 0 or less: they all read back as 0.
+            for (int32_t date : {node->addDate, node->lastVisit, node->lastModified}) {
+                out += ' ' + std::to_string(std::max(date, 0));
+            }
         }
         out += '\n';
-        DescribeInto(out, *node, depth + 1);
+        out += Describe(*node, depth + 1, fileNames, anyOrder);
+        children.push_back(std::move(out));
     }
-}
-
-void DescribeFileNamesInto(std::string& out, BookmarkNode& parent, int depth) {
-    for (BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
-        out.append(static_cast<size_t>(depth) * 2, ' ');
-        // The Favorites writer names the toolbar folder itself.
-        Field(out, "ie", IsToolbarFolder(node->kind) ? std::string() : node->IeKey());
-        out += '\n';
-        DescribeFileNamesInto(out, *node, depth + 1);
+    if (anyOrder) {
+        std::sort(children.begin(), children.end());
     }
+    std::string all;
+    for (const std::string& child : children) {
+        all += child;
+    }
+    return all;
 }
 
 // `text` with every byte outside printable ASCII as \xNN, so that a report shows what differs.
@@ -67,16 +77,12 @@ std::string Visible(const std::string& text) {
 
 }  // namespace
 
-std::string DescribeTree(const BookmarkNode& root) {
-    std::string out;
-    DescribeInto(out, root, 0);
-    return out;
+std::string DescribeTree(BookmarkNode& root, bool anyOrder) {
+    return Describe(root, 0, false, anyOrder);
 }
 
-std::string DescribeFileNames(BookmarkNode& root) {
-    std::string out;
-    DescribeFileNamesInto(out, root, 0);
-    return out;
+std::string DescribeFileNames(BookmarkNode& root, bool anyOrder) {
+    return Describe(root, 0, true, anyOrder);
 }
 
 bool Checked(std::string_view name) {
@@ -102,9 +108,10 @@ void RequireSame(std::string_view name, const std::string& expected, const std::
     std::abort();
 }
 
-void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual) {
-    RequireSame("tree", DescribeTree(expected), DescribeTree(actual));
-    RequireSame("ienames", DescribeFileNames(expected), DescribeFileNames(actual));
+void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual, bool anyOrder) {
+    RequireSame("tree", DescribeTree(expected, anyOrder), DescribeTree(actual, anyOrder));
+    RequireSame("ienames", DescribeFileNames(expected, anyOrder),
+                DescribeFileNames(actual, anyOrder));
 }
 
 }  // namespace fuzzing

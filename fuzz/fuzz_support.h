@@ -22,18 +22,19 @@ private:
     const BookmarkNode* root;
 };
 
-// Every attribute the formats keep, of every node below `root`, in child order, but the file
-// name; no name for the toolbar folder, which every writer names itself, and dates below 0 as 0.
-// Sighting counts are left out: they count merges, which a written file has already done.
-std::string DescribeTree(const BookmarkNode& root);
+// Every attribute the formats keep, of every node below `root`, in child order (in any order,
+// sorted, with `anyOrder`), but the file name; no name for the toolbar folder, which every
+// writer names itself, and dates below 0 as 0. Sighting counts are left out: they count merges,
+// which a written file has already done. Non-const: IeKey() trims `ieName`.
+std::string DescribeTree(BookmarkNode& root, bool anyOrder = false);
 
-// The file name (IeKey(), which trims `ieName`) every node below `root` goes by, whether stored
-// or derived from its name, in child order; none for the toolbar folder, named by the writer.
-std::string DescribeFileNames(BookmarkNode& root);
+// The file name (IeKey()) every node below `root` goes by, whether stored or derived from its
+// name; none for the toolbar folder, which the Favorites writer names itself.
+std::string DescribeFileNames(BookmarkNode& root, bool anyOrder = false);
 
 // The properties "tree" (DescribeTree) and "ienames" (DescribeFileNames) of two trees that
-// must be the same.
-void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual);
+// must be the same; a Favorites folder has no order, so its trees compare with `anyOrder`.
+void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual, bool anyOrder = false);
 
 // True unless the property `name` is listed in the environment variable CORVONEST_FUZZ_SKIP
 // (names separated by commas): properties known to fail can be set aside while the search for
