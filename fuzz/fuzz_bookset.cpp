@@ -1,5 +1,6 @@
 // Fuzz target: the Bookset file. Whatever the reader makes of a text, writing it and reading it
-// back gives the same tree, and writing that again gives the same bytes.
+// back gives the same tree, writing that again gives the same bytes, and from then on the file
+// stays as it is.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -16,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BookmarkNode reread;
     ParseBookset(written, reread);
     fuzzing::RequireSameTree(read, reread);
-    fuzzing::RequireSame("bytes", written, FormatBookset(reread, "Fuzz"));
+    const std::string rewritten = FormatBookset(reread, "Fuzz");
+    fuzzing::RequireSame("bytes", written, rewritten);
+    // A file the program wrote itself reads and writes back unchanged.
+    BookmarkNode settled;
+    ParseBookset(rewritten, settled);
+    fuzzing::RequireSame("settled", rewritten, FormatBookset(settled, "Fuzz"));
     return 0;
 }

@@ -1,5 +1,6 @@
 // Fuzz target: the Netscape bookmark file. Whatever the reader makes of a file, writing it and
-// reading it back gives the same tree, and writing that again gives the same bytes.
+// reading it back gives the same tree, writing that again gives the same bytes, and from then on
+// the file stays as it is.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BookmarkNode reread;
     Read(written, reread);
     fuzzing::RequireSameTree(read, reread);
-    fuzzing::RequireSame("bytes", written, FormatNetscape(reread));
+    const std::string rewritten = FormatNetscape(reread);
+    fuzzing::RequireSame("bytes", written, rewritten);
+    // A file the program wrote itself reads and writes back unchanged.
+    BookmarkNode settled;
+    Read(rewritten, settled);
+    fuzzing::RequireSame("settled", rewritten, FormatNetscape(settled));
     return 0;
 }

@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BookmarkNode reread;
     ParseBookset(written, reread);
     fuzzing::RequireSameTree(read, reread);
-    fuzzing::RequireSame("bytes", written, FormatBookset(reread, "Default"));
+    const std::string rewritten = FormatBookset(reread, "Default");
+    fuzzing::RequireSame("bytes", written, rewritten);
+    BookmarkNode settled;
+    ParseBookset(rewritten, settled);
+    fuzzing::RequireSame("settled", rewritten, FormatBookset(settled, "Default"));
     return 0;
 }

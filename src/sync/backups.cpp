@@ -143,10 +143,10 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
     }
     if (kind == 1) {
         StagingFolder staging(folder);
-        const std::string copy = JoinPath(staging.Path(), "copy");
         if (staging.Path().empty()) {
             return false;
         }
+        const std::string copy = JoinPath(staging.Path(), "copy");
         CopyFolderTree(source, copy);
         return IsRealFolder(copy) && RenameToFreeName(copy, FreeTarget(folder, stamp, ""));
     }

@@ -106,9 +106,10 @@ const char* FailedStage(CURL* handle, CURLcode result, bool secure) {
 // Where one transfer puts what arrives.
 struct wxHTTPBuilder::Transfer {
     CURL* handle = nullptr;
-    std::string* body = nullptr;                            // one of these
-    int file = -1;                                          //
-    const wxHTTPBuilder::BodyConsumer* consumer = nullptr;  //
+    // Where the body goes: one of these three.
+    std::string* body = nullptr;
+    int file = -1;
+    const wxHTTPBuilder::BodyConsumer* consumer = nullptr;
     bool writeFailed = false;
     size_t maxBodyBytes = wxHTTPBuilder::kDefaultMaxBodyBytes;
     size_t bodyBytes = 0;
