@@ -1,6 +1,7 @@
 // Fuzz target: the Favorites folder. The input describes files, written into a folder and read;
 // the tree is written into a second folder and read back, and once more into a third: the trees
-// read are the same, and the second and third folders hold the same files, byte for byte.
+// read are the same, and the second and third folders hold the same files, byte for byte. From
+// then on, a fourth write gives the third folder again.
 //
 // Input: records separated by NUL bytes, each a relative path, a line feed and the file's content;
 // a path ending in "/" makes a folder. Components "", "." and ".." are dropped.
@@ -130,9 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string third = FreshFolder("third");
     Write(third, reread);
-    BookmarkNode last;
-    Read(third, last);
-    fuzzing::RequireSameTree(reread, last, true);
-    fuzzing::RequireSame("bytes", Listing(second), Listing(third));
+    BookmarkNode rereadAgain;
+    Read(third, rereadAgain);
+    fuzzing::RequireSameTree(reread, rereadAgain, true);
+    const std::string thirdListing = Listing(third);
+    fuzzing::RequireSame("bytes", Listing(second), thirdListing);
+
+    // Folders the program wrote itself read and write back unchanged.
+    const std::string fourth = FreshFolder("fourth");
+    Write(fourth, rereadAgain);
+    fuzzing::RequireSame("settled", thirdListing, Listing(fourth));
     return 0;
 }
