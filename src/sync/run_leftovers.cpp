@@ -10,7 +10,8 @@
 void RemoveRunLeftovers(const std::string& booksetPath, const std::string& backupFolder,
                         const std::vector<SyncSource>& sources) {
     const auto runStart = std::chrono::system_clock::now();
-    RemoveStaleTemporaries(FolderOf(booksetPath), runStart);
+    // The profile folder with the folders the program keeps in it.
+    RemoveStaleTemporaries(FolderOf(booksetPath), runStart, 1);
     // Copies are built in the source folders; what lies below a finished copy was complete.
     RemoveStaleTemporaries(backupFolder, runStart, 1);
     for (const SyncSource& source : sources) {

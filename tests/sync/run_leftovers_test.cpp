@@ -38,6 +38,7 @@ protected:
 
     static constexpr const char* kInRunFolders[] = {
         "profile/.corvonest-a1B2c3",
+        "profile/Records/.corvonest-a1B2c3",
         "profile/Backup/.corvonest-a1B2c3",
         "profile/Backup/Firefox/.corvonest-a1B2c3",
         "firefox/.corvonest-a1B2c3",
@@ -49,7 +50,7 @@ protected:
         ".corvonest-a1B2c3",              // above every folder of the run
         "firefox/sub/.corvonest-a1B2c3",  // below a bookmark file's folder
         "profile/Backup/Firefox/2024-01-01 09-00-00 AM/.corvonest-a1B2c3",  // in a finished copy
-        "profile/other/.corvonest-a1B2c3",
+        "profile/Records/deeper/.corvonest-a1B2c3",
     };
 
     TempFolder folder;
