@@ -15,8 +15,6 @@
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bookmarks/favorites_folder.h"
 #include "fuzz_support.h"
 #include "platform/file_system.h"
@@ -27,14 +25,8 @@ constexpr size_t kMaxRecords = 64;
 constexpr size_t kMaxDepth = 6;
 constexpr size_t kMaxComponent = 200;
 
-// A folder of this process's own, holding the three folders of one input at a time.
 const std::string& WorkFolder() {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz-favorites-XXXXXX";
-        return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }();
-    return folder;
+    return fuzzing::WorkFolder("favorites");
 }
 
 std::string FreshFolder(const char* name) {

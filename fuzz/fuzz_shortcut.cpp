@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "bookmarks/favorites_folder.h"
 #include "fuzz_support.h"
 #include "platform/file_system.h"
@@ -15,14 +13,8 @@
 
 namespace {
 
-// A folder of this process's own for the shortcut files, removed when the process ends.
 const std::string& WorkFolder() {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz-shortcut-XXXXXX";
-        return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }();
-    return folder;
+    return fuzzing::WorkFolder("shortcut");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace fuzzing {
@@ -83,6 +85,24 @@ std::string DescribeTree(BookmarkNode& root, bool anyOrder) {
 
 std::string DescribeFileNames(BookmarkNode& root, bool anyOrder) {
     return Describe(root, 0, true, anyOrder);
+}
+
+const std::string& WorkFolder(const char* target) {
+    // Removes the folder when the process ends, whatever the input was.
+    struct Folder {
+        std::string path;
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder = [target] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base && *base ? base : "/tmp") + "/fuzz-" + target + "-XXXXXX";
+        return Folder{mkdtemp(pattern.data()) != nullptr ? pattern : std::string()};
+    }();
+    return folder.path;
 }
 
 bool Checked(std::string_view name) {

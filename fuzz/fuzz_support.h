@@ -36,6 +36,11 @@ std::string DescribeFileNames(BookmarkNode& root, bool anyOrder = false);
 // must be the same; a Favorites folder has no order, so its trees compare with `anyOrder`.
 void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual, bool anyOrder = false);
 
+// A folder of this process's own below $TMPDIR (else /tmp) for the files of one input at a
+// time, named after `target`; removed when the process ends normally. Empty when it could not
+// be made.
+const std::string& WorkFolder(const char* target);
+
 // True unless the property `name` is listed in the environment variable CORVONEST_FUZZ_SKIP
 // (names separated by commas): properties known to fail can be set aside while the search for
 // crashes goes on.
