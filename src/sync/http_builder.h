@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
     // Seconds without any progress (connecting, sending or receiving) after which a request
     // fails, unless SetTimeout() says otherwise.
     static constexpr long kDefaultTimeoutSeconds = 60;
+
+    // The longest response body a request takes, unless SetMaxBodySize() says otherwise.
+    static constexpr size_t kDefaultMaxBodyBytes = size_t{256} << 20;
+
+    // Takes one piece of a response body as it arrives; false refuses the rest.
+    using BodyConsumer = std::function<bool(std::string_view piece)>;
 
     wxHTTPBuilder();
     wxHTTPBuilder(const wxHTTPBuilder&) = delete;
@@ -46,6 +53,10 @@ public:
     // Seconds without progress before a request fails; 0 or less restores the default.
     void SetTimeout(long seconds);
 
+    // A response body longer than `bytes` fails the request as soon as it shows: when its length
+    // is announced, or once that much arrived. 0 restores the default.
+    void SetMaxBodySize(size_t bytes);
+
     // PEM file of the certificate authorities that https servers are checked against, instead
     // of the system's; empty for the system's.
     void SetCertificateAuthorities(const std::string& path);
@@ -59,6 +70,11 @@ public:
     // symbolic link is not followed). After a status of 400 or more the file is left empty.
     bool SendToFile(const std::string& url, const std::string& path);
 
+    // As Send(), handing the body to `consume` piece by piece as it arrives, nothing of it kept.
+    // Pieces of an error page (a status of 400 or more) are not handed on. When `consume`
+    // refuses a piece the request fails at once ("Receiving Response").
+    bool SendToConsumer(const std::string& url, const BodyConsumer& consume);
+
     // The status code of the last response, 0 when none arrived.
     int GetStatusCode() const { return statusCode; }
 
@@ -67,8 +83,8 @@ public:
     std::string GetStatusText() const;
 
     // Why the last request failed before or while its response arrived: "Parsing URL",
-    // "Resolving host name", "Connecting to server", "Sending Request", "Receiving Response" or
-    // "Aborted". Empty after a success and after a failure by status.
+    // "Resolving host name", "Connecting to server", "Sending Request", "Receiving Response",
+    // "Response too large" or "Aborted". Empty after a success and after a failure by status.
     const std::string& GetErrorDescription() const { return errorDescription; }
 
     // Makes the running request, and every later one, fail as soon as possible. Any thread.
@@ -91,6 +107,7 @@ private:
     std::string proxyPassword;
     std::string proxyExceptions;
     long timeoutSeconds = kDefaultTimeoutSeconds;
+    size_t maxBodyBytes = kDefaultMaxBodyBytes;
     std::string certificateAuthorities;
     std::atomic<bool> aborted{false};
 

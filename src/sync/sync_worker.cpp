@@ -15,6 +15,7 @@
 #include "platform/translation.h"
 #include "sync/backups.h"
 #include "sync/browser_check.h"
+#include "sync/run_leftovers.h"
 #include "sync/source_record.h"
 
 namespace {
@@ -132,6 +133,7 @@ void SyncWorker::Run() {
     if (!BrowsersClosed()) {
         return;
     }
+    RemoveRunLeftovers(booksetPath, backupFolder, sources);
     tree = std::make_unique<BookmarkNode>();
     Log(LocalTime("------------ %m/%d/%Y %I:%M %p ------------"));
     Log(runName + " started.");
