@@ -2,6 +2,7 @@
 #include "bookmarks/bookmark_files.h"
 
 #include "bookmarks/bookset_file.h"
+#include "bookmarks/chromium_file.h"
 #include "bookmarks/favorites_folder.h"
 #include "bookmarks/netscape_file.h"
 #include "platform/file_system.h"
@@ -17,6 +18,13 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
     }
     if (kind == source_kind::kBookset) {
         return ReadBooksetFile(path, root);
+    }
+    if (kind == source_kind::kChromium) {
+        if (!ReadChromiumFile(path, root, run)) {
+            return false;
+        }
+        CountUnholdableAsSeen(root);
+        return true;
     }
     if (!IsNetscapeKind(kind)) {
         return false;
@@ -44,6 +52,9 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
     }
     if (kind == source_kind::kBookset) {
         return SaveBookset(path, *root, booksetName);
+    }
+    if (kind == source_kind::kChromium) {
+        return SaveChromiumFile(path, *root);
     }
     if (!IsNetscapeKind(kind)) {
         return false;

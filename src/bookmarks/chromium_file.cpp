@@ -1,0 +1,1265 @@
+// The Bookmarks file of the Chromium family: a JSON reader and writer.
+#include "bookmarks/chromium_file.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "bookmarks/bookmark_merge.h"
+#include "bookmarks/bookmark_node.h"
+#include "bookmarks/bookmark_run.h"
+#include "bookmarks/bookmark_text.h"
+#include "platform/ascii_text.h"
+#include "platform/file_system.h"
+
+namespace {
+
+using Json = rapidjson::Value;
+
+// The browser's JSON reader gives up on deeper nesting and then starts without bookmarks.
+constexpr int kMaxJsonDepth = 200;
+// Folder levels below a root that the writer nests: two JSON levels each, below the three of
+// the file's top, with room for meta_info. Deeper folders hand their content to the deepest one.
+constexpr int kMaxWrittenFolderLevels = 90;
+static_assert(3 + 2 * kMaxWrittenFolderLevels + 4 < kMaxJsonDepth);
+static_assert(kMaxJsonDepth / 2 < kMaxFolderDepth, "a file read never nests past the tree's limit");
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t kEpochDelta = 11644473600;
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
+
+// What a new file holds: the roots as the browser makes them, with the UUIDs it gives them.
+struct RootDefault {
+    std::string_view key, id, name, guid;
+};
+constexpr RootDefault kRoots[] = {
+    {"bookmark_bar", "1", "Bookmarks bar", "0bc5d13f-2cba-5d74-951f-3f233fe6c908"},
+    {"other", "2", "Other bookmarks", "82b081ec-3dd3-529c-8475-ab6c344590dd"},
+    {"synced", "3", "Mobile bookmarks", "4cf2e351-0e85-532b-bb37-df045d8f8d0f"},
+};
+enum RootIndex { kBar = 0, kOther = 1, kSynced = 2 };
+
+std::string_view View(const Json& value) {
+    return {value.GetString(), value.GetStringLength()};
+}
+
+const Json* Member(const Json& object, std::string_view key) {
+    for (const auto& member : object.GetObject()) {
+        if (View(member.name) == key) {
+            return &member.value;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Text -------------------------------------------------------------------------------------
+
+// Decodes the UTF-8 sequence at `at` (moved past it); false for a byte that starts no valid
+// sequence (overlong forms, surrogates and values past U+10FFFF included), `at` then moved by one.
+bool DecodeUtf8(std::string_view text, size_t& at, uint32_t& codePoint) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        codePoint = lead;
+        ++at;
+        return true;
+    }
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) {
+        ++at;
+        return false;
+    }
+    uint32_t value = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            ++at;
+            return false;
+        }
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        ++at;
+        return false;
+    }
+    codePoint = value;
+    at += length;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    uint32_t codePoint;
+    for (size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+        } else if (!DecodeUtf8(text, at, codePoint)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `text` with every invalid UTF-8 byte replaced by U+FFFD, as the browser's JSON writer does.
+std::string ValidUtf8(std::string_view text) {
+    if (IsValidUtf8(text)) {
+        return std::string(text);
+    }
+    std::string valid;
+    uint32_t codePoint;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        if (DecodeUtf8(text, at, codePoint)) {
+            valid.append(text, start, at - start);
+        } else {
+            valid += "\xEF\xBF\xBD";
+        }
+    }
+    return valid;
+}
+
+// Appends `text` (valid UTF-8) as a JSON string the way the browser writes it: the short escapes,
+// "<" and the line and paragraph separators as \u escapes, other control characters as \u00XX.
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    size_t plain = 0;
+    const auto flush = [&](size_t upTo) { out.append(text, plain, upTo - plain); };
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const char* escape = nullptr;
+        switch (c) {
+            case '"':
+                escape = "\\\"";
+                break;
+            case '\\':
+                escape = "\\\\";
+                break;
+            case '\b':
+                escape = "\\b";
+                break;
+            case '\f':
+                escape = "\\f";
+                break;
+            case '\n':
+                escape = "\\n";
+                break;
+            case '\r':
+                escape = "\\r";
+                break;
+            case '\t':
+                escape = "\\t";
+                break;
+            case '<':
+                escape = "\\u003C";
+                break;
+            default:
+                break;
+        }
+        if (escape != nullptr) {
+            flush(at);
+            out += escape;
+            plain = at + 1;
+        } else if (c < 0x20) {
+            flush(at);
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04X", c);
+            out += code;
+            plain = at + 1;
+        } else if (c == 0xE2 && at + 2 < text.size() && text[at + 1] == '\x80' &&
+                   (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')) {
+            flush(at);
+            out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            at += 2;
+            plain = at + 1;
+        }
+    }
+    flush(text.size());
+    out += '"';
+}
+
+void AppendIndent(std::string& out, int level) {
+    out.append(static_cast<size_t>(level) * 3, ' ');
+}
+
+void AppendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// Appends `value` as the browser's pretty printer does: three blanks per level, members one a
+// line, arrays inline ("[ {", "}, {", "} ]"), an empty array as "[  ]". `level` is the
+// indentation of the line the value starts on.
+void AppendValue(std::string& out, const Json& value, int level) {
+    switch (value.GetType()) {
+        case rapidjson::kNullType:
+            out += "null";
+            break;
+        case rapidjson::kFalseType:
+            out += "false";
+            break;
+        case rapidjson::kTrueType:
+            out += "true";
+            break;
+        case rapidjson::kStringType:
+            AppendJsonString(out, View(value));
+            break;
+        case rapidjson::kNumberType:
+            if (value.IsInt64()) {
+                AppendNumber(out, value.GetInt64());
+            } else if (value.IsUint64()) {
+                out += std::to_string(value.GetUint64());
+            } else {
+                rapidjson::StringBuffer buffer;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                writer.Double(value.GetDouble());
+                out += buffer.GetString();
+            }
+            break;
+        case rapidjson::kArrayType: {
+            if (value.Empty()) {
+                out += "[  ]";
+                break;
+            }
+            out += "[ ";
+            bool first = true;
+            for (const Json& element : value.GetArray()) {
+                out += first ? "" : ", ";
+                first = false;
+                AppendValue(out, element, level);
+            }
+            out += " ]";
+            break;
+        }
+        case rapidjson::kObjectType: {
+            out += '{';
+            bool first = true;
+            for (const auto& member : value.GetObject()) {
+                out += first ? "\n" : ",\n";
+                first = false;
+                AppendIndent(out, level + 1);
+                AppendJsonString(out, View(member.name));
+                out += ": ";
+                AppendValue(out, member.value, level + 1);
+            }
+            out += '\n';
+            AppendIndent(out, level);
+            out += '}';
+            break;
+        }
+    }
+}
+
+// ---- Addresses --------------------------------------------------------------------------------
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A dotted quad of four decimal numbers up to 255.
+bool IsIpv4(std::string_view host) {
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = host.find('.');
+        const std::string_view number = host.substr(0, dot);
+        if (!AllDigits(number) || number.size() > 3 || std::stoi(std::string(number)) > 255 ||
+            (part < 3) == (dot == std::string_view::npos)) {
+            return false;
+        }
+        host = dot == std::string_view::npos ? "" : host.substr(dot + 1);
+    }
+    return true;
+}
+
+// The authority of a web address (what follows "//"), held to what the browser surely accepts:
+// an optional user part, a host of ASCII letters, digits, "-", "_" and dots (an IPv4 address
+// when it ends in a number, or an IPv6 address in brackets), and an optional port.
+bool IsPlainAuthority(std::string_view rest) {
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+    const size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view host = authority;
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        host = authority.substr(0, close + 1);
+        port = authority.substr(close + 1);
+        if (!port.empty() && !port.starts_with(':')) {
+            return false;
+        }
+        const std::string_view inside = host.substr(1, host.size() - 2);
+        if (inside.empty() || inside.find(':') == std::string_view::npos ||
+            inside.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos) {
+            return false;
+        }
+    } else {
+        const size_t colon = authority.rfind(':');
+        if (colon != std::string_view::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon);
+        }
+        if (host.empty()) {
+            return false;
+        }
+        for (char c : host) {
+            if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '-' && c != '_' && c != '.') {
+                return false;
+            }
+        }
+        std::string_view trimmed = host;
+        if (trimmed.ends_with('.')) {
+            trimmed.remove_suffix(1);
+        }
+        const std::string_view lastLabel = trimmed.substr(trimmed.rfind('.') + 1);
+        const bool endsInNumber = AllDigits(lastLabel) || StartsWithIgnoringCase(lastLabel, "0x");
+        if (trimmed.empty() || (endsInNumber && !IsIpv4(trimmed))) {
+            return false;
+        }
+    }
+    if (!port.empty()) {
+        port.remove_prefix(1);
+        if (!port.empty() &&
+            (!AllDigits(port) || port.size() > 5 || std::stoi(std::string(port)) > 65535)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- The file's nodes -------------------------------------------------------------------------
+
+// One element of a children list, as the browser sees it.
+struct NodeView {
+    enum class Type { Skipped, Url, Folder };
+    Type type = Type::Skipped;
+    const Json* object = nullptr;
+    const Json* id = nullptr;  // the id member, any type
+    std::string_view name;
+    std::string_view url;
+    const Json* children = nullptr;
+    std::string_view dateAdded, dateLastUsed, dateModified;
+};
+
+std::string_view StringMember(const Json& value) {
+    return value.IsString() ? View(value) : std::string_view();
+}
+
+// Elements the browser drops on loading (no object, an unknown type, a link without an address
+// text, a folder without a children list) are Skipped.
+NodeView ViewNode(const Json& value) {
+    NodeView view;
+    if (!value.IsObject()) {
+        return view;
+    }
+    const Json* type = nullptr;
+    const Json* url = nullptr;
+    for (const auto& member : value.GetObject()) {
+        const std::string_view key = View(member.name);
+        if (key == "type") {
+            type = &member.value;
+        } else if (key == "id") {
+            view.id = &member.value;
+        } else if (key == "name") {
+            view.name = StringMember(member.value);
+        } else if (key == "url") {
+            url = &member.value;
+        } else if (key == "children") {
+            view.children = &member.value;
+        } else if (key == "date_added") {
+            view.dateAdded = StringMember(member.value);
+        } else if (key == "date_last_used") {
+            view.dateLastUsed = StringMember(member.value);
+        } else if (key == "date_modified") {
+            view.dateModified = StringMember(member.value);
+        }
+    }
+    if (type == nullptr || !type->IsString()) {
+        return view;
+    }
+    view.object = &value;
+    if (View(*type) == "url" && url != nullptr && url->IsString()) {
+        view.type = NodeView::Type::Url;
+        view.url = View(*url);
+    } else if (View(*type) == "folder" && view.children != nullptr && view.children->IsArray()) {
+        view.type = NodeView::Type::Folder;
+    }
+    return view;
+}
+
+std::string_view IdText(const NodeView& view) {
+    return view.id != nullptr && view.id->IsString() ? View(*view.id) : std::string_view();
+}
+
+// A positive decimal id, as the browser accepts it; 0 otherwise.
+int64_t ParseId(std::string_view text) {
+    int64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return error == std::errc() && end == text.data() + text.size() && id > 0 ? id : 0;
+}
+
+// The MD5 (and, when asked, SHA-256) of the nodes: for each in pre-order its id, its title in
+// UTF-16 little-endian code units, "url" or "folder", and a link's address.
+class Checksums {
+public:
+    explicit Checksums(bool withSha256)
+        : md5(EVP_MD_CTX_new()), sha256(withSha256 ? EVP_MD_CTX_new() : nullptr) {
+        EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+        if (sha256 != nullptr) {
+            EVP_DigestInit_ex(sha256, EVP_sha256(), nullptr);
+        }
+    }
+    Checksums(const Checksums&) = delete;
+    Checksums& operator=(const Checksums&) = delete;
+    ~Checksums() {
+        EVP_MD_CTX_free(md5);
+        EVP_MD_CTX_free(sha256);
+    }
+
+    void AddNode(std::string_view id, std::string_view title, bool isUrl, std::string_view url) {
+        buffer += id;
+        AppendUtf16(title);
+        if (isUrl) {
+            buffer += "url";
+            buffer += url;
+        } else {
+            buffer += "folder";
+        }
+        // Hashing in large pieces: a digest update per small text costs more than the hashing.
+        if (buffer.size() >= kFlushSize) {
+            Flush();
+        }
+    }
+
+    std::string Md5() { return Finish(md5); }
+    std::string Sha256() { return sha256 != nullptr ? Finish(sha256) : std::string(); }
+
+private:
+    static constexpr size_t kFlushSize = 1 << 16;
+
+    void AppendUtf16(std::string_view title) {
+        const auto unit = [this](uint32_t value) {
+            buffer += static_cast<char>(value & 0xFF);
+            buffer += static_cast<char>(value >> 8);
+        };
+        uint32_t codePoint = 0;
+        for (size_t at = 0; at < title.size();) {
+            if (!DecodeUtf8(title, at, codePoint)) {
+                codePoint = 0xFFFD;
+            }
+            if (codePoint < 0x10000) {
+                unit(codePoint);
+            } else {
+                codePoint -= 0x10000;
+                unit(0xD800 + (codePoint >> 10));
+                unit(0xDC00 + (codePoint & 0x3FF));
+            }
+        }
+    }
+
+    void Flush() {
+        EVP_DigestUpdate(md5, buffer.data(), buffer.size());
+        if (sha256 != nullptr) {
+            EVP_DigestUpdate(sha256, buffer.data(), buffer.size());
+        }
+        buffer.clear();
+    }
+
+    std::string Finish(EVP_MD_CTX* context) {
+        Flush();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context, digest, &length);
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned int i = 0; i < length; ++i) {
+            hex += kHex[digest[i] >> 4];
+            hex += kHex[digest[i] & 0xF];
+        }
+        return hex;
+    }
+
+    EVP_MD_CTX* md5;
+    EVP_MD_CTX* sha256;
+    std::string buffer;
+};
+
+void AddToChecksums(const Json& children, Checksums& sums) {
+    for (const Json& element : children.GetArray()) {
+        const NodeView view = ViewNode(element);
+        if (view.type == NodeView::Type::Skipped) {
+            continue;
+        }
+        sums.AddNode(IdText(view), view.name, view.type == NodeView::Type::Url, view.url);
+        if (view.type == NodeView::Type::Folder) {
+            AddToChecksums(*view.children, sums);
+        }
+    }
+}
+
+// True when `value` nests no deeper than `limit` levels; iterative, as the input is hostile.
+bool NestsWithin(const Json& value, int limit) {
+    std::vector<std::pair<const Json*, int>> pending = {{&value, 1}};
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limit) {
+            return false;
+        }
+        if (current->IsObject()) {
+            for (const auto& member : current->GetObject()) {
+                pending.emplace_back(&member.value, depth + 1);
+            }
+        } else if (current->IsArray()) {
+            for (const Json& element : current->GetArray()) {
+                pending.emplace_back(&element, depth + 1);
+            }
+        }
+    }
+    return true;
+}
+
+// A parsed Bookmarks file that the browser would load as it stands.
+struct BookmarksFile {
+    rapidjson::Document document;
+    NodeView roots[3];
+    bool hasSha256 = false;
+};
+
+bool Load(std::string_view text, BookmarksFile& file) {
+    rapidjson::Document& document = file.document;
+    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
+                   rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject() || !NestsWithin(document, kMaxJsonDepth)) {
+        return false;
+    }
+    const Json* version = Member(document, "version");
+    const Json* roots = Member(document, "roots");
+    if (version == nullptr || !version->IsInt() || version->GetInt() != 1 || roots == nullptr ||
+        !roots->IsObject()) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Json* root = Member(*roots, kRoots[i].key);
+        file.roots[i] = root != nullptr ? ViewNode(*root) : NodeView();
+        if (file.roots[i].type != NodeView::Type::Folder) {
+            return false;
+        }
+    }
+    const Json* md5 = Member(document, "checksum");
+    const Json* sha256 = Member(document, "checksum_sha256");
+    file.hasSha256 = sha256 != nullptr;
+    if (md5 == nullptr && sha256 == nullptr) {
+        return true;
+    }
+    Checksums sums(sha256 != nullptr);
+    for (const NodeView& root : file.roots) {
+        sums.AddNode(IdText(root), root.name, false, "");
+        AddToChecksums(*root.children, sums);
+    }
+    const auto matches = [](const Json* stored, const std::string& computed) {
+        return stored == nullptr ||
+               (stored->IsString() && EqualsIgnoringCase(View(*stored), computed));
+    };
+    return matches(md5, sums.Md5()) && matches(sha256, sums.Sha256());
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+class TreeReader {
+public:
+    explicit TreeReader(const BookmarkRun& run) : run(run) {}
+
+    // Merges the node `view` into `parent` as a node of `kind`; the merged node.
+    BookmarkNode* Merge(const NodeView& view, NodeKind kind, BookmarkNode& parent) {
+        scratch.Reset();
+        scratch.kind = kind;
+        AppendEscapedText(scratch.name, view.name);
+        scratch.addDate = internal::SecondsFromChromiumTime(view.dateAdded);
+        scratch.lastVisit = internal::SecondsFromChromiumTime(view.dateLastUsed);
+        if (kind == NodeKind::NewLink) {
+            scratch.url.assign(view.url);
+        } else {
+            scratch.lastModified = internal::SecondsFromChromiumTime(view.dateModified);
+        }
+        return MergeChild(parent, scratch);
+    }
+
+    // Merges the children list into `parent`; false when the run was asked to stop.
+    bool MergeChildren(const Json& children, BookmarkNode& parent) {
+        for (const Json& element : children.GetArray()) {
+            if (run.StopRequested()) {
+                return false;
+            }
+            const NodeView view = ViewNode(element);
+            if (view.type == NodeView::Type::Url) {
+                // The browser drops such a link when it loads the file: it has no such bookmark.
+                if (internal::IsChromiumUrl(view.url)) {
+                    Merge(view, NodeKind::NewLink, parent);
+                }
+            } else if (view.type == NodeView::Type::Folder) {
+                if (!MergeChildren(*view.children, *Merge(view, NodeKind::NewFolder, parent))) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    const BookmarkRun& run;
+    BookmarkNode scratch;
+};
+
+bool HasBookmarks(const NodeView& folder) {
+    for (const Json& element : folder.children->GetArray()) {
+        const NodeView view = ViewNode(element);
+        if (view.type == NodeView::Type::Folder ||
+            (view.type == NodeView::Type::Url && internal::IsChromiumUrl(view.url))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+// The kept children of one folder of the existing file, found by what makes a tree node the same
+// bookmark: a link by its address, a folder by its escaped name, both ignoring letter case. Each
+// is handed out once.
+class ExistingChildren {
+public:
+    explicit ExistingChildren(const NodeView* folder) {
+        if (folder == nullptr) {
+            return;
+        }
+        for (const Json& element : folder->children->GetArray()) {
+            const NodeView view = ViewNode(element);
+            if (view.type != NodeView::Type::Skipped) {
+                children.push_back({view, false});
+            }
+        }
+    }
+
+    const NodeView* TakeLink(const std::string& url) { return Take(true, url); }
+    const NodeView* TakeFolder(const std::string& escapedName) { return Take(false, escapedName); }
+
+    // True when the list handed out is every child, in the original order.
+    bool SameAs(const std::vector<const NodeView*>& written) const {
+        if (written.size() != children.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (written[i] != &children[i].view) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Child {
+        NodeView view;
+        bool taken;
+    };
+
+    std::string KeyOf(const NodeView& view) const {
+        return view.type == NodeView::Type::Url ? "u" + LowerAscii(view.url)
+                                                : "f" + LowerAscii(EscapeText(view.name));
+    }
+
+    bool Matches(const Child& child, bool isUrl, const std::string& text) const {
+        if (child.taken || (child.view.type == NodeView::Type::Url) != isUrl) {
+            return false;
+        }
+        return isUrl ? EqualsIgnoringCase(child.view.url, text)
+                     : EqualsIgnoringCase(EscapeText(child.view.name), text);
+    }
+
+    const NodeView* Take(bool isUrl, const std::string& text) {
+        // Most folders come back as they were: try the child in line before any index.
+        size_t found = children.size();
+        if (next < children.size() && Matches(children[next], isUrl, text)) {
+            found = next;
+        } else {
+            if (!indexed) {
+                for (size_t i = 0; i < children.size(); ++i) {
+                    index[KeyOf(children[i].view)].push_back(i);
+                }
+                indexed = true;
+            }
+            const auto slot = index.find((isUrl ? "u" : "f") + LowerAscii(text));
+            if (slot != index.end()) {
+                for (size_t i : slot->second) {
+                    if (!children[i].taken) {
+                        found = i;
+                        break;
+                    }
+                }
+            }
+        }
+        if (found == children.size()) {
+            return nullptr;
+        }
+        children[found].taken = true;
+        next = found + 1;
+        return &children[found].view;
+    }
+
+    std::vector<Child> children;
+    std::unordered_map<std::string, std::vector<size_t>> index;
+    bool indexed = false;
+    size_t next = 0;
+};
+
+// One child to write: a node of the tree and the node of the file it continues, if any.
+struct PlannedChild {
+    const BookmarkNode* node;
+    const NodeView* existing;
+};
+
+class FileWriter {
+public:
+    FileWriter(const BookmarkNode& root, const BookmarksFile* file, int64_t now)
+        : tree(root), file(file), now(now), sums(file != nullptr && file->hasSha256) {}
+
+    std::string Write() {
+        CollectIds();
+        FindTreeRoots();
+        if (file == nullptr) {
+            out += "{\n";
+            AppendIndent(out, 1);
+            AppendChecksumMember("checksum", 32, md5At);
+            out += ",\n";
+            AppendIndent(out, 1);
+            out += "\"roots\": {\n";
+            for (int i = 0; i < 3; ++i) {
+                AppendIndent(out, 2);
+                AppendJsonString(out, kRoots[i].key);
+                out += ": ";
+                WriteNewRoot(i);
+                out += i < 2 ? ",\n" : "\n";
+            }
+            AppendIndent(out, 1);
+            out += "},\n";
+            AppendIndent(out, 1);
+            out += "\"version\": 1\n}\n";
+        } else {
+            WriteExistingTop();
+        }
+        out.replace(md5At, 32, sums.Md5());
+        if (sha256At != std::string::npos) {
+            out.replace(sha256At, 64, sums.Sha256());
+        }
+        return std::move(out);
+    }
+
+private:
+    // The ids in use, over every root (unknown ones included), so new ones never collide.
+    void CollectIds() {
+        if (file == nullptr) {
+            maxId = 3;
+            return;
+        }
+        const Json* roots = Member(file->document, "roots");
+        for (const auto& root : roots->GetObject()) {
+            CollectIds(root.value);
+        }
+    }
+    void CollectIds(const Json& value) {
+        const NodeView view = ViewNode(value);
+        if (view.object == nullptr) {
+            return;
+        }
+        maxId = std::max(maxId, ParseId(IdText(view)));
+        if (view.children != nullptr && view.children->IsArray()) {
+            for (const Json& element : view.children->GetArray()) {
+                CollectIds(element);
+            }
+        }
+    }
+
+    // Which nodes of the tree stand for the bookmarks bar and the mobile bookmarks.
+    void FindTreeRoots() {
+        const std::string syncedName =
+            EscapeText(file != nullptr ? file->roots[kSynced].name : kRoots[kSynced].name);
+        for (const BookmarkNode* child = tree.FirstChild(); child; child = child->NextSibling()) {
+            if (toolbar == nullptr && IsToolbarFolder(child->kind)) {
+                toolbar = child;
+            } else if (synced == nullptr && IsFolder(child->kind) && child->FirstChild() &&
+                       EqualsIgnoringCase(child->name, syncedName)) {
+                synced = child;
+            }
+        }
+    }
+
+    void AppendChecksumMember(std::string_view key, size_t length, size_t& at) {
+        AppendJsonString(out, key);
+        out += ": \"";
+        at = out.size();
+        out.append(length, '0');
+        out += '"';
+    }
+
+    void WriteExistingTop() {
+        const rapidjson::Document& document = file->document;
+        out += "{\n";
+        bool first = true;
+        const auto next = [&] {
+            out += first ? "" : ",\n";
+            first = false;
+            AppendIndent(out, 1);
+        };
+        if (Member(document, "checksum") == nullptr) {
+            next();
+            AppendChecksumMember("checksum", 32, md5At);
+        }
+        for (const auto& member : document.GetObject()) {
+            const std::string_view key = View(member.name);
+            next();
+            if (key == "checksum") {
+                AppendChecksumMember(key, 32, md5At);
+            } else if (key == "checksum_sha256") {
+                AppendChecksumMember(key, 64, sha256At);
+            } else if (key == "roots") {
+                out += "\"roots\": ";
+                WriteExistingRoots(member.value);
+            } else {
+                AppendJsonString(out, key);
+                out += ": ";
+                AppendValue(out, member.value, 1);
+            }
+        }
+        out += "\n}\n";
+    }
+
+    void WriteExistingRoots(const Json& roots) {
+        out += "{\n";
+        bool first = true;
+        for (const auto& member : roots.GetObject()) {
+            out += first ? "" : ",\n";
+            first = false;
+            AppendIndent(out, 2);
+            AppendJsonString(out, View(member.name));
+            out += ": ";
+            int root = -1;
+            for (int i = 0; i < 3; ++i) {
+                if (View(member.name) == kRoots[i].key && &member.value == file->roots[i].object) {
+                    root = i;
+                }
+            }
+            if (root >= 0) {
+                WriteRoot(root, &file->roots[root]);
+            } else {
+                AppendValue(out, member.value, 2);
+            }
+        }
+        out += '\n';
+        AppendIndent(out, 1);
+        out += '}';
+    }
+
+    // The children of the tree that go into root `root`, matched against `existing`.
+    std::vector<PlannedChild> PlanRoot(int root, ExistingChildren& existing) {
+        std::vector<PlannedChild> plan;
+        if (root == kBar && toolbar != nullptr) {
+            Plan(*toolbar, existing, false, plan);
+        } else if (root == kSynced && synced != nullptr) {
+            Plan(*synced, existing, false, plan);
+        } else if (root == kOther) {
+            Plan(tree, existing, false, plan);
+        }
+        return plan;
+    }
+
+    // Appends the children of `folder` to `plan`; with `flatten`, the content of sub-folders
+    // instead of the sub-folders.
+    void Plan(const BookmarkNode& folder, ExistingChildren& existing, bool flatten,
+              std::vector<PlannedChild>& plan) {
+        for (const BookmarkNode* child = folder.FirstChild(); child; child = child->NextSibling()) {
+            if (child == toolbar || child == synced) {
+                continue;
+            }
+            if (IsFolderKind(child->kind)) {
+                if (flatten) {
+                    Plan(*child, existing, true, plan);
+                } else {
+                    plan.push_back({child, existing.TakeFolder(child->name)});
+                }
+            } else if (ChromiumCanHold(*child)) {
+                plan.push_back({child, existing.TakeLink(child->url)});
+            }
+        }
+    }
+
+    static bool Changed(const ExistingChildren& existing, const std::vector<PlannedChild>& plan) {
+        std::vector<const NodeView*> written;
+        written.reserve(plan.size());
+        for (const PlannedChild& child : plan) {
+            written.push_back(child.existing);
+        }
+        return !existing.SameAs(written);
+    }
+
+    void WriteRoot(int root, const NodeView* existingRoot) {
+        ExistingChildren existing(existingRoot);
+        const std::vector<PlannedChild> plan = PlanRoot(root, existing);
+        const bool changed = Changed(existing, plan);
+        const std::string id = KeptId(*existingRoot);
+        sums.AddNode(id, existingRoot->name, false, "");
+        WriteMembers(
+            *existingRoot, id, existingRoot->name, changed, [&] { WriteChildren(plan, 3, 1); }, 3);
+    }
+
+    void WriteNewRoot(int root) {
+        ExistingChildren existing(nullptr);
+        const std::vector<PlannedChild> plan = PlanRoot(root, existing);
+        sums.AddNode(kRoots[root].id, kRoots[root].name, false, "");
+        out += "{\n";
+        AppendIndent(out, 3);
+        out += "\"children\": ";
+        WriteChildren(plan, 3, 1);
+        const std::string date = std::to_string(now);
+        AppendPlainMembers(3, {{"date_added", date},
+                               {"date_last_used", "0"},
+                               {"date_modified", plan.empty() ? "0" : date},
+                               {"guid", kRoots[root].guid},
+                               {"id", kRoots[root].id},
+                               {"name", kRoots[root].name},
+                               {"type", "folder"}});
+        out += '\n';
+        AppendIndent(out, 2);
+        out += '}';
+    }
+
+    // Appends ",\n" and one "key": "value" line per pair, at `level`.
+    void AppendPlainMembers(
+        int level, std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+        for (const auto& [key, value] : members) {
+            out += ",\n";
+            AppendIndent(out, level);
+            AppendJsonString(out, key);
+            out += ": ";
+            AppendJsonString(out, value);
+        }
+    }
+
+    // The members of the existing node `view`, at `level`, in their order: the name replaced by
+    // `title`, the children list by `writeChildren`, date_modified by now when `changed`, the id
+    // by `id` (put before the first member that sorts after it when there was none), the rest as
+    // they stand.
+    template <typename WriteChildrenFunction>
+    void WriteMembers(const NodeView& view, std::string_view id, std::string_view title,
+                      bool changed, WriteChildrenFunction writeChildren, int level) {
+        out += "{\n";
+        bool first = true;
+        bool idWritten = false;
+        const auto startMember = [&](std::string_view key) {
+            out += first ? "" : ",\n";
+            first = false;
+            AppendIndent(out, level);
+            AppendJsonString(out, key);
+            out += ": ";
+        };
+        for (const auto& member : view.object->GetObject()) {
+            const std::string_view key = View(member.name);
+            if (!idWritten && view.id == nullptr && key > "id") {
+                startMember("id");
+                AppendJsonString(out, id);
+                idWritten = true;
+            }
+            startMember(key);
+            if (key == "name") {
+                AppendJsonString(out, title);
+            } else if (&member.value == view.children && view.type == NodeView::Type::Folder) {
+                writeChildren();
+            } else if (key == "date_modified" && changed) {
+                AppendJsonString(out, std::to_string(now));
+            } else if (&member.value == view.id) {
+                AppendJsonString(out, id);
+            } else {
+                AppendValue(out, member.value, level);
+            }
+        }
+        if (!idWritten && view.id == nullptr) {
+            startMember("id");
+            AppendJsonString(out, id);
+        }
+        out += '\n';
+        AppendIndent(out, level - 1);
+        out += '}';
+    }
+
+    void WriteChildren(const std::vector<PlannedChild>& plan, int level, int folderLevel) {
+        if (plan.empty()) {
+            out += "[  ]";
+            return;
+        }
+        out += "[ ";
+        bool first = true;
+        for (const PlannedChild& child : plan) {
+            out += first ? "" : ", ";
+            first = false;
+            if (child.existing != nullptr) {
+                WriteExisting(*child.node, *child.existing, level, folderLevel);
+            } else {
+                WriteNew(*child.node, level, folderLevel);
+            }
+        }
+        out += " ]";
+    }
+
+    // The id an existing node keeps: its own, unless the browser would give it a new one
+    // (missing, not a positive number, or already taken).
+    std::string KeptId(const NodeView& view) {
+        const std::string_view text = IdText(view);
+        const int64_t id = ParseId(text);
+        if (id > 0 && usedIds.insert(id).second) {
+            return std::string(text);
+        }
+        return FreshId();
+    }
+
+    std::string FreshId() {
+        while (!usedIds.insert(++maxId).second) {
+        }
+        return std::to_string(maxId);
+    }
+
+    void WriteExisting(const BookmarkNode& node, const NodeView& view, int level, int folderLevel) {
+        const std::string title = ValidUtf8(UnescapeText(node.name, false));
+        const std::string id = KeptId(view);
+        if (view.type == NodeView::Type::Url) {
+            sums.AddNode(id, title, true, view.url);
+            WriteMembers(
+                view, id, title, false, [] {}, level + 1);
+            return;
+        }
+        sums.AddNode(id, title, false, "");
+        ExistingChildren existing(&view);
+        std::vector<PlannedChild> plan;
+        Plan(node, existing, folderLevel >= kMaxWrittenFolderLevels, plan);
+        WriteMembers(
+            view, id, title, Changed(existing, plan),
+            [&] { WriteChildren(plan, level + 1, folderLevel + 1); }, level + 1);
+    }
+
+    void WriteNew(const BookmarkNode& node, int level, int folderLevel) {
+        const std::string title = ValidUtf8(UnescapeText(node.name, false));
+        const std::string id = FreshId();
+        const bool isUrl = !IsFolderKind(node.kind);
+        sums.AddNode(id, title, isUrl, node.url);
+        const int64_t added = internal::ChromiumTimeFromSeconds(node.addDate);
+        const std::string dateAdded = std::to_string(added > 0 ? added : now);
+        const std::string lastUsed =
+            std::to_string(internal::ChromiumTimeFromSeconds(node.lastVisit));
+        const std::string guid = RandomGuid();
+        out += "{\n";
+        if (isUrl) {
+            AppendIndent(out, level + 1);
+            out += "\"date_added\": ";
+            AppendJsonString(out, dateAdded);
+            AppendPlainMembers(level + 1, {{"date_last_used", lastUsed},
+                                           {"guid", guid},
+                                           {"id", id},
+                                           {"name", title},
+                                           {"type", "url"},
+                                           {"url", node.url}});
+        } else {
+            ExistingChildren none(nullptr);
+            std::vector<PlannedChild> plan;
+            Plan(node, none, folderLevel >= kMaxWrittenFolderLevels, plan);
+            AppendIndent(out, level + 1);
+            out += "\"children\": ";
+            WriteChildren(plan, level + 1, folderLevel + 1);
+            const int64_t modified = internal::ChromiumTimeFromSeconds(node.lastModified);
+            AppendPlainMembers(level + 1,
+                               {{"date_added", dateAdded},
+                                {"date_last_used", lastUsed},
+                                {"date_modified", std::to_string(modified > 0 ? modified : now)},
+                                {"guid", guid},
+                                {"id", id},
+                                {"name", title},
+                                {"type", "folder"}});
+        }
+        out += '\n';
+        AppendIndent(out, level);
+        out += '}';
+    }
+
+    static std::string RandomGuid() {
+        unsigned char bytes[16];
+        if (RAND_bytes(bytes, sizeof bytes) != 1) {
+            // The pseudo-random fallback still gives a well-formed, very likely unique UUID.
+            static thread_local uint64_t state =
+                static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            for (unsigned char& byte : bytes) {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                byte = static_cast<unsigned char>(state >> 56);
+            }
+        }
+        bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+        bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string guid;
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) {
+                guid += '-';
+            }
+            guid += kHex[bytes[i] >> 4];
+            guid += kHex[bytes[i] & 0xF];
+        }
+        return guid;
+    }
+
+    const BookmarkNode& tree;
+    const BookmarksFile* file;
+    int64_t now;
+    Checksums sums;
+    std::string out;
+    size_t md5At = 0;
+    size_t sha256At = std::string::npos;
+    const BookmarkNode* toolbar = nullptr;
+    const BookmarkNode* synced = nullptr;
+    int64_t maxId = 0;
+    std::unordered_set<int64_t> usedIds;
+};
+
+int64_t NowInChromiumTime() {
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return sinceEpoch.count() + kEpochDelta * kMicrosecondsPerSecond;
+}
+
+}  // namespace
+
+namespace internal {
+
+int32_t SecondsFromChromiumTime(std::string_view microseconds) {
+    int64_t value = 0;
+    const auto [end, error] =
+        std::from_chars(microseconds.data(), microseconds.data() + microseconds.size(), value);
+    if (error != std::errc() || end != microseconds.data() + microseconds.size()) {
+        return 0;
+    }
+    const int64_t seconds = value / kMicrosecondsPerSecond - kEpochDelta;
+    if (seconds <= 0) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(seconds, std::numeric_limits<int32_t>::max()));
+}
+
+int64_t ChromiumTimeFromSeconds(int32_t seconds) {
+    return seconds > 0 ? (seconds + kEpochDelta) * kMicrosecondsPerSecond : 0;
+}
+
+bool IsChromiumUrl(std::string_view url) {
+    if (url.empty() || url.front() == ' ' || url.back() == ' ' || !IsValidUtf8(url)) {
+        return false;
+    }
+    for (char c : url) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    const size_t colon = url.find(':');
+    if (colon == std::string_view::npos || !IsAsciiLetter(url[0])) {
+        return false;
+    }
+    for (char c : url.substr(0, colon)) {
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    const std::string scheme = LowerAscii(url.substr(0, colon));
+    const std::string_view rest = url.substr(colon + 1);
+    if (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+        scheme == "ftp") {
+        return rest.starts_with("//") && IsPlainAuthority(rest.substr(2));
+    }
+    if (scheme == "file") {
+        return rest.starts_with("//");
+    }
+    // Any other scheme (javascript:, mailto:, about:, place: ...) is taken as it stands.
+    return true;
+}
+
+bool ParseChromium(std::string_view text, BookmarkNode& root, const BookmarkRun& run) {
+    BookmarksFile file;
+    if (!Load(text, file)) {
+        return false;
+    }
+    TreeReader reader(run);
+    const NodeView& bar = file.roots[kBar];
+    if (!reader.MergeChildren(*bar.children, *reader.Merge(bar, NodeKind::ToolbarFolder, root)) ||
+        !reader.MergeChildren(*file.roots[kOther].children, root)) {
+        return false;
+    }
+    const NodeView& synced = file.roots[kSynced];
+    return !HasBookmarks(synced) ||
+           reader.MergeChildren(*synced.children, *reader.Merge(synced, NodeKind::NewFolder, root));
+}
+
+std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string_view existing,
+                                          int64_t now) {
+    if (existing.empty()) {
+        return FileWriter(root, nullptr, now).Write();
+    }
+    BookmarksFile file;
+    if (!Load(existing, file)) {
+        return std::nullopt;
+    }
+    return FileWriter(root, &file, now).Write();
+}
+
+}  // namespace internal
+
+bool ChromiumCanHold(const BookmarkNode& node) {
+    return IsFolderKind(node.kind) || (IsLink(node.kind) && internal::IsChromiumUrl(node.url));
+}
+
+bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+    std::string text;
+    return ReadWholeFile(path, text) && internal::ParseChromium(text, root, run);
+}
+
+bool SaveChromiumFile(const std::string& path, const BookmarkNode& root) {
+    std::string existing;
+    // A file that is there but cannot be read, or is empty, is no new file to create: writing
+    // over it could lose what it holds.
+    if (PathExists(path) && (!ReadWholeFile(path, existing) || existing.empty())) {
+        return false;
+    }
+    const std::optional<std::string> text =
+        internal::FormatChromium(root, existing, NowInChromiumTime());
+    return text && WriteFileAtomically(path, *text);
+}
+
+void CountUnholdableAsSeen(BookmarkNode& root) {
+    for (BookmarkNode* child = root.FirstChild(); child; child = child->NextSibling()) {
+        if (!ChromiumCanHold(*child)) {
+            ++child->seenCount;
+        } else if (IsFolderKind(child->kind)) {
+            CountUnholdableAsSeen(*child);
+        }
+    }
+}
