@@ -25,9 +25,10 @@ std::string ReplaceFavoritesPlaceholder(std::string path) {
 
 // The source name of an import or export run, by kind.
 std::string TransferSourceName(int kind, const char* direction) {
-    const char* base = kind == source_kind::kFavorites ? "Internet Explorer"
-                       : kind == source_kind::kBookset ? "Corvonest XML"
-                                                       : "Mozilla";
+    const char* base = kind == source_kind::kFavorites  ? "Internet Explorer"
+                       : kind == source_kind::kBookset  ? "Corvonest XML"
+                       : kind == source_kind::kChromium ? "Chromium"
+                                                        : "Mozilla";
     return std::string(base) + " " + direction;
 }
 
@@ -128,8 +129,9 @@ std::unique_ptr<SyncWorker> RunController::NewWorker(SyncMode mode) const {
 
 void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
     for (const BrowserEntry& browser : browsers) {
-        worker.AddSource(static_cast<int>(browser.Type), ReplaceFavoritesPlaceholder(browser.BookPath),
-                         browser.Name, browser.AppPath);
+        worker.AddSource(static_cast<int>(browser.Type),
+                         ReplaceFavoritesPlaceholder(browser.BookPath), browser.Name,
+                         browser.AppPath);
     }
 }
 
@@ -137,10 +139,10 @@ void RunController::SetUpServer(SyncWorker& worker) const {
     if (!settings.SyncWithServer) {
         return;
     }
-    worker.uploadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
-                                     "/upload/");
-    worker.downloadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
-                                       "/download/");
+    worker.uploadUrl =
+        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/upload/");
+    worker.downloadUrl =
+        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/download/");
     worker.bookSetId = settings.BookSetID;
     ConnectionSettings& connection = worker.connectionSettings;
     connection.useProxy = settings.UseProxyServer;

@@ -30,14 +30,13 @@ std::string LocalTime(const char* format) {
 }
 
 bool IsBookmarkFileKind(int kind) {
-    return IsNetscapeKind(kind) || kind == source_kind::kBookset;
+    return IsNetscapeKind(kind) || kind == source_kind::kBookset || kind == source_kind::kChromium;
 }
 
 // The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
 // a bookmark must be seen in to survive.
 bool IsHandledKind(int kind) {
-    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites ||
-           kind == kRemoteSourceKind;
+    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites || kind == kRemoteSourceKind;
 }
 
 }  // namespace
@@ -94,11 +93,14 @@ void SyncWorker::Log(const std::string& line) {
 
 bool SyncWorker::BrowsersClosed() {
     for (const SyncSource& source : sources) {
-        if (!IsNetscapeKind(source.kind) || source.appPath.empty() ||
-            !IsFile(source.appPath)) {
+        // A Chromium-family browser holds its user-data folder by a lock; its program path is
+        // optional.
+        const bool chromium = source.kind == source_kind::kChromium;
+        if (!chromium &&
+            (!IsNetscapeKind(source.kind) || source.appPath.empty() || !IsFile(source.appPath))) {
             continue;
         }
-        while (IsBrowserRunning(source.appPath)) {
+        while (chromium ? IsChromiumProfileInUse(source.path) : IsBrowserRunning(source.appPath)) {
             if (host == nullptr || !host->AskCloseBrowser(source.name)) {
                 return false;
             }
@@ -290,10 +292,9 @@ bool SyncWorker::ExportSources() {
         }
         // A file that exists but could not be read still holds bookmarks the tree lacks;
         // overwriting it would lose them.
-        const bool unreadable = i < importFailed.size() && importFailed[i] &&
-                                PathExists(source.path);
-        const std::string& name =
-            source.kind == source_kind::kBookset ? source.name : booksetName;
+        const bool unreadable =
+            i < importFailed.size() && importFailed[i] && PathExists(source.path);
+        const std::string& name = source.kind == source_kind::kBookset ? source.name : booksetName;
         if (!unreadable && saver.Save(source.kind, source.path, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
@@ -306,8 +307,7 @@ bool SyncWorker::ExportSources() {
 bool SyncWorker::TransferWithRetry(ServerDirection direction) {
     std::string error;
     for (;;) {
-        const bool done =
-            direction == ServerDirection::Download ? Download(error) : Upload(error);
+        const bool done = direction == ServerDirection::Download ? Download(error) : Upload(error);
         if (done) {
             return true;
         }

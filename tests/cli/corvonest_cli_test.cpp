@@ -10,6 +10,7 @@
 #include "app/single_instance.h"
 #include "platform/file_system.h"
 #include "platform/instance_lock.h"
+#include "support/chromium_files.h"
 #include "support/fake_program.h"
 #include "support/scoped_environment.h"
 
@@ -88,8 +89,14 @@ protected:
 
 TEST_F(CliTest, UsageErrors) {
     const std::vector<std::vector<std::string>> kCases = {
-        {}, {"bogus"}, {"sync", "extra"}, {"-profile"}, {"-profile", "P"},
-        {"import", "opera", "x"}, {"import", "xml"}, {"export", "1", ""},
+        {},
+        {"bogus"},
+        {"sync", "extra"},
+        {"-profile"},
+        {"-profile", "P"},
+        {"import", "opera", "x"},
+        {"import", "xml"},
+        {"export", "1", ""},
     };
     for (const auto& arguments : kCases) {
         Outcome outcome = RunCli(arguments);
@@ -155,6 +162,33 @@ TEST_F(CliTest, ProfileImportAndExport) {
     Outcome nothing = RunCli({"export", "xml", home.Folder() / "none.xml"});
     EXPECT_EQ(nothing.status, 1) << "the Default profile has no Bookset to export";
     EXPECT_NE(nothing.out.find("No Bookset exists to export."), std::string::npos);
+}
+
+TEST_F(CliTest, ImportAndExportChromium) {
+    const std::string source = home.Folder().Write(
+        "chromium/Default/Bookmarks",
+        testing_chromium::ChromiumFile({{"On the bar", "http://bar/"}}, {{"Other", "http://o/"}}));
+    Outcome imported = RunCli({"import", "chromium", source});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_NE(imported.out.find("- Chromium Import Bookmarks imported."), std::string::npos);
+
+    const std::string target = home.Folder() / "brave/Default/Bookmarks";
+    CreateFolderTree(home.Folder() / "brave/Default");
+    Outcome exported = RunCli({"export", "10", target});
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    EXPECT_NE(exported.out.find("- Chromium Export Bookmarks updated."), std::string::npos);
+    std::string json;
+    ASSERT_TRUE(ReadWholeFile(target, json));
+    const size_t bar = json.find("\"bookmark_bar\"");
+    const size_t other = json.find("\"other\"");
+    EXPECT_LT(json.find("\"url\": \"http://bar/\""), other);
+    EXPECT_GT(json.find("\"url\": \"http://o/\""), other);
+    EXPECT_LT(bar, other);
+
+    home.Folder().Write("broken/Bookmarks", "{\"version\": 1}");
+    Outcome refused = RunCli({"import", "chromium", home.Folder() / "broken/Bookmarks"});
+    EXPECT_EQ(refused.status, 0) << "the run completes, the source failing";
+    EXPECT_NE(refused.out.find("- Error importing Chromium Import Bookmarks"), std::string::npos);
 }
 
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {
