@@ -129,9 +129,8 @@ std::unique_ptr<SyncWorker> RunController::NewWorker(SyncMode mode) const {
 
 void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
     for (const BrowserEntry& browser : browsers) {
-        worker.AddSource(static_cast<int>(browser.Type),
-                         ReplaceFavoritesPlaceholder(browser.BookPath), browser.Name,
-                         browser.AppPath);
+        worker.AddSource(static_cast<int>(browser.Type), ReplaceFavoritesPlaceholder(browser.BookPath),
+                         browser.Name, browser.AppPath);
     }
 }
 
@@ -139,10 +138,10 @@ void RunController::SetUpServer(SyncWorker& worker) const {
     if (!settings.SyncWithServer) {
         return;
     }
-    worker.uploadUrl =
-        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/upload/");
-    worker.downloadUrl =
-        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/download/");
+    worker.uploadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
+                                     "/upload/");
+    worker.downloadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
+                                       "/download/");
     worker.bookSetId = settings.BookSetID;
     ConnectionSettings& connection = worker.connectionSettings;
     connection.useProxy = settings.UseProxyServer;

@@ -36,7 +36,8 @@ bool IsBookmarkFileKind(int kind) {
 // The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
 // a bookmark must be seen in to survive.
 bool IsHandledKind(int kind) {
-    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites || kind == kRemoteSourceKind;
+    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites ||
+           kind == kRemoteSourceKind;
 }
 
 }  // namespace
@@ -292,9 +293,10 @@ bool SyncWorker::ExportSources() {
         }
         // A file that exists but could not be read still holds bookmarks the tree lacks;
         // overwriting it would lose them.
-        const bool unreadable =
-            i < importFailed.size() && importFailed[i] && PathExists(source.path);
-        const std::string& name = source.kind == source_kind::kBookset ? source.name : booksetName;
+        const bool unreadable = i < importFailed.size() && importFailed[i] &&
+                                PathExists(source.path);
+        const std::string& name =
+            source.kind == source_kind::kBookset ? source.name : booksetName;
         if (!unreadable && saver.Save(source.kind, source.path, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
@@ -307,7 +309,8 @@ bool SyncWorker::ExportSources() {
 bool SyncWorker::TransferWithRetry(ServerDirection direction) {
     std::string error;
     for (;;) {
-        const bool done = direction == ServerDirection::Download ? Download(error) : Upload(error);
+        const bool done =
+            direction == ServerDirection::Download ? Download(error) : Upload(error);
         if (done) {
             return true;
         }
