@@ -682,9 +682,11 @@ private:
         bool taken;
     };
 
-    std::string KeyOf(const NodeView& view) const {
-        return view.type == NodeView::Type::Url ? "u" + LowerAscii(view.url)
-                                                : "f" + LowerAscii(EscapeText(view.name));
+    // Built by appending: "u" + text trips a false -Wrestrict at -O3.
+    static std::string IndexKey(bool isUrl, std::string_view text) {
+        std::string key(1, isUrl ? 'u' : 'f');
+        key += LowerAscii(text);
+        return key;
     }
 
     bool Matches(const Child& child, bool isUrl, const std::string& text) const {
@@ -703,11 +705,13 @@ private:
         } else {
             if (!indexed) {
                 for (size_t i = 0; i < children.size(); ++i) {
-                    index[KeyOf(children[i].view)].push_back(i);
+                    const NodeView& view = children[i].view;
+                    const bool isUrl = view.type == NodeView::Type::Url;
+                    index[IndexKey(isUrl, isUrl ? view.url : EscapeText(view.name))].push_back(i);
                 }
                 indexed = true;
             }
-            const auto slot = index.find((isUrl ? "u" : "f") + LowerAscii(text));
+            const auto slot = index.find(IndexKey(isUrl, text));
             if (slot != index.end()) {
                 for (size_t i : slot->second) {
                     if (!children[i].taken) {
