@@ -1,12 +1,14 @@
 // The Bookmarks file of the Chromium family: a JSON reader and writer.
 #include "bookmarks/chromium_file.h"
 
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -100,6 +102,15 @@ bool DecodeUtf8(std::string_view text, size_t& at, uint32_t& codePoint) {
 bool IsValidUtf8(std::string_view text) {
     uint32_t codePoint;
     for (size_t at = 0; at < text.size();) {
+        // Eight ASCII bytes at a time: whole files pass through here.
+        uint64_t chunk;
+        if (at + sizeof chunk <= text.size()) {
+            std::memcpy(&chunk, text.data() + at, sizeof chunk);
+            if ((chunk & 0x8080808080808080ULL) == 0) {
+                at += sizeof chunk;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(text[at]) < 0x80) {
             ++at;
         } else if (!DecodeUtf8(text, at, codePoint)) {
@@ -127,62 +138,72 @@ std::string ValidUtf8(std::string_view text) {
     return valid;
 }
 
+// The bytes AppendJsonString looks at twice: those it escapes, and the first byte of the line and
+// paragraph separators.
+constexpr std::array<bool, 256> kEscapedBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) {
+        table[c] = true;
+    }
+    table['"'] = table['\\'] = table['<'] = table[0xE2] = true;
+    return table;
+}();
+
 // Appends `text` (valid UTF-8) as a JSON string the way the browser writes it: the short escapes,
 // "<" and the line and paragraph separators as \u escapes, other control characters as \u00XX.
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     size_t plain = 0;
-    const auto flush = [&](size_t upTo) { out.append(text, plain, upTo - plain); };
     for (size_t at = 0; at < text.size(); ++at) {
         const unsigned char c = static_cast<unsigned char>(text[at]);
-        const char* escape = nullptr;
+        if (!kEscapedBytes[c]) {
+            continue;
+        }
+        const bool separator = c == 0xE2 && at + 2 < text.size() && text[at + 1] == '\x80' &&
+                               (text[at + 2] == '\xA8' || text[at + 2] == '\xA9');
+        if (c == 0xE2 && !separator) {
+            continue;
+        }
+        out.append(text, plain, at - plain);
+        plain = at + 1;
         switch (c) {
             case '"':
-                escape = "\\\"";
+                out += "\\\"";
                 break;
             case '\\':
-                escape = "\\\\";
+                out += "\\\\";
                 break;
             case '\b':
-                escape = "\\b";
+                out += "\\b";
                 break;
             case '\f':
-                escape = "\\f";
+                out += "\\f";
                 break;
             case '\n':
-                escape = "\\n";
+                out += "\\n";
                 break;
             case '\r':
-                escape = "\\r";
+                out += "\\r";
                 break;
             case '\t':
-                escape = "\\t";
+                out += "\\t";
                 break;
             case '<':
-                escape = "\\u003C";
+                out += "\\u003C";
                 break;
-            default:
+            case 0xE2:
+                out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+                at += 2;
+                plain = at + 1;
                 break;
-        }
-        if (escape != nullptr) {
-            flush(at);
-            out += escape;
-            plain = at + 1;
-        } else if (c < 0x20) {
-            flush(at);
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04X", c);
-            out += code;
-            plain = at + 1;
-        } else if (c == 0xE2 && at + 2 < text.size() && text[at + 1] == '\x80' &&
-                   (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')) {
-            flush(at);
-            out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            at += 2;
-            plain = at + 1;
+            default: {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04X", c);
+                out += code;
+            }
         }
     }
-    flush(text.size());
+    out.append(text, plain, text.size() - plain);
     out += '"';
 }
 
@@ -286,12 +307,26 @@ bool IsIpv4(std::string_view host) {
     return true;
 }
 
+bool IsHostCharacter(char c) {
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '_' || c == '.';
+}
+
 // The authority of a web address (what follows "//"), held to what the browser surely accepts:
 // an optional user part, a host of ASCII letters, digits, "-", "_" and dots (an IPv4 address
 // when it ends in a number, or an IPv6 address in brackets), and an optional port.
 bool IsPlainAuthority(std::string_view rest) {
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
-    const size_t at = authority.rfind('@');
+    size_t end = 0;
+    size_t at = std::string_view::npos;
+    for (; end < rest.size(); ++end) {
+        const char c = rest[end];
+        if (c == '/' || c == '?' || c == '#' || c == '\\') {
+            break;
+        }
+        if (c == '@') {
+            at = end;
+        }
+    }
+    std::string_view authority = rest.substr(0, end);
     if (at != std::string_view::npos) {
         authority.remove_prefix(at + 1);
     }
@@ -318,19 +353,21 @@ bool IsPlainAuthority(std::string_view rest) {
             host = authority.substr(0, colon);
             port = authority.substr(colon);
         }
-        if (host.empty()) {
-            return false;
-        }
-        for (char c : host) {
-            if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '-' && c != '_' && c != '.') {
+        size_t lastDot = std::string_view::npos;
+        for (size_t i = 0; i < host.size(); ++i) {
+            if (!IsHostCharacter(host[i])) {
                 return false;
+            }
+            if (host[i] == '.' && i + 1 < host.size()) {
+                lastDot = i;
             }
         }
         std::string_view trimmed = host;
         if (trimmed.ends_with('.')) {
             trimmed.remove_suffix(1);
         }
-        const std::string_view lastLabel = trimmed.substr(trimmed.rfind('.') + 1);
+        const std::string_view lastLabel =
+            lastDot == std::string_view::npos ? trimmed : trimmed.substr(lastDot + 1);
         const bool endsInNumber = AllDigits(lastLabel) || StartsWithIgnoringCase(lastLabel, "0x");
         if (trimmed.empty() || (endsInNumber && !IsIpv4(trimmed))) {
             return false;
@@ -353,7 +390,8 @@ struct NodeView {
     enum class Type { Skipped, Url, Folder };
     Type type = Type::Skipped;
     const Json* object = nullptr;
-    const Json* id = nullptr;  // the id member, any type
+    const Json* id = nullptr;    // the id member, any type
+    const Json* guid = nullptr;  // the guid member, any type
     std::string_view name;
     std::string_view url;
     const Json* children = nullptr;
@@ -373,24 +411,45 @@ NodeView ViewNode(const Json& value) {
     }
     const Json* type = nullptr;
     const Json* url = nullptr;
+    // Every node passes here several times: the keys are told apart by length first.
+    const auto is = [](std::string_view key, std::string_view name) {
+        return std::equal(key.begin(), key.end(), name.begin());
+    };
     for (const auto& member : value.GetObject()) {
         const std::string_view key = View(member.name);
-        if (key == "type") {
-            type = &member.value;
-        } else if (key == "id") {
-            view.id = &member.value;
-        } else if (key == "name") {
-            view.name = StringMember(member.value);
-        } else if (key == "url") {
-            url = &member.value;
-        } else if (key == "children") {
-            view.children = &member.value;
-        } else if (key == "date_added") {
-            view.dateAdded = StringMember(member.value);
-        } else if (key == "date_last_used") {
-            view.dateLastUsed = StringMember(member.value);
-        } else if (key == "date_modified") {
-            view.dateModified = StringMember(member.value);
+        switch (key.size()) {
+            case 2:
+                view.id = is(key, "id") ? &member.value : view.id;
+                break;
+            case 3:
+                url = is(key, "url") ? &member.value : url;
+                break;
+            case 4:
+                if (is(key, "type")) {
+                    type = &member.value;
+                } else if (is(key, "name")) {
+                    view.name = StringMember(member.value);
+                } else if (is(key, "guid")) {
+                    view.guid = &member.value;
+                }
+                break;
+            case 8:
+                view.children = is(key, "children") ? &member.value : view.children;
+                break;
+            case 10:
+                view.dateAdded =
+                    is(key, "date_added") ? StringMember(member.value) : view.dateAdded;
+                break;
+            case 13:
+                view.dateModified =
+                    is(key, "date_modified") ? StringMember(member.value) : view.dateModified;
+                break;
+            case 14:
+                view.dateLastUsed =
+                    is(key, "date_last_used") ? StringMember(member.value) : view.dateLastUsed;
+                break;
+            default:
+                break;
         }
     }
     if (type == nullptr || !type->IsString()) {
@@ -516,22 +575,22 @@ void AddToChecksums(const Json& children, Checksums& sums) {
     }
 }
 
-// True when `value` nests no deeper than `limit` levels; iterative, as the input is hostile.
+// True when `value` nests no deeper than `limit` levels. The recursion stops at the limit, so the
+// depth of hostile input does not matter.
 bool NestsWithin(const Json& value, int limit) {
-    std::vector<std::pair<const Json*, int>> pending = {{&value, 1}};
-    while (!pending.empty()) {
-        const auto [current, depth] = pending.back();
-        pending.pop_back();
-        if (depth > limit) {
-            return false;
-        }
-        if (current->IsObject()) {
-            for (const auto& member : current->GetObject()) {
-                pending.emplace_back(&member.value, depth + 1);
+    if (limit <= 0) {
+        return false;
+    }
+    if (value.IsObject()) {
+        for (const auto& member : value.GetObject()) {
+            if (!member.value.IsString() && !NestsWithin(member.value, limit - 1)) {
+                return false;
             }
-        } else if (current->IsArray()) {
-            for (const Json& element : current->GetArray()) {
-                pending.emplace_back(&element, depth + 1);
+        }
+    } else if (value.IsArray()) {
+        for (const Json& element : value.GetArray()) {
+            if (!NestsWithin(element, limit - 1)) {
+                return false;
             }
         }
     }
@@ -540,15 +599,21 @@ bool NestsWithin(const Json& value, int limit) {
 
 // A parsed Bookmarks file that the browser would load as it stands.
 struct BookmarksFile {
+    std::string text;  // parsed in place: the document's strings point into it
     rapidjson::Document document;
     NodeView roots[3];
     bool hasSha256 = false;
 };
 
-bool Load(std::string_view text, BookmarksFile& file) {
+bool Load(std::string text, BookmarksFile& file) {
+    // The browser reads UTF-8 only; checked here in one fast pass rather than by the parser.
+    if (text.find('\0') != std::string::npos || !IsValidUtf8(text)) {
+        return false;
+    }
+    file.text = std::move(text);
     rapidjson::Document& document = file.document;
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
-                   rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+    document.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(
+        file.text.data());
     if (document.HasParseError() || !document.IsObject() || !NestsWithin(document, kMaxJsonDepth)) {
         return false;
     }
@@ -581,6 +646,55 @@ bool Load(std::string_view text, BookmarksFile& file) {
                (stored->IsString() && EqualsIgnoringCase(View(*stored), computed));
     };
     return matches(md5, sums.Md5()) && matches(sha256, sums.Sha256());
+}
+
+// A set of values of a large file (ids, UUIDs): open addressing in one block, as a node-based set
+// costs an allocation and a cache miss per value. `Hash` must mix well; `empty` marks free slots
+// and is never inserted.
+template <typename Value, typename Hash>
+class FlatSet {
+public:
+    explicit FlatSet(Value empty) : empty(empty) {}
+
+    // False when `value` was there already.
+    bool Insert(const Value& value) {
+        if ((count + 1) * 2 > slots.size()) {
+            Grow();
+        }
+        for (size_t at = Hash()(value) & (slots.size() - 1);; at = (at + 1) & (slots.size() - 1)) {
+            if (slots[at] == value) {
+                return false;
+            }
+            if (slots[at] == empty) {
+                slots[at] = value;
+                ++count;
+                return true;
+            }
+        }
+    }
+
+private:
+    void Grow() {
+        std::vector<Value> old(std::max<size_t>(64, slots.size() * 2), empty);
+        old.swap(slots);
+        count = 0;
+        for (const Value& value : old) {
+            if (!(value == empty)) {
+                Insert(value);
+            }
+        }
+    }
+
+    Value empty;
+    std::vector<Value> slots;
+    size_t count = 0;
+};
+
+uint64_t Mix(uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    return value;
 }
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -747,6 +861,10 @@ public:
         : tree(root), file(file), now(now), sums(file != nullptr && file->hasSha256) {}
 
     std::string Write() {
+        // Written back, a file is about as long as it was: growing a large text costs copies.
+        if (file != nullptr) {
+            out.reserve(file->text.size() + file->text.size() / 8);
+        }
         CollectIds();
         FindTreeRoots();
         if (file == nullptr) {
@@ -930,8 +1048,10 @@ private:
         const bool changed = Changed(existing, plan);
         const std::string id = KeptId(*existingRoot);
         sums.AddNode(id, existingRoot->name, false, "");
+        // The browser gives its roots UUIDs of its own, whatever the file says.
         WriteMembers(
-            *existingRoot, id, existingRoot->name, changed, [&] { WriteChildren(plan, 3, 1); }, 3);
+            *existingRoot, id, "", existingRoot->name, changed, [&] { WriteChildren(plan, 3, 1); },
+            3);
     }
 
     void WriteNewRoot(int root) {
@@ -969,14 +1089,14 @@ private:
 
     // The members of the existing node `view`, at `level`, in their order: the name replaced by
     // `title`, the children list by `writeChildren`, date_modified by now when `changed`, the id
-    // by `id` (put before the first member that sorts after it when there was none), the rest as
-    // they stand.
+    // by `id` and, unless it is empty, the guid by `guid` (each put before the first member that
+    // sorts after it when there was none), the rest as they stand.
     template <typename WriteChildrenFunction>
-    void WriteMembers(const NodeView& view, std::string_view id, std::string_view title,
-                      bool changed, WriteChildrenFunction writeChildren, int level) {
+    void WriteMembers(const NodeView& view, std::string_view id, std::string_view guid,
+                      std::string_view title, bool changed, WriteChildrenFunction writeChildren,
+                      int level) {
         out += "{\n";
         bool first = true;
-        bool idWritten = false;
         const auto startMember = [&](std::string_view key) {
             out += first ? "" : ",\n";
             first = false;
@@ -984,13 +1104,24 @@ private:
             AppendJsonString(out, key);
             out += ": ";
         };
+        // Members to add, in the order the browser sorts them.
+        std::vector<std::pair<std::string_view, std::string_view>> missing;
+        if (view.guid == nullptr && !guid.empty()) {
+            missing.emplace_back("guid", guid);
+        }
+        if (view.id == nullptr) {
+            missing.emplace_back("id", id);
+        }
+        auto next = missing.begin();
+        const auto addMissingBefore = [&](std::string_view key) {
+            for (; next != missing.end() && (key.empty() || next->first < key); ++next) {
+                startMember(next->first);
+                AppendJsonString(out, next->second);
+            }
+        };
         for (const auto& member : view.object->GetObject()) {
             const std::string_view key = View(member.name);
-            if (!idWritten && view.id == nullptr && key > "id") {
-                startMember("id");
-                AppendJsonString(out, id);
-                idWritten = true;
-            }
+            addMissingBefore(key);
             startMember(key);
             if (key == "name") {
                 AppendJsonString(out, title);
@@ -1000,14 +1131,13 @@ private:
                 AppendJsonString(out, std::to_string(now));
             } else if (&member.value == view.id) {
                 AppendJsonString(out, id);
+            } else if (&member.value == view.guid && !guid.empty()) {
+                AppendJsonString(out, guid);
             } else {
                 AppendValue(out, member.value, level);
             }
         }
-        if (!idWritten && view.id == nullptr) {
-            startMember("id");
-            AppendJsonString(out, id);
-        }
+        addMissingBefore({});
         out += '\n';
         AppendIndent(out, level - 1);
         out += '}';
@@ -1037,14 +1167,67 @@ private:
     std::string KeptId(const NodeView& view) {
         const std::string_view text = IdText(view);
         const int64_t id = ParseId(text);
-        if (id > 0 && usedIds.insert(id).second) {
+        if (id > 0 && usedIds.Insert(id)) {
             return std::string(text);
         }
         return FreshId();
     }
 
+    // The UUID an existing node keeps: its own, unless the browser would give it a new one
+    // (missing, malformed, or already taken, letter case ignored).
+    std::string KeptGuid(const NodeView& view) {
+        Uuid value;
+        if (view.guid != nullptr && view.guid->IsString() && ParseUuid(View(*view.guid), value) &&
+            usedGuids.Insert(value)) {
+            return std::string(View(*view.guid));
+        }
+        std::string guid;
+        do {
+            guid = RandomGuid();
+            ParseUuid(guid, value);
+        } while (!usedGuids.Insert(value));
+        return guid;
+    }
+
+    using Uuid = std::pair<uint64_t, uint64_t>;
+    struct UuidHash {
+        size_t operator()(const Uuid& uuid) const { return Mix(uuid.first ^ Mix(uuid.second)); }
+    };
+    struct IdHash {
+        size_t operator()(int64_t id) const { return Mix(static_cast<uint64_t>(id)); }
+    };
+
+    // The 128 bits of a UUID written 8-4-4-4-12 in hexadecimal digits of either case.
+    static bool ParseUuid(std::string_view text, Uuid& value) {
+        if (text.size() != 36) {
+            return false;
+        }
+        uint64_t halves[2] = {0, 0};
+        int digits = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (i == 8 || i == 13 || i == 18 || i == 23) {
+                if (c != '-') {
+                    return false;
+                }
+                continue;
+            }
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) {
+                return false;
+            }
+            uint64_t& half = halves[digits++ / 16];
+            half = (half << 4) | static_cast<uint64_t>(digit);
+        }
+        value = {halves[0], halves[1]};
+        return true;
+    }
+
     std::string FreshId() {
-        while (!usedIds.insert(++maxId).second) {
+        while (!usedIds.Insert(++maxId)) {
         }
         return std::to_string(maxId);
     }
@@ -1052,10 +1235,11 @@ private:
     void WriteExisting(const BookmarkNode& node, const NodeView& view, int level, int folderLevel) {
         const std::string title = ValidUtf8(UnescapeText(node.name, false));
         const std::string id = KeptId(view);
+        const std::string guid = KeptGuid(view);
         if (view.type == NodeView::Type::Url) {
             sums.AddNode(id, title, true, view.url);
             WriteMembers(
-                view, id, title, false, [] {}, level + 1);
+                view, id, guid, title, false, [] {}, level + 1);
             return;
         }
         sums.AddNode(id, title, false, "");
@@ -1063,7 +1247,7 @@ private:
         std::vector<PlannedChild> plan;
         Plan(node, existing, folderLevel >= kMaxWrittenFolderLevels, plan);
         WriteMembers(
-            view, id, title, Changed(existing, plan),
+            view, id, guid, title, Changed(existing, plan),
             [&] { WriteChildren(plan, level + 1, folderLevel + 1); }, level + 1);
     }
 
@@ -1145,7 +1329,9 @@ private:
     const BookmarkNode* toolbar = nullptr;
     const BookmarkNode* synced = nullptr;
     int64_t maxId = 0;
-    std::unordered_set<int64_t> usedIds;
+    // Ids are positive; the all-zero UUID counts as taken, so a node holding it gets a new one.
+    FlatSet<int64_t, IdHash> usedIds{0};
+    FlatSet<Uuid, UuidHash> usedGuids{Uuid{0, 0}};
 };
 
 int64_t NowInChromiumTime() {
@@ -1177,13 +1363,19 @@ int64_t ChromiumTimeFromSeconds(int32_t seconds) {
 }
 
 bool IsChromiumUrl(std::string_view url) {
-    if (url.empty() || url.front() == ' ' || url.back() == ' ' || !IsValidUtf8(url)) {
+    if (url.empty() || url.front() == ' ' || url.back() == ' ') {
         return false;
     }
+    bool ascii = true;
     for (char c : url) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
             return false;
         }
+        ascii = ascii && byte < 0x80;
+    }
+    if (!ascii && !IsValidUtf8(url)) {
+        return false;
     }
     const size_t colon = url.find(':');
     if (colon == std::string_view::npos || !IsAsciiLetter(url[0])) {
@@ -1194,22 +1386,23 @@ bool IsChromiumUrl(std::string_view url) {
             return false;
         }
     }
-    const std::string scheme = LowerAscii(url.substr(0, colon));
+    const std::string_view scheme = url.substr(0, colon);
     const std::string_view rest = url.substr(colon + 1);
-    if (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-        scheme == "ftp") {
-        return rest.starts_with("//") && IsPlainAuthority(rest.substr(2));
+    for (std::string_view web : {"http", "https", "ws", "wss", "ftp"}) {
+        if (EqualsIgnoringCase(scheme, web)) {
+            return rest.starts_with("//") && IsPlainAuthority(rest.substr(2));
+        }
     }
-    if (scheme == "file") {
+    if (EqualsIgnoringCase(scheme, "file")) {
         return rest.starts_with("//");
     }
     // Any other scheme (javascript:, mailto:, about:, place: ...) is taken as it stands.
     return true;
 }
 
-bool ParseChromium(std::string_view text, BookmarkNode& root, const BookmarkRun& run) {
+bool ParseChromium(std::string text, BookmarkNode& root, const BookmarkRun& run) {
     BookmarksFile file;
-    if (!Load(text, file)) {
+    if (!Load(std::move(text), file)) {
         return false;
     }
     TreeReader reader(run);
@@ -1223,13 +1416,13 @@ bool ParseChromium(std::string_view text, BookmarkNode& root, const BookmarkRun&
            reader.MergeChildren(*synced.children, *reader.Merge(synced, NodeKind::NewFolder, root));
 }
 
-std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string_view existing,
+std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string existing,
                                           int64_t now) {
     if (existing.empty()) {
         return FileWriter(root, nullptr, now).Write();
     }
     BookmarksFile file;
-    if (!Load(existing, file)) {
+    if (!Load(std::move(existing), file)) {
         return std::nullopt;
     }
     return FileWriter(root, &file, now).Write();
@@ -1243,7 +1436,7 @@ bool ChromiumCanHold(const BookmarkNode& node) {
 
 bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
     std::string text;
-    return ReadWholeFile(path, text) && internal::ParseChromium(text, root, run);
+    return ReadWholeFile(path, text) && internal::ParseChromium(std::move(text), root, run);
 }
 
 bool SaveChromiumFile(const std::string& path, const BookmarkNode& root) {
@@ -1254,7 +1447,7 @@ bool SaveChromiumFile(const std::string& path, const BookmarkNode& root) {
         return false;
     }
     const std::optional<std::string> text =
-        internal::FormatChromium(root, existing, NowInChromiumTime());
+        internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
     return text && WriteFileAtomically(path, *text);
 }
 

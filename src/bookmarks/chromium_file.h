@@ -41,12 +41,12 @@ void CountUnholdableAsSeen(BookmarkNode& root);
 namespace internal {
 
 // ReadChromiumFile() on the text of a file.
-bool ParseChromium(std::string_view text, BookmarkNode& root, const BookmarkRun& run);
+bool ParseChromium(std::string text, BookmarkNode& root, const BookmarkRun& run);
 
 // The text of a Bookmarks file for the tree below `root`, built on the file `existing` (empty
 // for a new file), with `now` (microseconds since 1601-01-01 UTC) as the date of every change.
 // nullopt when `existing` is not empty and not a file ParseChromium() would read.
-std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string_view existing,
+std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string existing,
                                           int64_t now);
 
 // A date of the file (microseconds since 1601-01-01 UTC, as a decimal text) in the seconds

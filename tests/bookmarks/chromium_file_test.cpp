@@ -97,7 +97,7 @@ std::string ExampleWithoutChecksum() {
 
 bool Parse(std::string_view text, BookmarkNode& root) {
     FakeRun run(&root);
-    return internal::ParseChromium(text, root, run);
+    return internal::ParseChromium(std::string(text), root, run);
 }
 
 // One line per node, indented by depth: kind, name and address.
@@ -417,16 +417,40 @@ TEST(ChromiumFileTest, WritingBackChangesOnlyWhatChanged) {
     EXPECT_TRUE(Parse(*written, again));
 }
 
-TEST(ChromiumFileTest, NodeWithoutIdGetsAFreshOneWhereTheBrowserPutsIt) {
-    const std::string text = Replaced(ExampleWithoutChecksum(), "            \"id\": \"4\",\n", "");
+TEST(ChromiumFileTest, IdsAndUuidsTheBrowserWouldReplaceAreReplacedInPlace) {
+    const std::string text = Replaced(
+        ExampleWithoutChecksum(), "\"url\": \"https://example.com/\"\n         }",
+        "\"url\": \"https://example.com/\"\n         }, {\"guid\": "
+        "\"00000000-0000-4000-8000-000000000004\", \"id\": \"4\", \"name\": \"Twin\", \"type\": "
+        "\"url\", \"url\": \"https://twin.example/\"}, {\"name\": \"Bare\", \"type\": \"url\", "
+        "\"url\": \"https://bare.example/\"}, {\"guid\": \"not a uuid\", \"id\": \"0\", "
+        "\"name\": \"Odd\", \"type\": \"url\", \"url\": \"https://odd.example/\"}");
     BookmarkNode root;
     ASSERT_TRUE(Parse(text, root));
     const std::optional<std::string> written = internal::FormatChromium(root, text, kNow);
     ASSERT_TRUE(written);
-    EXPECT_NE(written->find("\"guid\": \"00000000-0000-4000-8000-000000000004\",\n"
-                            "            \"id\": \"4\",\n            \"name\": \"Example\""),
-              std::string::npos)
-        << *written;
+    const rapidjson::Document file = ParseJson(*written);
+    const rapidjson::Value& bar = RootChildren(file, "bookmark_bar");
+    ASSERT_EQ(bar.Size(), 4u);
+    EXPECT_EQ(Member(bar[0], "id"), "4");
+    EXPECT_EQ(Member(bar[0], "guid"), "00000000-0000-4000-8000-000000000004");
+    const std::regex v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const struct Case {
+        const char* name;
+        const char* id;
+    } kCases[] = {{"Twin", "5"}, {"Bare", "6"}, {"Odd", "7"}};
+    for (size_t i = 0; i < 3; ++i) {
+        const rapidjson::Value& node = bar[static_cast<rapidjson::SizeType>(i + 1)];
+        EXPECT_EQ(Member(node, "name"), kCases[i].name);
+        EXPECT_EQ(Member(node, "id"), kCases[i].id) << kCases[i].name;
+        EXPECT_TRUE(std::regex_match(Member(node, "guid"), v4)) << kCases[i].name;
+        std::vector<std::string> keys;
+        for (const auto& member : node.GetObject()) {
+            keys.push_back(member.name.GetString());
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{"guid", "id", "name", "type", "url"}))
+            << kCases[i].name << ": in place, or where the browser sorts them";
+    }
 }
 
 TEST(ChromiumFileTest, AddressesTheBrowserAccepts) {
