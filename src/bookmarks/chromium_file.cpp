@@ -2,7 +2,6 @@
 #include "bookmarks/chromium_file.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -138,7 +137,7 @@ std::string ValidUtf8(std::string_view text) {
     return valid;
 }
 
-// The bytes AppendJsonString looks at twice: those it escapes, and the first byte of the line and
+// The bytes AppendJsonString stops at: those it escapes, and the lead byte of the line and
 // paragraph separators.
 constexpr std::array<bool, 256> kEscapedBytes = [] {
     std::array<bool, 256> table{};
