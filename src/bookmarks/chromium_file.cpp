@@ -1,6 +1,7 @@
 // The Bookmarks file of the Chromium family: a JSON reader and writer.
 #include "bookmarks/chromium_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -561,16 +562,33 @@ private:
     std::string buffer;
 };
 
-void AddToChecksums(const Json& children, Checksums& sums) {
-    for (const Json& element : children.GetArray()) {
-        const NodeView view = ViewNode(element);
-        if (view.type == NodeView::Type::Skipped) {
-            continue;
-        }
-        sums.AddNode(IdText(view), view.name, view.type == NodeView::Type::Url, view.url);
-        if (view.type == NodeView::Type::Folder) {
-            AddToChecksums(*view.children, sums);
-        }
+// A parsed Bookmarks file that the browser would load as it stands.
+struct BookmarksFile {
+    // One node the browser keeps, with the place of its own kept children in `nodes`.
+    struct Node {
+        NodeView view;
+        uint32_t firstChild = 0;
+        uint32_t childCount = 0;
+    };
+
+    std::string text;  // parsed in place: the document's strings point into it
+    rapidjson::Document document;
+    // The three roots first, then the kept children of every folder, each folder's as one block:
+    // every node is looked at once.
+    std::vector<Node> nodes;
+    bool hasSha256 = false;
+
+    const Node& Root(int root) const { return nodes[static_cast<size_t>(root)]; }
+};
+
+using FileNode = BookmarksFile::Node;
+
+// Adds `node` and its kept descendants to `sums`, in pre-order.
+void AddToChecksums(const BookmarksFile& file, const FileNode& node, Checksums& sums) {
+    sums.AddNode(IdText(node.view), node.view.name, node.view.type == NodeView::Type::Url,
+                 node.view.url);
+    for (uint32_t i = 0; i < node.childCount; ++i) {
+        AddToChecksums(file, file.nodes[node.firstChild + i], sums);
     }
 }
 
@@ -596,14 +614,6 @@ bool NestsWithin(const Json& value, int limit) {
     return true;
 }
 
-// A parsed Bookmarks file that the browser would load as it stands.
-struct BookmarksFile {
-    std::string text;  // parsed in place: the document's strings point into it
-    rapidjson::Document document;
-    NodeView roots[3];
-    bool hasSha256 = false;
-};
-
 bool Load(std::string text, BookmarksFile& file) {
     // The browser reads UTF-8 only; checked here in one fast pass rather than by the parser.
     if (text.find('\0') != std::string::npos || !IsValidUtf8(text)) {
@@ -622,12 +632,26 @@ bool Load(std::string text, BookmarksFile& file) {
         !roots->IsObject()) {
         return false;
     }
-    for (int i = 0; i < 3; ++i) {
-        const Json* root = Member(*roots, kRoots[i].key);
-        file.roots[i] = root != nullptr ? ViewNode(*root) : NodeView();
-        if (file.roots[i].type != NodeView::Type::Folder) {
+    for (const RootDefault& root : kRoots) {
+        const Json* value = Member(*roots, root.key);
+        file.nodes.push_back({value != nullptr ? ViewNode(*value) : NodeView()});
+        if (file.nodes.back().view.type != NodeView::Type::Folder) {
             return false;
         }
+    }
+    for (size_t i = 0; i < file.nodes.size(); ++i) {
+        if (file.nodes[i].view.type != NodeView::Type::Folder) {
+            continue;
+        }
+        const uint32_t first = static_cast<uint32_t>(file.nodes.size());
+        for (const Json& element : file.nodes[i].view.children->GetArray()) {
+            const NodeView view = ViewNode(element);
+            if (view.type != NodeView::Type::Skipped) {
+                file.nodes.push_back({view});
+            }
+        }
+        file.nodes[i].firstChild = first;
+        file.nodes[i].childCount = static_cast<uint32_t>(file.nodes.size()) - first;
     }
     const Json* md5 = Member(document, "checksum");
     const Json* sha256 = Member(document, "checksum_sha256");
@@ -636,9 +660,8 @@ bool Load(std::string text, BookmarksFile& file) {
         return true;
     }
     Checksums sums(sha256 != nullptr);
-    for (const NodeView& root : file.roots) {
-        sums.AddNode(IdText(root), root.name, false, "");
-        AddToChecksums(*root.children, sums);
+    for (int root = 0; root < 3; ++root) {
+        AddToChecksums(file, file.Root(root), sums);
     }
     const auto matches = [](const Json* stored, const std::string& computed) {
         return stored == nullptr ||
@@ -647,63 +670,15 @@ bool Load(std::string text, BookmarksFile& file) {
     return matches(md5, sums.Md5()) && matches(sha256, sums.Sha256());
 }
 
-// A set of values of a large file (ids, UUIDs): open addressing in one block, as a node-based set
-// costs an allocation and a cache miss per value. `Hash` must mix well; `empty` marks free slots
-// and is never inserted.
-template <typename Value, typename Hash>
-class FlatSet {
-public:
-    explicit FlatSet(Value empty) : empty(empty) {}
-
-    // False when `value` was there already.
-    bool Insert(const Value& value) {
-        if ((count + 1) * 2 > slots.size()) {
-            Grow();
-        }
-        for (size_t at = Hash()(value) & (slots.size() - 1);; at = (at + 1) & (slots.size() - 1)) {
-            if (slots[at] == value) {
-                return false;
-            }
-            if (slots[at] == empty) {
-                slots[at] = value;
-                ++count;
-                return true;
-            }
-        }
-    }
-
-private:
-    void Grow() {
-        std::vector<Value> old(std::max<size_t>(64, slots.size() * 2), empty);
-        old.swap(slots);
-        count = 0;
-        for (const Value& value : old) {
-            if (!(value == empty)) {
-                Insert(value);
-            }
-        }
-    }
-
-    Value empty;
-    std::vector<Value> slots;
-    size_t count = 0;
-};
-
-uint64_t Mix(uint64_t value) {
-    value ^= value >> 33;
-    value *= 0xff51afd7ed558ccdULL;
-    value ^= value >> 33;
-    return value;
-}
-
 // ---- Reading ----------------------------------------------------------------------------------
 
 class TreeReader {
 public:
-    explicit TreeReader(const BookmarkRun& run) : run(run) {}
+    TreeReader(const BookmarksFile& file, const BookmarkRun& run) : file(file), run(run) {}
 
-    // Merges the node `view` into `parent` as a node of `kind`; the merged node.
-    BookmarkNode* Merge(const NodeView& view, NodeKind kind, BookmarkNode& parent) {
+    // Merges `node` into `parent` as a node of `kind`; the merged node.
+    BookmarkNode* Merge(const FileNode& node, NodeKind kind, BookmarkNode& parent) {
+        const NodeView& view = node.view;
         scratch.Reset();
         scratch.kind = kind;
         AppendEscapedText(scratch.name, view.name);
@@ -717,72 +692,68 @@ public:
         return MergeChild(parent, scratch);
     }
 
-    // Merges the children list into `parent`; false when the run was asked to stop.
-    bool MergeChildren(const Json& children, BookmarkNode& parent) {
-        for (const Json& element : children.GetArray()) {
+    // Merges the children of `folder` into `parent`; false when the run was asked to stop.
+    bool MergeChildren(const FileNode& folder, BookmarkNode& parent) {
+        for (uint32_t i = 0; i < folder.childCount; ++i) {
             if (run.StopRequested()) {
                 return false;
             }
-            const NodeView view = ViewNode(element);
-            if (view.type == NodeView::Type::Url) {
+            const FileNode& child = file.nodes[folder.firstChild + i];
+            if (child.view.type == NodeView::Type::Url) {
                 // The browser drops such a link when it loads the file: it has no such bookmark.
-                if (internal::IsChromiumUrl(view.url)) {
-                    Merge(view, NodeKind::NewLink, parent);
+                if (internal::IsChromiumUrl(child.view.url)) {
+                    Merge(child, NodeKind::NewLink, parent);
                 }
-            } else if (view.type == NodeView::Type::Folder) {
-                if (!MergeChildren(*view.children, *Merge(view, NodeKind::NewFolder, parent))) {
-                    return false;
-                }
+            } else if (!MergeChildren(child, *Merge(child, NodeKind::NewFolder, parent))) {
+                return false;
             }
         }
         return true;
     }
 
+    // True when `folder` holds anything the browser keeps.
+    bool HasBookmarks(const FileNode& folder) const {
+        for (uint32_t i = 0; i < folder.childCount; ++i) {
+            const NodeView& view = file.nodes[folder.firstChild + i].view;
+            if (view.type == NodeView::Type::Folder || internal::IsChromiumUrl(view.url)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
+    const BookmarksFile& file;
     const BookmarkRun& run;
     BookmarkNode scratch;
 };
 
-bool HasBookmarks(const NodeView& folder) {
-    for (const Json& element : folder.children->GetArray()) {
-        const NodeView view = ViewNode(element);
-        if (view.type == NodeView::Type::Folder ||
-            (view.type == NodeView::Type::Url && internal::IsChromiumUrl(view.url))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // ---- Writing ----------------------------------------------------------------------------------
+
+constexpr uint32_t kNoNode = UINT32_MAX;
 
 // The kept children of one folder of the existing file, found by what makes a tree node the same
 // bookmark: a link by its address, a folder by its escaped name, both ignoring letter case. Each
-// is handed out once.
+// is handed out once; `taken` marks, by node index, what was handed out anywhere in the file.
 class ExistingChildren {
 public:
-    explicit ExistingChildren(const NodeView* folder) {
-        if (folder == nullptr) {
-            return;
-        }
-        for (const Json& element : folder->children->GetArray()) {
-            const NodeView view = ViewNode(element);
-            if (view.type != NodeView::Type::Skipped) {
-                children.push_back({view, false});
-            }
-        }
-    }
+    // `folder` may be null: a folder the file does not have.
+    ExistingChildren(const BookmarksFile* file, const FileNode* folder, std::vector<bool>& taken)
+        : file(file),
+          first(folder != nullptr ? folder->firstChild : 0),
+          count(folder != nullptr ? folder->childCount : 0),
+          taken(taken) {}
 
-    const NodeView* TakeLink(const std::string& url) { return Take(true, url); }
-    const NodeView* TakeFolder(const std::string& escapedName) { return Take(false, escapedName); }
+    uint32_t TakeLink(const std::string& url) { return Take(true, url); }
+    uint32_t TakeFolder(const std::string& escapedName) { return Take(false, escapedName); }
 
-    // True when the list handed out is every child, in the original order.
-    bool SameAs(const std::vector<const NodeView*>& written) const {
-        if (written.size() != children.size()) {
+    // True when `written` (node indices, kNoNode for new nodes) is every child, in order.
+    bool SameAs(const std::vector<uint32_t>& written) const {
+        if (written.size() != count) {
             return false;
         }
-        for (size_t i = 0; i < written.size(); ++i) {
-            if (written[i] != &children[i].view) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (written[i] != first + i) {
                 return false;
             }
         }
@@ -790,11 +761,6 @@ public:
     }
 
 private:
-    struct Child {
-        NodeView view;
-        bool taken;
-    };
-
     // Built by appending: "u" + text trips a false -Wrestrict at -O3.
     static std::string IndexKey(bool isUrl, std::string_view text) {
         std::string key(1, isUrl ? 'u' : 'f');
@@ -802,71 +768,79 @@ private:
         return key;
     }
 
-    bool Matches(const Child& child, bool isUrl, const std::string& text) const {
-        if (child.taken || (child.view.type == NodeView::Type::Url) != isUrl) {
+    bool Matches(uint32_t index, bool isUrl, const std::string& text) const {
+        const NodeView& view = file->nodes[index].view;
+        if (taken[index] || (view.type == NodeView::Type::Url) != isUrl) {
             return false;
         }
-        return isUrl ? EqualsIgnoringCase(child.view.url, text)
-                     : EqualsIgnoringCase(EscapeText(child.view.name), text);
+        return isUrl ? EqualsIgnoringCase(view.url, text)
+                     : EqualsIgnoringCase(EscapeText(view.name), text);
     }
 
-    const NodeView* Take(bool isUrl, const std::string& text) {
+    uint32_t Take(bool isUrl, const std::string& text) {
         // Most folders come back as they were: try the child in line before any index.
-        size_t found = children.size();
-        if (next < children.size() && Matches(children[next], isUrl, text)) {
-            found = next;
+        uint32_t found = kNoNode;
+        if (next < count && Matches(first + next, isUrl, text)) {
+            found = first + next;
         } else {
             if (!indexed) {
-                for (size_t i = 0; i < children.size(); ++i) {
-                    const NodeView& view = children[i].view;
-                    const bool isUrl = view.type == NodeView::Type::Url;
-                    index[IndexKey(isUrl, isUrl ? view.url : EscapeText(view.name))].push_back(i);
+                for (uint32_t i = first; i < first + count; ++i) {
+                    const NodeView& view = file->nodes[i].view;
+                    const bool url = view.type == NodeView::Type::Url;
+                    index[IndexKey(url, url ? view.url : EscapeText(view.name))].push_back(i);
                 }
                 indexed = true;
             }
             const auto slot = index.find(IndexKey(isUrl, text));
             if (slot != index.end()) {
-                for (size_t i : slot->second) {
-                    if (!children[i].taken) {
+                for (uint32_t i : slot->second) {
+                    if (!taken[i]) {
                         found = i;
                         break;
                     }
                 }
             }
         }
-        if (found == children.size()) {
-            return nullptr;
+        if (found != kNoNode) {
+            taken[found] = true;
+            next = found - first + 1;
         }
-        children[found].taken = true;
-        next = found + 1;
-        return &children[found].view;
+        return found;
     }
 
-    std::vector<Child> children;
-    std::unordered_map<std::string, std::vector<size_t>> index;
+    const BookmarksFile* file;
+    uint32_t first;
+    uint32_t count;
+    std::vector<bool>& taken;
+    std::unordered_map<std::string, std::vector<uint32_t>> index;
     bool indexed = false;
-    size_t next = 0;
+    uint32_t next = 0;
 };
 
-// One child to write: a node of the tree and the node of the file it continues, if any.
+// One child to write: a node of the tree and the node of the file it continues (kNoNode: none).
 struct PlannedChild {
     const BookmarkNode* node;
-    const NodeView* existing;
+    uint32_t existing;
 };
 
 class FileWriter {
 public:
     FileWriter(const BookmarkNode& root, const BookmarksFile* file, int64_t now)
-        : tree(root), file(file), now(now), sums(file != nullptr && file->hasSha256) {}
+        : tree(root), file(file), now(now), sums(file != nullptr && file->hasSha256) {
+        if (file != nullptr) {
+            taken.assign(file->nodes.size(), false);
+            FindReplacedIdsAndGuids();
+        }
+    }
 
     std::string Write() {
         // Written back, a file is about as long as it was: growing a large text costs copies.
         if (file != nullptr) {
             out.reserve(file->text.size() + file->text.size() / 8);
         }
-        CollectIds();
         FindTreeRoots();
         if (file == nullptr) {
+            maxId = 3;
             out += "{\n";
             AppendIndent(out, 1);
             AppendChecksumMember("checksum", 32, md5At);
@@ -895,18 +869,74 @@ public:
     }
 
 private:
-    // The ids in use, over every root (unknown ones included), so new ones never collide.
-    void CollectIds() {
-        if (file == nullptr) {
-            maxId = 3;
-            return;
-        }
+    using Uuid = std::pair<uint64_t, uint64_t>;
+
+    // The ids and UUIDs the browser would replace when it loads the file (missing, malformed, or
+    // taken by a node before: ids in the order it reads them, UUIDs ignoring letter case), and the
+    // largest id over every root, unknown ones included, so that new ids never collide.
+    void FindReplacedIdsAndGuids() {
         const Json* roots = Member(file->document, "roots");
         for (const auto& root : roots->GetObject()) {
-            CollectIds(root.value);
+            CollectMaxId(root.value);
+        }
+        std::vector<std::pair<int64_t, uint32_t>> ids;
+        std::vector<std::pair<Uuid, uint32_t>> guids;
+        replaceId.assign(file->nodes.size(), false);
+        replaceGuid.assign(file->nodes.size(), false);
+        std::vector<uint32_t> order;
+        for (int root = 0; root < 3; ++root) {
+            InReadingOrder(static_cast<uint32_t>(root), order);
+        }
+        for (uint32_t index : order) {
+            const NodeView& view = file->nodes[index].view;
+            const int64_t id = ParseId(IdText(view));
+            if (id > 0) {
+                ids.emplace_back(id, static_cast<uint32_t>(ids.size()));
+            }
+            replaceId[index] = id <= 0;
+            Uuid uuid;
+            if (index >= 3 && view.guid != nullptr && view.guid->IsString() &&
+                ParseUuid(View(*view.guid), uuid)) {
+                guids.emplace_back(uuid, static_cast<uint32_t>(guids.size()));
+            } else {
+                replaceGuid[index] = index >= 3;
+            }
+        }
+        // Sorted by value and then by reading order, the later holders of a value follow the
+        // first one.
+        std::vector<uint32_t> idNodes, guidNodes;
+        for (uint32_t index : order) {
+            if (!replaceId[index]) {
+                idNodes.push_back(index);
+            }
+            if (index >= 3 && !replaceGuid[index]) {
+                guidNodes.push_back(index);
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        for (size_t i = 1; i < ids.size(); ++i) {
+            if (ids[i].first == ids[i - 1].first) {
+                replaceId[idNodes[ids[i].second]] = true;
+            }
+        }
+        std::sort(guids.begin(), guids.end());
+        for (size_t i = 1; i < guids.size(); ++i) {
+            if (guids[i].first == guids[i - 1].first) {
+                replaceGuid[guidNodes[guids[i].second]] = true;
+            }
         }
     }
-    void CollectIds(const Json& value) {
+
+    // `index` and its descendants in pre-order, as the browser reads them.
+    void InReadingOrder(uint32_t index, std::vector<uint32_t>& order) const {
+        order.push_back(index);
+        const FileNode& node = file->nodes[index];
+        for (uint32_t i = 0; i < node.childCount; ++i) {
+            InReadingOrder(node.firstChild + i, order);
+        }
+    }
+
+    void CollectMaxId(const Json& value) {
         const NodeView view = ViewNode(value);
         if (view.object == nullptr) {
             return;
@@ -914,7 +944,7 @@ private:
         maxId = std::max(maxId, ParseId(IdText(view)));
         if (view.children != nullptr && view.children->IsArray()) {
             for (const Json& element : view.children->GetArray()) {
-                CollectIds(element);
+                CollectMaxId(element);
             }
         }
     }
@@ -922,7 +952,7 @@ private:
     // Which nodes of the tree stand for the bookmarks bar and the mobile bookmarks.
     void FindTreeRoots() {
         const std::string syncedName =
-            EscapeText(file != nullptr ? file->roots[kSynced].name : kRoots[kSynced].name);
+            EscapeText(file != nullptr ? file->Root(kSynced).view.name : kRoots[kSynced].name);
         for (const BookmarkNode* child = tree.FirstChild(); child; child = child->NextSibling()) {
             if (toolbar == nullptr && IsToolbarFolder(child->kind)) {
                 toolbar = child;
@@ -984,12 +1014,13 @@ private:
             out += ": ";
             int root = -1;
             for (int i = 0; i < 3; ++i) {
-                if (View(member.name) == kRoots[i].key && &member.value == file->roots[i].object) {
+                if (View(member.name) == kRoots[i].key &&
+                    &member.value == file->Root(i).view.object) {
                     root = i;
                 }
             }
             if (root >= 0) {
-                WriteRoot(root, &file->roots[root]);
+                WriteRoot(root);
             } else {
                 AppendValue(out, member.value, 2);
             }
@@ -1033,7 +1064,7 @@ private:
     }
 
     static bool Changed(const ExistingChildren& existing, const std::vector<PlannedChild>& plan) {
-        std::vector<const NodeView*> written;
+        std::vector<uint32_t> written;
         written.reserve(plan.size());
         for (const PlannedChild& child : plan) {
             written.push_back(child.existing);
@@ -1041,20 +1072,20 @@ private:
         return !existing.SameAs(written);
     }
 
-    void WriteRoot(int root, const NodeView* existingRoot) {
-        ExistingChildren existing(existingRoot);
+    void WriteRoot(int root) {
+        const FileNode& node = file->Root(root);
+        ExistingChildren existing(file, &node, taken);
         const std::vector<PlannedChild> plan = PlanRoot(root, existing);
         const bool changed = Changed(existing, plan);
-        const std::string id = KeptId(*existingRoot);
-        sums.AddNode(id, existingRoot->name, false, "");
+        const std::string id = KeptId(static_cast<uint32_t>(root));
+        sums.AddNode(id, node.view.name, false, "");
         // The browser gives its roots UUIDs of its own, whatever the file says.
         WriteMembers(
-            *existingRoot, id, "", existingRoot->name, changed, [&] { WriteChildren(plan, 3, 1); },
-            3);
+            node.view, id, "", node.view.name, changed, [&] { WriteChildren(plan, 3, 1); }, 3);
     }
 
     void WriteNewRoot(int root) {
-        ExistingChildren existing(nullptr);
+        ExistingChildren existing(nullptr, nullptr, taken);
         const std::vector<PlannedChild> plan = PlanRoot(root, existing);
         sums.AddNode(kRoots[root].id, kRoots[root].name, false, "");
         out += "{\n";
@@ -1152,8 +1183,8 @@ private:
         for (const PlannedChild& child : plan) {
             out += first ? "" : ", ";
             first = false;
-            if (child.existing != nullptr) {
-                WriteExisting(*child.node, *child.existing, level, folderLevel);
+            if (child.existing != kNoNode) {
+                WriteExisting(*child.node, child.existing, level, folderLevel);
             } else {
                 WriteNew(*child.node, level, folderLevel);
             }
@@ -1161,40 +1192,14 @@ private:
         out += " ]";
     }
 
-    // The id an existing node keeps: its own, unless the browser would give it a new one
-    // (missing, not a positive number, or already taken).
-    std::string KeptId(const NodeView& view) {
-        const std::string_view text = IdText(view);
-        const int64_t id = ParseId(text);
-        if (id > 0 && usedIds.Insert(id)) {
-            return std::string(text);
-        }
-        return FreshId();
+    // The id the existing node `index` keeps: its own, unless the browser would replace it.
+    std::string KeptId(uint32_t index) {
+        return replaceId[index] ? FreshId() : std::string(IdText(file->nodes[index].view));
     }
 
-    // The UUID an existing node keeps: its own, unless the browser would give it a new one
-    // (missing, malformed, or already taken, letter case ignored).
-    std::string KeptGuid(const NodeView& view) {
-        Uuid value;
-        if (view.guid != nullptr && view.guid->IsString() && ParseUuid(View(*view.guid), value) &&
-            usedGuids.Insert(value)) {
-            return std::string(View(*view.guid));
-        }
-        std::string guid;
-        do {
-            guid = RandomGuid();
-            ParseUuid(guid, value);
-        } while (!usedGuids.Insert(value));
-        return guid;
+    std::string KeptGuid(uint32_t index) {
+        return replaceGuid[index] ? RandomGuid() : std::string(View(*file->nodes[index].view.guid));
     }
-
-    using Uuid = std::pair<uint64_t, uint64_t>;
-    struct UuidHash {
-        size_t operator()(const Uuid& uuid) const { return Mix(uuid.first ^ Mix(uuid.second)); }
-    };
-    struct IdHash {
-        size_t operator()(int64_t id) const { return Mix(static_cast<uint64_t>(id)); }
-    };
 
     // The 128 bits of a UUID written 8-4-4-4-12 in hexadecimal digits of either case.
     static bool ParseUuid(std::string_view text, Uuid& value) {
@@ -1225,16 +1230,14 @@ private:
         return true;
     }
 
-    std::string FreshId() {
-        while (!usedIds.Insert(++maxId)) {
-        }
-        return std::to_string(maxId);
-    }
+    std::string FreshId() { return std::to_string(++maxId); }
 
-    void WriteExisting(const BookmarkNode& node, const NodeView& view, int level, int folderLevel) {
+    void WriteExisting(const BookmarkNode& node, uint32_t index, int level, int folderLevel) {
+        const FileNode& existingNode = file->nodes[index];
+        const NodeView& view = existingNode.view;
         const std::string title = ValidUtf8(UnescapeText(node.name, false));
-        const std::string id = KeptId(view);
-        const std::string guid = KeptGuid(view);
+        const std::string id = KeptId(index);
+        const std::string guid = KeptGuid(index);
         if (view.type == NodeView::Type::Url) {
             sums.AddNode(id, title, true, view.url);
             WriteMembers(
@@ -1242,7 +1245,7 @@ private:
             return;
         }
         sums.AddNode(id, title, false, "");
-        ExistingChildren existing(&view);
+        ExistingChildren existing(file, &existingNode, taken);
         std::vector<PlannedChild> plan;
         Plan(node, existing, folderLevel >= kMaxWrittenFolderLevels, plan);
         WriteMembers(
@@ -1272,7 +1275,7 @@ private:
                                            {"type", "url"},
                                            {"url", node.url}});
         } else {
-            ExistingChildren none(nullptr);
+            ExistingChildren none(nullptr, nullptr, taken);
             std::vector<PlannedChild> plan;
             Plan(node, none, folderLevel >= kMaxWrittenFolderLevels, plan);
             AppendIndent(out, level + 1);
@@ -1328,9 +1331,10 @@ private:
     const BookmarkNode* toolbar = nullptr;
     const BookmarkNode* synced = nullptr;
     int64_t maxId = 0;
-    // Ids are positive; the all-zero UUID counts as taken, so a node holding it gets a new one.
-    FlatSet<int64_t, IdHash> usedIds{0};
-    FlatSet<Uuid, UuidHash> usedGuids{Uuid{0, 0}};
+    // By node index of the file: handed out to a node of the tree; id or UUID to replace.
+    std::vector<bool> taken;
+    std::vector<bool> replaceId;
+    std::vector<bool> replaceGuid;
 };
 
 int64_t NowInChromiumTime() {
@@ -1404,15 +1408,15 @@ bool ParseChromium(std::string text, BookmarkNode& root, const BookmarkRun& run)
     if (!Load(std::move(text), file)) {
         return false;
     }
-    TreeReader reader(run);
-    const NodeView& bar = file.roots[kBar];
-    if (!reader.MergeChildren(*bar.children, *reader.Merge(bar, NodeKind::ToolbarFolder, root)) ||
-        !reader.MergeChildren(*file.roots[kOther].children, root)) {
+    TreeReader reader(file, run);
+    const FileNode& bar = file.Root(kBar);
+    if (!reader.MergeChildren(bar, *reader.Merge(bar, NodeKind::ToolbarFolder, root)) ||
+        !reader.MergeChildren(file.Root(kOther), root)) {
         return false;
     }
-    const NodeView& synced = file.roots[kSynced];
-    return !HasBookmarks(synced) ||
-           reader.MergeChildren(*synced.children, *reader.Merge(synced, NodeKind::NewFolder, root));
+    const FileNode& synced = file.Root(kSynced);
+    return !reader.HasBookmarks(synced) ||
+           reader.MergeChildren(synced, *reader.Merge(synced, NodeKind::NewFolder, root));
 }
 
 std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string existing,
