@@ -222,6 +222,38 @@ int FavoritesPhase(const std::vector<std::string>& arguments, bool inPlace) {
     return 0;
 }
 
+int RoundTripPhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4) {
+        return 2;
+    }
+    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    PhaseReport report;
+    const bool ok = report.Time("read", true, [&] {
+        return Load(kind, arguments[2], root, run);
+    }) && report.Time("write", true, [&] { return Save(kind, arguments[3], root, run); });
+    if (!ok) {
+        return 1;
+    }
+    report.Print(root);
+    return 0;
+}
+
+int MakeChromiumPhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 3) {
+        return 2;
+    }
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    if (!Load(source_kind::kFirefox, arguments[1], root, run) ||
+        !Save(source_kind::kChromium, arguments[2], root, run)) {
+        return 1;
+    }
+    PhaseReport().Print(root);
+    return 0;
+}
+
 int MakeBooksetPhase(const std::vector<std::string>& arguments) {
     if (arguments.size() != 3) {
         return 2;
@@ -270,6 +302,12 @@ int RunPhase(const std::vector<std::string>& arguments) {
     }
     if (phase == "make-bookset") {
         return MakeBooksetPhase(arguments);
+    }
+    if (phase == "make-chromium") {
+        return MakeChromiumPhase(arguments);
+    }
+    if (phase == "roundtrip") {
+        return RoundTripPhase(arguments);
     }
     return 2;
 }

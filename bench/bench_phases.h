@@ -22,4 +22,8 @@
 //   favorites-copy FOLDER TARGET        reads a Favorites folder (not timed) and writes it into
 //                                       the empty folder TARGET
 //   make-bookset NETSCAPE_FILE BOOKSET  prepares a Bookset file (nothing timed)
+//   make-chromium NETSCAPE_FILE BOOKMARKS
+//                                       prepares a Chromium Bookmarks file (nothing timed)
+//   roundtrip KIND INPUT OUTPUT         reads INPUT into an empty tree, then writes the tree to
+//                                       OUTPUT (for a Chromium file, the file it continues)
 int RunPhase(const std::vector<std::string>& arguments);

@@ -5,6 +5,7 @@
 
 #include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookset_file.h"
+#include "bookmarks/chromium_file.h"
 #include "bookmarks/favorites_folder.h"
 #include "bookmarks/netscape_file.h"
 #include "platform/file_system.h"
@@ -20,6 +21,13 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
     }
     if (kind == source_kind::kBookset) {
         return ReadBooksetFile(path, root);
+    }
+    if (kind == source_kind::kChromium) {
+        if (!ReadChromiumFile(path, root, run)) {
+            return false;
+        }
+        CountUnholdableAsSeen(root);
+        return true;
     }
     if (!IsNetscapeKind(kind)) {
         return false;
@@ -58,6 +66,8 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
             netscapeFormatted = true;
         }
         written = WriteFileAtomically(path, netscapeText);
+    } else if (kind == source_kind::kChromium) {
+        written = SaveChromiumFile(path, *root);
     }
     if (written && held != nullptr) {
         if (!treeIdentitiesCollected) {

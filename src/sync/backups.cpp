@@ -17,6 +17,8 @@ bool IsNetscapeKind(int kind) {
     return kind == 2 || kind == 6 || kind == 7 || kind == 8;
 }
 
+constexpr int kChromiumKind = 10;
+
 // `name` as one visible folder name inside the backup root: "/" and NUL dropped, then leading
 // dots, since the folder listing that pruning walks skips hidden entries; "_" when nothing is left.
 std::string SourceFolderName(std::string_view name) {
@@ -67,9 +69,11 @@ void RemoveGeneration(const std::string& backupRoot, const std::string& stamp) {
             PurgeFolder(favoritesCopy, true);
             RemoveFolder(favoritesCopy);
         } else {
-            std::string bookmarksCopy = JoinPath(source.path, stamp + ".html");
-            if (!IsRealFolder(bookmarksCopy)) {
-                RemoveFile(bookmarksCopy);
+            for (const char* extension : {".html", ".json"}) {
+                std::string bookmarksCopy = JoinPath(source.path, stamp + extension);
+                if (!IsRealFolder(bookmarksCopy)) {
+                    RemoveFile(bookmarksCopy);
+                }
             }
         }
     }
@@ -121,13 +125,14 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
     std::string folder = JoinPath(backupRoot, SourceFolderName(name));
     CreateFolderTree(folder);
 
-    if (IsNetscapeKind(kind)) {
+    if (IsNetscapeKind(kind) || kind == kChromiumKind) {
         if (!PathExists(source)) {
             return true;
         }
         std::string content;
         return ReadWholeFile(source, content) &&
-               WriteFileAtomically(FreeTarget(folder, stamp, ".html"), content);
+               WriteFileAtomically(
+                   FreeTarget(folder, stamp, kind == kChromiumKind ? ".json" : ".html"), content);
     }
     if (kind == 1) {
         return CopyFolderTree(source, FreeTarget(folder, stamp, ""));

@@ -32,7 +32,7 @@ std::string LocalTime(const char* format) {
 }
 
 bool IsBookmarkFileKind(int kind) {
-    return IsNetscapeKind(kind) || kind == source_kind::kBookset;
+    return IsNetscapeKind(kind) || kind == source_kind::kBookset || kind == source_kind::kChromium;
 }
 
 // The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
@@ -108,11 +108,14 @@ void SyncWorker::Log(const std::string& line) {
 
 bool SyncWorker::BrowsersClosed() {
     for (const SyncSource& source : sources) {
-        if (!IsNetscapeKind(source.kind) || source.appPath.empty() ||
-            !IsFile(source.appPath)) {
+        // A Chromium-family browser holds its user-data folder by a lock; its program path is
+        // optional.
+        const bool chromium = source.kind == source_kind::kChromium;
+        if (!chromium &&
+            (!IsNetscapeKind(source.kind) || source.appPath.empty() || !IsFile(source.appPath))) {
             continue;
         }
-        while (IsBrowserRunning(source.appPath)) {
+        while (chromium ? IsChromiumProfileInUse(source.path) : IsBrowserRunning(source.appPath)) {
             if (host == nullptr || !host->AskCloseBrowser(source.name)) {
                 return false;
             }

@@ -43,8 +43,8 @@ public:
     // of the web links menu. Everything it has to say goes to the host as log lines.
     void Run();
 
-    // Asks the user to close every Netscape-family browser of the sources that is running; false
-    // when the user cancelled.
+    // Asks the user to close every Netscape-family browser of the sources that is running, and
+    // every Chromium-family browser that holds its profile; false when the user cancelled.
     bool BrowsersClosed();
 
     // Writes one log line through the host, unless the run is quiet.

@@ -13,6 +13,7 @@
 #include "app/single_instance.h"
 #include "platform/file_system.h"
 #include "platform/instance_lock.h"
+#include "support/chromium_files.h"
 #include "support/fake_program.h"
 #include "support/scoped_environment.h"
 
@@ -214,6 +215,33 @@ TEST_F(CliTest, FullDiskTruncatesNothingAndIsNoSuccess) {
     ASSERT_TRUE(ReadWholeFile(favorites + "/Added.url", shortcut));
     EXPECT_NE(shortcut.find("URL=http://added/"), std::string::npos);
     EXPECT_TRUE(IsRealFile(favorites + "/Old.url"));
+}
+
+TEST_F(CliTest, ImportAndExportChromium) {
+    const std::string source = home.Folder().Write(
+        "chromium/Default/Bookmarks",
+        testing_chromium::ChromiumFile({{"On the bar", "http://bar/"}}, {{"Other", "http://o/"}}));
+    Outcome imported = RunCli({"import", "chromium", source});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_NE(imported.out.find("- Chromium Import Bookmarks imported."), std::string::npos);
+
+    const std::string target = home.Folder() / "brave/Default/Bookmarks";
+    CreateFolderTree(home.Folder() / "brave/Default");
+    Outcome exported = RunCli({"export", "10", target});
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    EXPECT_NE(exported.out.find("- Chromium Export Bookmarks updated."), std::string::npos);
+    std::string json;
+    ASSERT_TRUE(ReadWholeFile(target, json));
+    const size_t bar = json.find("\"bookmark_bar\"");
+    const size_t other = json.find("\"other\"");
+    EXPECT_LT(json.find("\"url\": \"http://bar/\""), other);
+    EXPECT_GT(json.find("\"url\": \"http://o/\""), other);
+    EXPECT_LT(bar, other);
+
+    home.Folder().Write("broken/Bookmarks", "{\"version\": 1}");
+    Outcome refused = RunCli({"import", "chromium", home.Folder() / "broken/Bookmarks"});
+    EXPECT_EQ(refused.status, 4) << "the run completes, the source failing";
+    EXPECT_NE(refused.out.find("- Error importing Chromium Import Bookmarks"), std::string::npos);
 }
 
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr char kBookmarks[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n</DL><p>\n";
 constexpr char kShortcut[] = "[InternetShortcut]\r\nURL=http://example.com/\r\n";
+constexpr char kChromiumBookmarks[] = "{\n   \"version\": 1\n}\n";
 
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
@@ -29,16 +30,18 @@ class BackupsTest : public ::testing::Test {
 protected:
     BackupsTest() {
         bookmarks = folder.Write("firefox/bookmarks.html", kBookmarks);
+        chromium = folder.Write("chromium/Default/Bookmarks", kChromiumBookmarks);
         folder.Write("Favorites/a.url", kShortcut);
         folder.Write("Favorites/Sub/b.url", kShortcut);
         favorites = folder / "Favorites";
     }
 
-    // One run's backups: the list, then a Netscape file and a Favorites folder.
+    // One run's backups: the list, then a Netscape file, a Favorites folder and a Chromium file.
     bool Generation(const std::string& stamp, int numBackups) {
         bool listed = BackupAll(root, stamp, numBackups, Message());
         BackupSource(root, 2, bookmarks, "Firefox", stamp, Log());
         BackupSource(root, 1, favorites, "Explorer", stamp, Log());
+        BackupSource(root, 10, chromium, "Chromium", stamp, Log());
         return listed;
     }
 
@@ -52,6 +55,7 @@ protected:
     TempFolder folder;
     std::string root = folder / "profile/Backup";
     std::string bookmarks;
+    std::string chromium;
     std::string favorites;
     std::vector<std::string> messages;
     std::vector<std::string> lines;
@@ -74,6 +78,11 @@ TEST_F(BackupsTest, FourthGenerationPrunesTheOldestFromEverySourceFolder) {
     EXPECT_EQ(Names(root + "/Explorer"),
               (std::vector<std::string>{"2024-01-01 10-00-00 AM", "2024-01-01 11-00-00 AM",
                                         "2024-01-01 12-00-00 PM"}));
+    EXPECT_EQ(Names(root + "/Chromium"), (std::vector<std::string>{"2024-01-01 10-00-00 AM.json",
+                                                                   "2024-01-01 11-00-00 AM.json",
+                                                                   "2024-01-01 12-00-00 PM.json"}));
+    EXPECT_EQ(folder.Read("profile/Backup/Chromium/2024-01-01 12-00-00 PM.json"),
+              kChromiumBookmarks);
     EXPECT_TRUE(Names(root + "/Removed").empty());
     EXPECT_EQ(folder.Read("profile/Backup/Firefox/2024-01-01 12-00-00 PM.html"), kBookmarks);
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 12-00-00 PM/Sub/b.url"), kShortcut);
