@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,9 @@ constexpr char kLockFileName[] = ".parentlock";
 // Schema versions whose tables were checked against databases that Firefox ESR 140 (80) and
 // 153 (86) made; the tables the writer touches are the same in both.
 constexpr std::array<int, 2> kKnownSchemas = {80, 86};
+
+// The last schema whose rev_host keeps the port of the host.
+constexpr int kSchemaWithPortInHost = 80;
 
 constexpr int kBusyTimeoutMs = 5000;
 // Firefox refuses longer addresses.
@@ -227,6 +231,7 @@ struct Keyword {
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
 struct Snapshot {
+    int schemaVersion = 0;
     std::vector<Item> items;
     std::unordered_map<int64_t, size_t> byId;
     size_t menu = kNone, toolbar = kNone, tags = kNone, unfiled = kNone, mobile = kNone;
@@ -353,13 +358,13 @@ DatabaseHandle OpenDatabase(const std::string& file, bool forWriting, const Repo
 
 // The checks inside the transaction: a database at all, a known schema, undamaged, with its
 // roots, and with addresses hashed the way this program hashes them.
-bool CheckDatabase(sqlite3* db, const Reporter& report) {
+bool CheckDatabase(sqlite3* db, const Reporter& report, int& schema) {
     Statement version(db, "PRAGMA user_version");
     if (!version.Step()) {
         report("is not a database Corvonest can read (" + std::string(sqlite3_errmsg(db)) + ").");
         return false;
     }
-    const int schema = static_cast<int>(version.Int(0));
+    schema = static_cast<int>(version.Int(0));
     if (!internal::IsKnownPlacesSchema(schema)) {
         report("has the schema version " + std::to_string(schema) +
                ", which this Corvonest does not know; it was left alone.");
@@ -613,6 +618,15 @@ private:
     bool AddTags();
     bool FinishBookkeeping();
 
+    void NoteTitle(size_t row, const BookmarkNode& node) {
+        std::string title = internal::PlacesTitleFromName(node.name);
+        if (snapshot.items[row].title != title) {
+            titles.emplace_back(row, std::move(title),
+                                int64_t{node.lastModified} * kMicrosecondsPerSecond);
+        }
+    }
+    // Firefox counts every change for sync. Dates are the tree's: a database copy dated "now"
+    // would win the next merge over richer copies of the same bookmark.
     void Bump(int64_t id) { ++counterBumps[id]; }
     void Touch(int64_t id, int64_t lastModified) {
         Bump(id);
@@ -628,7 +642,8 @@ private:
     std::vector<Container> containers;
     std::vector<FreshItem> fresh;
     std::vector<PlacedLink> links;
-    std::vector<std::pair<size_t, std::string>> titles;  // row, new title
+    // Rows whose title changes: row, title, the tree's modification date.
+    std::vector<std::tuple<size_t, std::string, int64_t>> titles;
     std::vector<size_t> deleteRoots;
     std::vector<size_t> deletions;
 
@@ -737,9 +752,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         Slot slot;
         if (row != kNone) {
             slot.row = row;
-            if (snapshot.items[row].title != title) {
-                titles.emplace_back(row, title);
-            }
+            NoteTitle(row, *child);
             (folder ? matchedFolders : matchedLinks).insert(key);
         } else {
             slot.fresh = fresh.size();
@@ -836,10 +849,7 @@ void PlacesWriter::PairMovedLinks() {
         slot.fresh = kNone;
         item.node = nullptr;  // no longer inserted
         used[row] = true;
-        const std::string title = internal::PlacesTitleFromName(link.node->name);
-        if (snapshot.items[row].title != title) {
-            titles.emplace_back(row, title);
-        }
+        NoteTitle(row, *link.node);
         link.row = row;
         link.fresh = kNone;
     }
@@ -951,7 +961,7 @@ bool PlacesWriter::EnsurePlace(const std::string& url, int64_t& placeId) {
                          "url_hash, origin_id, recalc_frecency, recalc_alt_frecency) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)");
         insert.Bind(1, url)
-            .Bind(2, internal::PlacesReversedHost(url))
+            .Bind(2, internal::PlacesReversedHost(url, snapshot.schemaVersion))
             .Bind(3, query ? 1 : 0)
             .Bind(4, query ? 0 : 1)
             .Bind(5, internal::NewPlacesGuid())
@@ -1012,7 +1022,7 @@ bool PlacesWriter::InsertFresh() {
             return false;
         }
         item.id = sqlite3_last_insert_rowid(db);
-        Touch(parent, now);
+        Bump(parent);
     }
     return true;
 }
@@ -1036,25 +1046,25 @@ bool PlacesWriter::MoveAndRetitle() {
                 return false;
             }
             if (item.parent != parent) {
-                Touch(item.id, now);
-                Touch(item.parent, now);
-                Touch(parent, now);
+                Bump(item.id);
+                Bump(item.parent);
+                Bump(parent);
             } else {
                 reordered = true;
             }
         }
         if (reordered) {
-            Touch(parent, now);
+            Bump(parent);
         }
     }
     Statement retitle(db, "UPDATE moz_bookmarks SET title = ?1 WHERE id = ?2");
-    for (const auto& [row, title] : titles) {
+    for (const auto& [row, title, modified] : titles) {
         const Item& item = snapshot.items[row];
         retitle.BindTextOrNull(1, title).Bind(2, item.id);
         if (!retitle.Run()) {
             return false;
         }
-        Touch(item.id, std::max(item.dateAdded, now));
+        Touch(item.id, modified);
     }
     return true;
 }
@@ -1083,7 +1093,7 @@ bool PlacesWriter::DeleteRows() {
             touchedPlaces.insert(item.placeId);
         }
         if (gone.count(item.parent) == 0) {
-            Touch(item.parent, now);
+            Bump(item.parent);
         }
     }
     return true;
@@ -1257,7 +1267,7 @@ bool PlacesWriter::AddTags() {
                     return false;
                 }
                 folder->second = sqlite3_last_insert_rowid(db);
-                Touch(tagsRoot.id, now);
+                Bump(tagsRoot.id);
             }
             if (!tagged.emplace(folder->second, place).second) {
                 continue;
@@ -1271,7 +1281,7 @@ bool PlacesWriter::AddTags() {
             if (!insert.Run() || !bump.Bind(1, place).Run()) {
                 return false;
             }
-            Touch(folder->second, now);
+            Bump(folder->second);
             touchedPlaces.insert(place);
         }
     }
@@ -1281,7 +1291,7 @@ bool PlacesWriter::AddTags() {
 bool PlacesWriter::FinishBookkeeping() {
     Statement touch(db,
                     "UPDATE moz_bookmarks SET syncChangeCounter = syncChangeCounter + ?1, "
-                    "lastModified = max(lastModified, dateAdded, ?2) WHERE id = ?3");
+                    "lastModified = max(lastModified, ?2) WHERE id = ?3");
     for (const auto& [id, count] : counterBumps) {
         auto date = lastModifiedUpdates.find(id);
         touch.Bind(1, count).Bind(2, date == lastModifiedUpdates.end() ? 0 : date->second);
@@ -1376,7 +1386,8 @@ bool ReadPlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& 
         return false;
     }
     Snapshot snapshot;
-    const bool loaded = CheckDatabase(db.get(), report) && LoadSnapshot(db.get(), snapshot);
+    const bool loaded = CheckDatabase(db.get(), report, snapshot.schemaVersion) &&
+                        LoadSnapshot(db.get(), snapshot);
     if (!loaded && !Execute(db.get(), "SELECT 1")) {
         report("could not be read (" + std::string(sqlite3_errmsg(db.get())) + ").");
     }
@@ -1419,7 +1430,7 @@ bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun&
         return false;
     }
     Snapshot snapshot;
-    bool written = CheckDatabase(db.get(), report);
+    bool written = CheckDatabase(db.get(), report, snapshot.schemaVersion);
     if (written && !LoadSnapshot(db.get(), snapshot)) {
         report("could not be read (" + std::string(sqlite3_errmsg(db.get())) + ").");
         written = false;
@@ -1493,15 +1504,17 @@ int64_t PlacesUrlHash(std::string_view url) {
     return static_cast<int64_t>((scheme << 32) + whole);
 }
 
-std::string PlacesReversedHost(std::string_view url) {
+std::string PlacesReversedHost(std::string_view url, int schemaVersion) {
     std::string_view authority;
     if (!AuthorityOf(url, authority)) {
         return ".";
     }
     std::string_view host = WithoutUserInfo(authority);
-    // A literal IPv6 address keeps its port, as Firefox's own rows show.
-    if (host.empty() || host.front() != '[') {
-        host = host.substr(0, host.rfind(':'));
+    if (schemaVersion > kSchemaWithPortInHost) {
+        const size_t colon = host.rfind(':');
+        if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
+            host = host.substr(0, colon);
+        }
     }
     std::string reversed = LowerAscii(host);
     std::reverse(reversed.begin(), reversed.end());

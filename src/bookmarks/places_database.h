@@ -52,7 +52,8 @@ namespace internal {
 int64_t PlacesUrlHash(std::string_view url);
 
 // moz_places.rev_host: the host in lower case, reversed, followed by "."; "." without a host.
-std::string PlacesReversedHost(std::string_view url);
+// Up to schema version 80 Firefox keeps the port with the host; later versions drop it.
+std::string PlacesReversedHost(std::string_view url, int schemaVersion);
 
 // moz_origins.prefix and moz_origins.host of an address, as Firefox's SQL functions give them.
 std::string PlacesOriginPrefix(std::string_view url);
