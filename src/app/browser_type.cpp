@@ -17,6 +17,8 @@ std::string BrowserTypeDisplayName(BrowserType type) {
             return "Netscape 7";
         case BrowserType::Firefox:
             return "Firefox";
+        case BrowserType::FirefoxPlaces:
+            return "Firefox (places)";
         default:
             return "Unknown";
     }
@@ -36,6 +38,8 @@ std::string BrowserTypeWizardLabel(BrowserType type) {
             return "Netscape 7";
         case BrowserType::Firefox:
             return "Firefox";
+        case BrowserType::FirefoxPlaces:
+            return "Firefox (places database)";
         default:
             return "";
     }

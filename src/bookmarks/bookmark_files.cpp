@@ -4,6 +4,7 @@
 #include "bookmarks/bookset_file.h"
 #include "bookmarks/favorites_folder.h"
 #include "bookmarks/netscape_file.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 
 bool IsNetscapeKind(int kind) {
@@ -17,6 +18,9 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
     }
     if (kind == source_kind::kBookset) {
         return ReadBooksetFile(path, root);
+    }
+    if (kind == source_kind::kPlaces) {
+        return ReadPlaces(path, root, run);
     }
     if (!IsNetscapeKind(kind)) {
         return false;
@@ -44,6 +48,9 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
     }
     if (kind == source_kind::kBookset) {
         return SaveBookset(path, *root, booksetName);
+    }
+    if (kind == source_kind::kPlaces) {
+        return WritePlaces(path, *root, run);
     }
     if (!IsNetscapeKind(kind)) {
         return false;

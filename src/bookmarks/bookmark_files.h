@@ -14,13 +14,14 @@ constexpr int kBookset = 4;
 constexpr int kNetscape6 = 6;
 constexpr int kNetscape7 = 7;
 constexpr int kFirefox = 8;
+constexpr int kPlaces = 11;
 }  // namespace source_kind
 
 // True for the kinds kept in a Netscape bookmark file (2, 6, 7, 8).
 bool IsNetscapeKind(int kind);
 
-// Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4) or a
-// Netscape bookmark file (2, 6, 7, 8). False when the source cannot be read, for other kinds, or
+// Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4), a
+// Netscape bookmark file (2, 6, 7, 8) or Firefox's places database (11). False when the source cannot be read, for other kinds, or
 // when the run was asked to stop during the read (what was merged stays).
 bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 

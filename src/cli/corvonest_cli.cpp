@@ -33,8 +33,9 @@ constexpr char kUsage[] =
     "  import   merge the bookmarks of PATH into the profile's Bookset\n"
     "  export   write the profile's Bookset to PATH\n"
     "\n"
-    "KIND is favorites (1), netscape (2) or xml (4): a Favorites folder, a Netscape bookmark\n"
-    "file (bookmarks.html) or a Corvonest XML Bookset file.\n"
+    "KIND is favorites (1), netscape (2), xml (4) or places (11): a Favorites folder, a Netscape\n"
+    "bookmark file (bookmarks.html), a Corvonest XML Bookset file or a Firefox profile folder\n"
+    "(or its places.sqlite).\n"
     "\n"
     "Exit status: 0 when the run completed, 1 when it ended early, 2 for a usage error,\n"
     "3 when Corvonest is already running for this user.\n";
@@ -55,6 +56,9 @@ std::optional<int> ParseKind(const std::string& word) {
     }
     if (word == "xml" || word == "4") {
         return source_kind::kBookset;
+    }
+    if (word == "places" || word == "11") {
+        return source_kind::kPlaces;
     }
     return std::nullopt;
 }

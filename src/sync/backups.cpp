@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "bookmarks/favorites_folder.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 
 namespace {
 
 constexpr char kBackupList[] = "backup.log";
 constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
+constexpr int kPlacesKind = 11;
 
 bool IsNetscapeKind(int kind) {
     return kind == 2 || kind == 6 || kind == 7 || kind == 8;
@@ -67,9 +69,11 @@ void RemoveGeneration(const std::string& backupRoot, const std::string& stamp) {
             PurgeFolder(favoritesCopy, true);
             RemoveFolder(favoritesCopy);
         } else {
-            std::string bookmarksCopy = JoinPath(source.path, stamp + ".html");
-            if (!IsRealFolder(bookmarksCopy)) {
-                RemoveFile(bookmarksCopy);
+            for (const char* extension : {".html", ".sqlite"}) {
+                std::string bookmarksCopy = JoinPath(source.path, stamp + extension);
+                if (!IsRealFolder(bookmarksCopy)) {
+                    RemoveFile(bookmarksCopy);
+                }
             }
         }
     }
@@ -128,6 +132,8 @@ void BackupSource(const std::string& backupRoot, int kind, const std::string& pa
         }
     } else if (kind == 1) {
         CopyFolderTree(source, FreeTarget(folder, stamp, ""));
+    } else if (kind == kPlacesKind) {
+        BackUpPlaces(source, FreeTarget(folder, stamp, ".sqlite"));
     } else if (log) {
         log("Unable to detect the browser type.");
     }

@@ -14,7 +14,8 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
 
 // Copies one source into its folder `backupRoot`/`name` under `stamp`: a Netscape bookmark
 // file (kinds 2, 6, 7, 8) to "<stamp>.html", a Favorites folder (kind 1, "$FAVORITES$"
-// resolved) to the folder "<stamp>"; names already taken get " 2", " 3", ... Other kinds log
+// resolved) to the folder "<stamp>", Firefox's places database (kind 11) through SQLite's
+// backup to "<stamp>.sqlite"; names already taken get " 2", " 3", ... Other kinds log
 // "Unable to detect the browser type." through `log`. `name` is made a plain, visible folder
 // name first ("/", NUL and leading dots dropped, "_" when nothing is left), so the copy stays
 // inside `backupRoot`. A failed copy is not reported.

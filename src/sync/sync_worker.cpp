@@ -10,6 +10,7 @@
 
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_merge.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 #include "platform/translation.h"
 #include "sync/backups.h"
@@ -30,7 +31,7 @@ std::string LocalTime(const char* format) {
 }
 
 bool IsBookmarkFileKind(int kind) {
-    return IsNetscapeKind(kind) || kind == source_kind::kBookset;
+    return IsNetscapeKind(kind) || kind == source_kind::kBookset || kind == source_kind::kPlaces;
 }
 
 // The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
@@ -86,6 +87,12 @@ int SyncWorker::SourceCount() const {
     return count;
 }
 
+void SyncWorker::ReportProblem(const std::string& line) const {
+    if (!quiet && host != nullptr) {
+        host->Log(line);
+    }
+}
+
 void SyncWorker::Log(const std::string& line) {
     if (!quiet && host != nullptr) {
         host->Log(line);
@@ -94,6 +101,15 @@ void SyncWorker::Log(const std::string& line) {
 
 bool SyncWorker::BrowsersClosed() {
     for (const SyncSource& source : sources) {
+        // Firefox's database says itself whether Firefox has it open: its profile lock.
+        if (source.kind == source_kind::kPlaces) {
+            while (IsPlacesProfileLocked(source.path)) {
+                if (host == nullptr || !host->AskCloseBrowser(source.name)) {
+                    return false;
+                }
+            }
+            continue;
+        }
         if (!IsNetscapeKind(source.kind) || source.appPath.empty() ||
             !IsFile(source.appPath)) {
             continue;
