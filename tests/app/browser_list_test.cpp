@@ -47,6 +47,7 @@ TEST(BrowserListTest, BrowserTypeNames) {
         {7, "Netscape 7", "Netscape 7"},
         {8, "Firefox", "Firefox"},
         {9, "Unknown", ""},
+        {11, "Firefox (places)", "Firefox (places database)"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(BrowserTypeDisplayName(static_cast<BrowserType>(c.number)), c.displayName);
