@@ -249,8 +249,8 @@ bool CreatePlaces(const std::string& schemaFile, const std::string& path) {
         return Failed("reading the schema", schemaFile);
     }
     // SQLite keeps these tables itself.
-    for (const char* internal : {"CREATE TABLE sqlite_sequence(name,seq);",
-                                 "CREATE TABLE sqlite_stat1(tbl,idx,stat);"}) {
+    for (const char* internal :
+         {"CREATE TABLE sqlite_sequence(name,seq);", "CREATE TABLE sqlite_stat1(tbl,idx,stat);"}) {
         const size_t at = schema.find(internal);
         if (at != std::string::npos) {
             schema.erase(at, std::string_view(internal).size());

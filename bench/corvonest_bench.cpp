@@ -402,9 +402,9 @@ private:
         const std::string pristine = work + "/pristine.sqlite";
         const std::string places = work + "/places.sqlite";
         const std::string netscape = work + "/bookmarks.html";
-        if (!RunProcess({selfPath, "--phase", "make-places", base, CORVONEST_PLACES_SCHEMA,
-                         pristine},
-                        "", true)
+        if (!RunProcess(
+                 {selfPath, "--phase", "make-places", base, CORVONEST_PLACES_SCHEMA, pristine}, "",
+                 true)
                  .ok) {
             notes.push_back("- " + set + ": preparing the places database failed.");
             return;
@@ -425,10 +425,8 @@ private:
         measure("places: read", {"read", "11", places}, places, placesLinks);
         measure("Netscape: read + write back", {"rewrite", "2", netscape}, netscape, baseLinks);
         measure("places: read + write back", {"rewrite", "11", places}, places, placesLinks);
-        measure("Netscape: read, change 1%, write", {"change", "2", netscape}, netscape,
-                baseLinks);
-        measure("places: read, change 1%, write", {"change", "11", places}, places,
-                placesLinks);
+        measure("Netscape: read, change 1%, write", {"change", "2", netscape}, netscape, baseLinks);
+        measure("places: read, change 1%, write", {"change", "11", places}, places, placesLinks);
     }
 
     void Measure(const std::string& set, const std::string& phase, long inputLinks,

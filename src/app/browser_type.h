@@ -16,7 +16,8 @@ enum class BrowserType : int32_t {
     Netscape7 = 7,
     Firefox = 8,
     Remote = 9,  // the server's copy, only inside a run
-    FirefoxPlaces = 11,  // Firefox's own places.sqlite, read and written while Firefox is closed
+    // Firefox's own places.sqlite, read and written while Firefox is closed.
+    FirefoxPlaces = 11,
 };
 
 // The name shown for `type`: "Unknown", "Internet Explorer", "Mozilla", "Opera", "Netscape 6",

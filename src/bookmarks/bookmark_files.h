@@ -21,8 +21,9 @@ constexpr int kPlaces = 11;
 bool IsNetscapeKind(int kind);
 
 // Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4), a
-// Netscape bookmark file (2, 6, 7, 8) or Firefox's places database (11). False when the source cannot be read, for other kinds, or
-// when the run was asked to stop during the read (what was merged stays).
+// Netscape bookmark file (2, 6, 7, 8) or Firefox's places database (11). False when the source
+// cannot be read, for other kinds, or when the run was asked to stop during the read (what was
+// merged stays).
 bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Writes the tree below `root` to the target `path` of `kind`; `booksetName` is written into a

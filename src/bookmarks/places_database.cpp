@@ -63,8 +63,7 @@ constexpr int64_t kMicrosecondsPerSecond = 1000000;
 int64_t NowMicroseconds() {
     using namespace std::chrono;
     // Firefox's own dates have millisecond precision.
-    const int64_t ms =
-        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     return ms * 1000;
 }
 
@@ -95,7 +94,7 @@ size_t SchemeLength(std::string_view url) {
     return colon;
 }
 
-// The authority of a "scheme://authority/..." address; nullopt-like empty flag when none.
+// The authority of a "scheme://authority/..." address; false when the address has none.
 bool AuthorityOf(std::string_view url, std::string_view& authority) {
     const size_t scheme = SchemeLength(url);
     if (scheme == std::string_view::npos || url.substr(scheme + 1, 2) != "//") {
@@ -119,11 +118,10 @@ struct DatabaseCloser {
 };
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 
-// One prepared statement; every failure is kept in `failed` so that a run of statements can be
-// checked once at the end of a step.
+// One prepared statement, reusable; a statement that failed to prepare or to run stays failed.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db(db) {
+    Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
             statement = nullptr;
         }
@@ -131,8 +129,6 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     ~Statement() { sqlite3_finalize(statement); }
-
-    bool Ok() const { return statement != nullptr; }
 
     Statement& Bind(int index, int64_t value) {
         if (statement) {
@@ -194,7 +190,6 @@ public:
     }
 
 private:
-    sqlite3* db;
     sqlite3_stmt* statement = nullptr;
     bool error = false;
 };
@@ -234,7 +229,8 @@ struct Snapshot {
     int schemaVersion = 0;
     std::vector<Item> items;
     std::unordered_map<int64_t, size_t> byId;
-    size_t menu = kNone, toolbar = kNone, tags = kNone, unfiled = kNone, mobile = kNone;
+    size_t root = kNone, menu = kNone, toolbar = kNone, tags = kNone, unfiled = kNone,
+           mobile = kNone;
     std::vector<Keyword> keywords;  // by id
     // The keyword shown for a page: its oldest.
     std::unordered_map<int64_t, size_t> keywordOfPlace;
@@ -275,9 +271,9 @@ bool LoadSnapshot(sqlite3* db, Snapshot& snapshot) {
             snapshot.items[parent->second].children.push_back(i);
         }
         const std::pair<const char*, size_t*> roots[] = {
-            {"menu________", &snapshot.menu},       {"toolbar_____", &snapshot.toolbar},
-            {"tags________", &snapshot.tags},       {"unfiled_____", &snapshot.unfiled},
-            {"mobile______", &snapshot.mobile},
+            {"root________", &snapshot.root},    {"menu________", &snapshot.menu},
+            {"toolbar_____", &snapshot.toolbar}, {"tags________", &snapshot.tags},
+            {"unfiled_____", &snapshot.unfiled}, {"mobile______", &snapshot.mobile},
         };
         for (const auto& [guid, slot] : roots) {
             if (item.guid == guid && item.type == kTypeFolder) {
@@ -346,8 +342,7 @@ DatabaseHandle OpenDatabase(const std::string& file, bool forWriting, const Repo
     const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     DatabaseHandle db(raw);
     if (opened != SQLITE_OK) {
-        report("cannot be opened (" + std::string(raw ? sqlite3_errmsg(raw) : "no memory") +
-               ").");
+        report("cannot be opened (" + std::string(raw ? sqlite3_errmsg(raw) : "no memory") + ").");
         return nullptr;
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
@@ -389,9 +384,17 @@ bool CheckDatabase(sqlite3* db, const Reporter& report, int& schema) {
     return true;
 }
 
-bool HasRoots(const Snapshot& snapshot, const Reporter& report) {
-    if (snapshot.menu == kNone || snapshot.toolbar == kNone || snapshot.tags == kNone ||
-        snapshot.unfiled == kNone) {
+// The roots must hang where Firefox puts them: then everything below them is a tree.
+bool HasRoots(Snapshot& snapshot, const Reporter& report) {
+    const Item* root = snapshot.ItemAt(snapshot.root);
+    auto inPlace = [&](size_t index) {
+        return index != kNone && root != nullptr && snapshot.items[index].parent == root->id;
+    };
+    if (!inPlace(snapshot.mobile)) {
+        snapshot.mobile = kNone;
+    }
+    if (root == nullptr || root->parent != 0 || !inPlace(snapshot.menu) ||
+        !inPlace(snapshot.toolbar) || !inPlace(snapshot.tags) || !inPlace(snapshot.unfiled)) {
         report("lacks Firefox's bookmark roots; it was left alone.");
         return false;
     }
@@ -419,9 +422,8 @@ bool FindItem(std::string_view tags, std::string_view name, std::string& value) 
             ++at;
         }
         const size_t nameEnd = tags.find_first_of("= ", at);
-        const std::string_view itemName =
-            tags.substr(at, nameEnd == std::string_view::npos ? std::string_view::npos
-                                                              : nameEnd - at);
+        const std::string_view itemName = tags.substr(
+            at, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - at);
         if (nameEnd == std::string_view::npos) {
             return false;
         }
@@ -436,9 +438,8 @@ bool FindItem(std::string_view tags, std::string_view name, std::string& value) 
             continue;
         }
         const size_t close = tags.find('"', open + 1);
-        const std::string_view raw =
-            tags.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                  : close - open - 1);
+        const std::string_view raw = tags.substr(
+            open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
         if (EqualsIgnoringCase(itemName, name)) {
             value = internal::PlacesTitleFromName(raw);
             return true;
@@ -473,8 +474,7 @@ std::vector<std::string> SplitTags(std::string_view text) {
 
 class TreeBuilder {
 public:
-    TreeBuilder(const Snapshot& snapshot, const BookmarkRun& run)
-        : snapshot(snapshot), run(run) {}
+    TreeBuilder(const Snapshot& snapshot, const BookmarkRun& run) : snapshot(snapshot), run(run) {}
 
     // Merges the children of `container` into `parent`, whose children lie at `depth`.
     bool MergeChildren(const Item& container, BookmarkNode& parent, int depth) {
@@ -561,9 +561,9 @@ struct Slot {
 struct Container {
     size_t row = kNone;
     size_t fresh = kNone;
-    std::vector<Slot> slots;          // the tree's children, in the tree's order
-    std::vector<size_t> keptRows;     // rows left in place (separators, unknown types, twins)
-    std::vector<Slot> finalOrder;     // slots with the kept rows among them
+    std::vector<Slot> slots;       // the tree's children, in the tree's order
+    std::vector<size_t> keptRows;  // rows left in place (separators, unknown types, twins)
+    std::vector<Slot> finalOrder;  // slots with the kept rows among them
 };
 
 struct FreshItem {
@@ -599,7 +599,7 @@ public:
 private:
     // The children of the tree's `parent` that go into a container at this level.
     static std::vector<const BookmarkNode*> StorableChildren(const BookmarkNode* parent,
-                                                            bool topLevel);
+                                                             bool topLevel);
     size_t AddContainer(size_t row, size_t fresh);
     // Lays out container `index`: matches the tree's children against the rows of `pool` (the
     // container's own children first), then descends into folders.
@@ -808,8 +808,8 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
                 childPool.insert(childPool.end(), extra->second.begin(), extra->second.end());
             }
         }
-        PlanContainer(AddContainer(slot.row, slot.fresh), childPool,
-                      StorableChildren(node, false), depth + 1);
+        PlanContainer(AddContainer(slot.row, slot.fresh), childPool, StorableChildren(node, false),
+                      depth + 1);
     }
 }
 
@@ -1148,12 +1148,14 @@ bool PlacesWriter::UpdateKeywords() {
         return static_cast<Keyword*>(nullptr);
     };
     Statement remove(db, "DELETE FROM moz_keywords WHERE id = ?1");
-    Statement update(db, "UPDATE moz_keywords SET keyword = ?1, place_id = ?2, post_data = ?3 "
-                         "WHERE id = ?4");
+    Statement update(db,
+                     "UPDATE moz_keywords SET keyword = ?1, place_id = ?2, post_data = ?3 "
+                     "WHERE id = ?4");
     Statement insert(db,
                      "INSERT INTO moz_keywords (keyword, place_id, post_data) VALUES (?1, ?2, ?3)");
-    Statement bump(db, "UPDATE moz_bookmarks SET syncChangeCounter = syncChangeCounter + 1 "
-                       "WHERE type = 1 AND fk = ?1");
+    Statement bump(db,
+                   "UPDATE moz_bookmarks SET syncChangeCounter = syncChangeCounter + 1 "
+                   "WHERE type = 1 AND fk = ?1");
     auto erase = [&](int64_t id) {
         touchedPlaces.insert(table[id].placeId);
         table.erase(id);
@@ -1187,8 +1189,9 @@ bool PlacesWriter::UpdateKeywords() {
             // same post data (one keyword per page and post data).
             std::vector<int64_t> clash;
             for (const auto& [id, keyword] : table) {
-                const bool samePostData = keyword.placeId == place && keyword.postData ==
-                                          wish.postData && !wish.postData.empty();
+                const bool samePostData = keyword.placeId == place &&
+                                          keyword.postData == wish.postData &&
+                                          !wish.postData.empty();
                 if ((keyword.keyword == wish.keyword || samePostData) &&
                     (shown == nullptr || id != shown->id)) {
                     clash.push_back(id);
@@ -1245,8 +1248,9 @@ bool PlacesWriter::AddTags() {
                      "INSERT INTO moz_bookmarks (type, fk, parent, position, title, dateAdded, "
                      "lastModified, guid, syncStatus, syncChangeCounter) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, 1, 1)");
-    Statement bump(db, "UPDATE moz_bookmarks SET syncChangeCounter = syncChangeCounter + 1 "
-                       "WHERE type = 1 AND fk = ?1");
+    Statement bump(db,
+                   "UPDATE moz_bookmarks SET syncChangeCounter = syncChangeCounter + 1 "
+                   "WHERE type = 1 AND fk = ?1");
     for (const PlacedLink& link : links) {
         std::string value;
         if (!FindItem(link.node->mozillaTags, "TAGS", value)) {
@@ -1386,10 +1390,10 @@ bool ReadPlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& 
         return false;
     }
     Snapshot snapshot;
-    const bool loaded = CheckDatabase(db.get(), report, snapshot.schemaVersion) &&
-                        LoadSnapshot(db.get(), snapshot);
-    if (!loaded && !Execute(db.get(), "SELECT 1")) {
+    bool loaded = CheckDatabase(db.get(), report, snapshot.schemaVersion);
+    if (loaded && !LoadSnapshot(db.get(), snapshot)) {
         report("could not be read (" + std::string(sqlite3_errmsg(db.get())) + ").");
+        loaded = false;
     }
     Execute(db.get(), "COMMIT");
     if (!loaded || !HasRoots(snapshot, report)) {
@@ -1425,8 +1429,7 @@ bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun&
     // IMMEDIATE: the write lock is taken before anything is read, so nothing changes between
     // the checks, the comparison and the changes.
     if (!Execute(db.get(), "BEGIN IMMEDIATE")) {
-        report("could not be locked for writing (" + std::string(sqlite3_errmsg(db.get())) +
-               ").");
+        report("could not be locked for writing (" + std::string(sqlite3_errmsg(db.get())) + ").");
         return false;
     }
     Snapshot snapshot;

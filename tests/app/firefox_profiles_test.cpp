@@ -44,12 +44,12 @@ TEST(FirefoxProfilesTest, InstallDefaultsComeFirstAndOnlyProfilesWithPlacesCount
     EXPECT_EQ(Listed(internal::FirefoxProfilesIn(home)),
               (std::vector<std::string>{"esr " + home + "/esr.default-esr default",
                                         "old default " + home + "/old.default"}));
-    EXPECT_EQ(Listed(FindFirefoxProfiles()),
-              (std::vector<std::string>{
-                  "esr " + home + "/esr.default-esr default",
-                  "snap " + folder.Path() + "/elsewhere default",
-                  "old default " + home + "/old.default",
-                  "second " + user.Home() + "/snap/firefox/common/.mozilla/firefox/second.p"}));
+    EXPECT_EQ(
+        Listed(FindFirefoxProfiles()),
+        (std::vector<std::string>{
+            "esr " + home + "/esr.default-esr default",
+            "snap " + folder.Path() + "/elsewhere default", "old default " + home + "/old.default",
+            "second " + user.Home() + "/snap/firefox/common/.mozilla/firefox/second.p"}));
 }
 
 TEST(FirefoxProfilesTest, NewerHomeUnderTheConfigFolderAndOneFolderOnce) {

@@ -123,8 +123,8 @@ TEST_F(PlacesSyncTest, AdditionsAndDeletionsSpreadAndNothingChurns) {
     ASSERT_EQ(fromFirefox.size(), 14u);
     ASSERT_TRUE(Sync());
     Strings all = fromFirefox;
-    all.insert(all.end(), {"https://favorite.example/", "https://html.example/",
-                           "https://shared.example/"});
+    all.insert(all.end(),
+               {"https://favorite.example/", "https://html.example/", "https://shared.example/"});
     std::sort(all.begin(), all.end());
     ExpectEverywhere(all);
     ExpectSettled();
@@ -147,9 +147,9 @@ TEST_F(PlacesSyncTest, AdditionsAndDeletionsSpreadAndNothingChurns) {
     std::sort(all.begin(), all.end());
     ExpectEverywhere(all);
     const Strings lines = host.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "- Mail (link:mailto:someone@example.org) Deleted."),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "- Mail (link:mailto:someone@example.org) Deleted."),
+        lines.end());
     // The new link went into the folder the file put it in, in Firefox too.
     EXPECT_EQ(fixture::Query(places,
                              "SELECT p.title FROM moz_bookmarks b JOIN moz_places h ON h.id = "
@@ -162,7 +162,8 @@ TEST_F(PlacesSyncTest, AdditionsAndDeletionsSpreadAndNothingChurns) {
 TEST_F(PlacesSyncTest, BackupIsADatabaseOfItsOwn) {
     settings.BackupOnSync = true;
     ASSERT_TRUE(Sync());
-    const std::vector<FolderEntry> copies = ListFolderEntries(home.Folder() / "profile/Backup/Places");
+    const std::vector<FolderEntry> copies =
+        ListFolderEntries(home.Folder() / "profile/Backup/Places");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].name.substr(copies[0].name.size() - 7), ".sqlite");
     EXPECT_EQ(Urls(source_kind::kPlaces, copies[0].path).size(), 14u)

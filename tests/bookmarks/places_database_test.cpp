@@ -45,9 +45,8 @@ std::string FileBytes(const std::string& path) {
 // Everything a database holds, as text: what must not change when a write is refused.
 std::string Dump(const std::string& path) {
     std::string all;
-    for (const char* table :
-         {"moz_bookmarks", "moz_places", "moz_origins", "moz_keywords", "moz_items_annos",
-          "moz_bookmarks_deleted", "moz_historyvisits"}) {
+    for (const char* table : {"moz_bookmarks", "moz_places", "moz_origins", "moz_keywords",
+                              "moz_items_annos", "moz_bookmarks_deleted", "moz_historyvisits"}) {
         all += fixture::Query(path, std::string("SELECT * FROM ") + table + " ORDER BY 1");
     }
     return all;
@@ -131,8 +130,7 @@ TEST(PlacesInternalsTest, PageBookkeepingMatchesWhatFirefoxWrote) {
         {80, "data:text/plain,a/b", 166259847957966, ".", "data:", "text"},
         {80, "http://a%40b@c.example/", 125508284211204, "elpmaxe.c.", "http://", "c.example"},
         {80, "http://[::1]:8080/x", 125507721304532, "0808:]1::[.", "http://", "[::1]:8080"},
-        {80, "moz-extension://abc/page.html", 227110591883611, "cba.", "moz-extension://",
-         "abc"},
+        {80, "moz-extension://abc/page.html", 227110591883611, "cba.", "moz-extension://", "abc"},
         {80, "news:comp.lang.c", 59304546506131, ".", "news:", "comp.lang.c"},
         {80, "view-source:https://x.example/", 135291799208588, ".", "view-source:", "https:"},
         {80, "http://example.com:8080/Path?a=1&b=2", 125507537809506, "0808:moc.elpmaxe.",
@@ -142,8 +140,8 @@ TEST(PlacesInternalsTest, PageBookkeepingMatchesWhatFirefoxWrote) {
         {86, "file:///home/u/doc.txt", 219666441156928, ".", "file://", ""},
         {86, "https://xn--bcher-kva.example/%C3%BC", 47358357681654, "elpmaxe.avk-rehcb--nx.",
          "https://", "xn--bcher-kva.example"},
-        {86, "place:parent=toolbar_____&sort=12", 268506488803137, ".", "place:",
-         "parent=toolbar_____&sort=12"},
+        {86, "place:parent=toolbar_____&sort=12", 268506488803137, ".",
+         "place:", "parent=toolbar_____&sort=12"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.url);
@@ -453,8 +451,9 @@ TEST_P(PlacesWriterTest, TwinsStayAndDuplicateFoldersJoin) {
     // Both twins stay; the second box gave its content to the first and went.
     EXPECT_EQ(Titles(places, "menu________"), "A|1\nA again|1\nBox|2\n");
     EXPECT_EQ(Titles(places, "boxAAAAAAAA1"), "In second box|1\n");
-    EXPECT_EQ(fixture::Query(places, "SELECT guid FROM moz_bookmarks WHERE title = 'In second box'"),
-              "inboxAAAAAAA\n");
+    EXPECT_EQ(
+        fixture::Query(places, "SELECT guid FROM moz_bookmarks WHERE title = 'In second box'"),
+        "inboxAAAAAAA\n");
 }
 
 TEST_P(PlacesWriterTest, KeywordsFollowTheTree) {
@@ -551,10 +550,16 @@ TEST_F(PlacesDatabaseTest, RefusesWhatCouldDoHarm) {
              fixture::Execute(path, "DELETE FROM moz_bookmarks WHERE guid = 'toolbar_____'");
          },
          "roots"},
+        {"a root moved into a folder",
+         [](const std::string& path) {
+             fixture::Execute(path,
+                              "UPDATE moz_bookmarks SET parent = 10 WHERE guid = "
+                              "'menu________'");
+         },
+         "roots"},
         {"not a database",
          [](const std::string& path) {
-             std::ofstream(path, std::ios::binary | std::ios::trunc)
-                 << std::string(8192, '\x5a');
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, '\x5a');
          },
          "not a database"},
         {"missing", [](const std::string& path) { unlink(path.c_str()); }, "does not exist"},

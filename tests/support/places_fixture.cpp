@@ -23,8 +23,8 @@ std::string ReadData(const std::string& name) {
 template <typename RowFunction>
 bool ForEachRow(const std::string& path, const std::string& sql, RowFunction row) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
@@ -40,8 +40,7 @@ bool ForEachRow(const std::string& path, const std::string& sql, RowFunction row
         while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
             std::vector<std::string> columns;
             for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
                 columns.emplace_back(text ? text : "");
             }
             row(columns);
@@ -90,18 +89,18 @@ bool CreateEmpty(const std::string& path, int version) {
     if (schema.empty()) {
         return false;
     }
-    return Execute(path,
-                   "PRAGMA journal_mode = WAL;" + schema + "PRAGMA user_version = " +
-                       std::to_string(version) +
-                       ";"
-                       "INSERT INTO moz_bookmarks (id, type, parent, position, title, dateAdded, "
-                       "lastModified, guid, syncStatus, syncChangeCounter) VALUES "
-                       "(1, 2, 0, 0, '', 1700000000000000, 1700000000000000, 'root________', 1, 1),"
-                       "(2, 2, 1, 0, 'menu', 1700000000000000, 1700000000000000, 'menu________', 1, 1),"
-                       "(3, 2, 1, 1, 'toolbar', 1700000000000000, 1700000000000000, 'toolbar_____', 1, 1),"
-                       "(4, 2, 1, 2, 'tags', 1700000000000000, 1700000000000000, 'tags________', 1, 1),"
-                       "(5, 2, 1, 3, 'unfiled', 1700000000000000, 1700000000000000, 'unfiled_____', 1, 1),"
-                       "(6, 2, 1, 4, 'mobile', 1700000000000000, 1700000000000000, 'mobile______', 1, 1);");
+    return Execute(
+        path,
+        "PRAGMA journal_mode = WAL;" + schema + "PRAGMA user_version = " + std::to_string(version) +
+            ";"
+            "INSERT INTO moz_bookmarks (id, type, parent, position, title, dateAdded, "
+            "lastModified, guid, syncStatus, syncChangeCounter) VALUES "
+            "(1, 2, 0, 0, '', 1700000000000000, 1700000000000000, 'root________', 1, 1),"
+            "(2, 2, 1, 0, 'menu', 1700000000000000, 1700000000000000, 'menu________', 1, 1),"
+            "(3, 2, 1, 1, 'toolbar', 1700000000000000, 1700000000000000, 'toolbar_____', 1, 1),"
+            "(4, 2, 1, 2, 'tags', 1700000000000000, 1700000000000000, 'tags________', 1, 1),"
+            "(5, 2, 1, 3, 'unfiled', 1700000000000000, 1700000000000000, 'unfiled_____', 1, 1),"
+            "(6, 2, 1, 4, 'mobile', 1700000000000000, 1700000000000000, 'mobile______', 1, 1);");
 }
 
 bool CreateFromFirefox(const std::string& path) {
