@@ -392,6 +392,7 @@ private:
                 with(with({"sync", bookset}, variants), {output}),
                 with(booksetAndVariants, outputs));
         RunChromium(set, base, baseLinks, work);
+        RunPlaces(set, base, work, baseLinks);
         std::error_code ignored;
         fs::remove_all(work, ignored);
     }
@@ -431,6 +432,41 @@ private:
             links += line.find("\"type\": \"url\"") != std::string::npos ? 1 : 0;
         }
         return links;
+    }
+
+    // The same collection as a Netscape file and as Firefox's places database: read, written
+    // back unchanged, and written back with 1% of its links changed. Every run starts from a
+    // fresh copy of the file or database.
+    void RunPlaces(const std::string& set, const std::string& base, const std::string& work,
+                   long baseLinks) {
+        const std::string pristine = work + "/pristine.sqlite";
+        const std::string places = work + "/places.sqlite";
+        const std::string netscape = work + "/bookmarks.html";
+        if (!RunProcess(
+                 {selfPath, "--phase", "make-places", base, CORVONEST_PLACES_SCHEMA, pristine}, "",
+                 true)
+                 .ok) {
+            notes.push_back("- " + set + ": preparing the places database failed.");
+            return;
+        }
+        auto fresh = [&](int) {
+            std::error_code ignored;
+            fs::copy_file(pristine, places, fs::copy_options::overwrite_existing, ignored);
+            fs::copy_file(base, netscape, fs::copy_options::overwrite_existing, ignored);
+        };
+        fresh(0);
+        const long placesLinks = baseLinks;
+        auto measure = [&](const std::string& phase, std::vector<std::string> arguments,
+                           const std::string& file, long links) {
+            std::fprintf(stderr, "%s: %s ...", set.c_str(), phase.c_str());
+            Report({set, phase, links, MeasurePhase(arguments, options.reps, fresh),
+                    MeasureCat("", {file}, options.reps)});
+        };
+        measure("places: read", {"read", "11", places}, places, placesLinks);
+        measure("Netscape: read + write back", {"rewrite", "2", netscape}, netscape, baseLinks);
+        measure("places: read + write back", {"rewrite", "11", places}, places, placesLinks);
+        measure("Netscape: read, change 1%, write", {"change", "2", netscape}, netscape, baseLinks);
+        measure("places: read, change 1%, write", {"change", "11", places}, places, placesLinks);
     }
 
     void Measure(const std::string& set, const std::string& phase, long inputLinks,

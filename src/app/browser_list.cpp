@@ -20,6 +20,7 @@ constexpr std::string_view kFavoritesPlaceholder = "$FAVORITES$";
 ProgramSearch SearchFor(BrowserType type) {
     switch (type) {
         case BrowserType::Firefox:
+        case BrowserType::FirefoxPlaces:
             return {{"firefox", "firefox-esr"},
                     {"/usr/lib/firefox*/firefox", "/usr/lib/firefox*/firefox-esr",
                      "/usr/lib64/firefox*/firefox", "/usr/local/lib/firefox*/firefox",

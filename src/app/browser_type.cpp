@@ -19,6 +19,8 @@ std::string BrowserTypeDisplayName(BrowserType type) {
             return "Firefox";
         case BrowserType::Chromium:
             return "Chromium";
+        case BrowserType::FirefoxPlaces:
+            return "Firefox (places)";
         default:
             return "Unknown";
     }
@@ -40,6 +42,8 @@ std::string BrowserTypeWizardLabel(BrowserType type) {
             return "Firefox";
         case BrowserType::Chromium:
             return "Chromium, Chrome, Brave, Edge, Vivaldi, Opera";
+        case BrowserType::FirefoxPlaces:
+            return "Firefox (places database)";
         default:
             return "";
     }

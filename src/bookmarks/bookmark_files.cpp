@@ -8,6 +8,7 @@
 #include "bookmarks/chromium_file.h"
 #include "bookmarks/favorites_folder.h"
 #include "bookmarks/netscape_file.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 
 bool IsNetscapeKind(int kind) {
@@ -28,6 +29,9 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
         }
         CountUnholdableAsSeen(root);
         return true;
+    }
+    if (kind == source_kind::kPlaces) {
+        return ReadPlaces(path, root, run);
     }
     if (!IsNetscapeKind(kind)) {
         return false;
@@ -68,6 +72,8 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
         written = WriteFileAtomically(path, netscapeText);
     } else if (kind == source_kind::kChromium) {
         written = SaveChromiumFile(path, *root);
+    } else if (kind == source_kind::kPlaces) {
+        written = WritePlaces(path, *root, run);
     }
     if (written && held != nullptr) {
         if (!treeIdentitiesCollected) {

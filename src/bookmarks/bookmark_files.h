@@ -17,16 +17,17 @@ constexpr int kNetscape6 = 6;
 constexpr int kNetscape7 = 7;
 constexpr int kFirefox = 8;
 constexpr int kChromium = 10;
+constexpr int kPlaces = 11;
 }  // namespace source_kind
 
 // True for the kinds kept in a Netscape bookmark file (2, 6, 7, 8).
 bool IsNetscapeKind(int kind);
 
 // Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4), a
-// Netscape bookmark file (2, 6, 7, 8) or a Chromium Bookmarks file (10). False when the source
-// cannot be read, for other kinds, or when the run was asked to stop during the read (what was
-// merged stays). A Chromium read also counts as seen the nodes of `root` that the browser cannot
-// hold.
+// Netscape bookmark file (2, 6, 7, 8), a Chromium Bookmarks file (10) or Firefox's places
+// database (11). False when the source cannot be read, for other kinds, or when the run was
+// asked to stop during the read (what was merged stays). A Chromium read also counts as seen the
+// nodes of `root` that the browser cannot hold.
 bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Writes the tree below `root` to the target `path` of `kind`; `booksetName` is written into a

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "bookmarks/favorites_folder.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 
 namespace {
 
 constexpr char kBackupList[] = "backup.log";
 constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
+constexpr int kPlacesKind = 11;
 
 bool IsNetscapeKind(int kind) {
     return kind == 2 || kind == 6 || kind == 7 || kind == 8;
@@ -69,7 +71,7 @@ void RemoveGeneration(const std::string& backupRoot, const std::string& stamp) {
             PurgeFolder(favoritesCopy, true);
             RemoveFolder(favoritesCopy);
         } else {
-            for (const char* extension : {".html", ".json"}) {
+            for (const char* extension : {".html", ".json", ".sqlite"}) {
                 std::string bookmarksCopy = JoinPath(source.path, stamp + extension);
                 if (!IsRealFolder(bookmarksCopy)) {
                     RemoveFile(bookmarksCopy);
@@ -136,6 +138,10 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
     }
     if (kind == 1) {
         return CopyFolderTree(source, FreeTarget(folder, stamp, ""));
+    }
+    if (kind == kPlacesKind) {
+        return !PathExists(PlacesDatabasePath(source)) ||
+               BackUpPlaces(source, FreeTarget(folder, stamp, ".sqlite"));
     }
     if (log) {
         log("Unable to detect the browser type.");

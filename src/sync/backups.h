@@ -14,11 +14,11 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
 
 // Copies one source into its folder `backupRoot`/`name` under `stamp`: a Netscape bookmark
 // file (kinds 2, 6, 7, 8) to "<stamp>.html", a Chromium Bookmarks file (kind 10) to
-// "<stamp>.json", a Favorites folder (kind 1, "$FAVORITES$" resolved) to the folder "<stamp>";
-// names already taken get " 2", " 3", ... Other kinds log "Unable to detect the browser type."
-// through `log`. `name` is made a plain, visible folder
-// name first ("/", NUL and leading dots dropped, "_" when nothing is left), so the copy stays
-// inside `backupRoot`. False when the source exists but could not be copied whole; a source
+// "<stamp>.json", a Favorites folder (kind 1, "$FAVORITES$" resolved) to the folder "<stamp>",
+// Firefox's places database (kind 11) through SQLite's backup to "<stamp>.sqlite"; names already
+// taken get " 2", " 3", ... Other kinds log "Unable to detect the browser type." through `log`.
+// `name` is made a plain, visible folder name first ("/", NUL and leading dots dropped, "_" when
+// nothing is left), so the copy stays inside `backupRoot`. False when the source exists but could not be copied whole; a source
 // that does not exist yet, or of another kind, has nothing to copy (true).
 bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,

@@ -48,6 +48,7 @@ TEST(BrowserListTest, BrowserTypeNames) {
         {8, "Firefox", "Firefox"},
         {9, "Unknown", ""},
         {10, "Chromium", "Chromium, Chrome, Brave, Edge, Vivaldi, Opera"},
+        {11, "Firefox (places)", "Firefox (places database)"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(BrowserTypeDisplayName(static_cast<BrowserType>(c.number)), c.displayName);

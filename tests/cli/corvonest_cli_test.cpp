@@ -15,6 +15,7 @@
 #include "platform/instance_lock.h"
 #include "support/chromium_files.h"
 #include "support/fake_program.h"
+#include "support/places_fixture.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -242,6 +243,31 @@ TEST_F(CliTest, ImportAndExportChromium) {
     Outcome refused = RunCli({"import", "chromium", home.Folder() / "broken/Bookmarks"});
     EXPECT_EQ(refused.status, 4) << "the run completes, the source failing";
     EXPECT_NE(refused.out.find("- Error importing Chromium Import Bookmarks"), std::string::npos);
+}
+
+TEST_F(CliTest, ImportAndExportOfAFirefoxProfile) {
+    MakeProfile("Default");
+    const std::string firefox = home.Folder() / "firefox";
+    ASSERT_TRUE(CreateFolderTree(firefox));
+    ASSERT_TRUE(places_fixture::CreateFromFirefox(firefox + "/places.sqlite"));
+    Outcome imported = RunCli({"import", "places", firefox});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_NE(imported.out.find("- Firefox Import Bookmarks imported."), std::string::npos);
+
+    const std::string target = home.Folder() / "empty";
+    ASSERT_TRUE(CreateFolderTree(target));
+    ASSERT_TRUE(places_fixture::CreateEmpty(target + "/places.sqlite", 80));
+    Outcome exported = RunCli({"export", "11", target + "/places.sqlite"});
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    EXPECT_NE(exported.out.find("- Firefox Export Bookmarks updated."), std::string::npos);
+    EXPECT_EQ(places_fixture::Query(target + "/places.sqlite",
+                                    "SELECT count(*) FROM moz_bookmarks b JOIN moz_places h ON "
+                                    "h.id = b.fk WHERE h.url = 'https://unfiled.example.org/'"),
+              "1\n");
+    EXPECT_TRUE(places_fixture::Consistent(target + "/places.sqlite"));
+
+    Outcome missing = RunCli({"import", "places", home.Folder() / "nowhere"});
+    EXPECT_NE(missing.out.find("does not exist."), std::string::npos) << missing.out;
 }
 
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {

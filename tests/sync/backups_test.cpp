@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
+#include "support/places_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -87,6 +88,21 @@ TEST_F(BackupsTest, FourthGenerationPrunesTheOldestFromEverySourceFolder) {
     EXPECT_EQ(folder.Read("profile/Backup/Firefox/2024-01-01 12-00-00 PM.html"), kBookmarks);
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 12-00-00 PM/Sub/b.url"), kShortcut);
     EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(BackupsTest, PlacesDatabaseIsCopiedAsADatabaseAndPrunedLikeTheOthers) {
+    const std::string profile = folder / "firefox/abcd.default";
+    ASSERT_TRUE(CreateFolderTree(profile));
+    ASSERT_TRUE(places_fixture::CreateEmpty(profile + "/places.sqlite", 86));
+    for (const char* stamp : {"2024-01-01 09-00-00 AM", "2024-01-01 10-00-00 AM"}) {
+        ASSERT_TRUE(BackupAll(root, stamp, 1, Message()));
+        BackupSource(root, 11, profile, "Places", stamp, Log());
+    }
+    EXPECT_EQ(Names(root + "/Places"), std::vector<std::string>{"2024-01-01 10-00-00 AM.sqlite"});
+    EXPECT_EQ(places_fixture::Query(root + "/Places/2024-01-01 10-00-00 AM.sqlite",
+                                    "SELECT guid FROM moz_bookmarks WHERE id = 2"),
+              "menu________\n");
     EXPECT_TRUE(lines.empty());
 }
 
