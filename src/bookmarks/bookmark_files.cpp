@@ -24,11 +24,7 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
         return ReadBooksetFile(path, root);
     }
     if (kind == source_kind::kChromium) {
-        if (!ReadChromiumFile(path, root, run)) {
-            return false;
-        }
-        CountUnholdableAsSeen(root);
-        return true;
+        return ReadChromiumFile(path, root, run);
     }
     if (kind == source_kind::kPlaces) {
         return ReadPlaces(path, root, run);
@@ -75,7 +71,15 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
     } else if (kind == source_kind::kPlaces) {
         written = WritePlaces(path, *root, run);
     }
-    if (written && held != nullptr) {
+    if (!written || held == nullptr) {
+        return written;
+    }
+    // These leave out what they cannot hold: its absence from them is no deletion.
+    if (kind == source_kind::kChromium) {
+        CollectIdentities(*root, ChromiumGivesBack, *held);
+    } else if (kind == source_kind::kPlaces) {
+        CollectIdentities(*root, PlacesGivesBack, *held);
+    } else {
         if (!treeIdentitiesCollected) {
             CollectIdentities(*root, treeIdentities);
             std::sort(treeIdentities.begin(), treeIdentities.end());
@@ -83,5 +87,5 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
         }
         *held = treeIdentities;
     }
-    return written;
+    return true;
 }

@@ -26,8 +26,7 @@ bool IsNetscapeKind(int kind);
 // Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4), a
 // Netscape bookmark file (2, 6, 7, 8), a Chromium Bookmarks file (10) or Firefox's places
 // database (11). False when the source cannot be read, for other kinds, or when the run was
-// asked to stop during the read (what was merged stays). A Chromium read also counts as seen the
-// nodes of `root` that the browser cannot hold.
+// asked to stop during the read (what was merged stays).
 bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Writes the tree below `root` to the target `path` of `kind`; `booksetName` is written into a
@@ -50,8 +49,9 @@ public:
     BookmarkSaver& operator=(const BookmarkSaver&) = delete;
 
     // With `held`, it is replaced by what the target holds afterwards: the whole tree after a
-    // file was written, nothing after a file could not be, and exactly what was written into a
-    // Favorites folder, also when some of it failed.
+    // file was written, less what a Chromium file or a places database cannot hold
+    // (ChromiumGivesBack, PlacesGivesBack); nothing after a file could not be written; exactly
+    // what was written into a Favorites folder, also when some of it failed.
     bool Save(int kind, const std::string& path, const std::string& booksetName,
               HeldIdentities* held = nullptr);
 

@@ -1454,12 +1454,22 @@ bool SaveChromiumFile(const std::string& path, const BookmarkNode& root) {
     return text && WriteFileAtomically(path, *text);
 }
 
-void CountUnholdableAsSeen(BookmarkNode& root) {
-    for (BookmarkNode* child = root.FirstChild(); child; child = child->NextSibling()) {
-        if (!ChromiumCanHold(*child)) {
-            ++child->seenCount;
-        } else if (IsFolderKind(child->kind)) {
-            CountUnholdableAsSeen(*child);
+bool ChromiumGivesBack(const BookmarkNode& node, int level) {
+    if (!ChromiumCanHold(node) || (IsFolderKind(node.kind) && level > kMaxWrittenFolderLevels)) {
+        return false;
+    }
+    // Below the top a toolbar folder is written as a plain folder, and read back as one.
+    if (IsToolbarFolder(node.kind)) {
+        return level == 1;
+    }
+    if (level > 1 || !IsFolder(node.kind) || node.FirstChild() == nullptr) {
+        return true;
+    }
+    // It may be written as the mobile bookmarks, which would then be empty and not read.
+    for (const BookmarkNode* child = node.FirstChild(); child; child = child->NextSibling()) {
+        if (ChromiumCanHold(*child)) {
+            return true;
         }
     }
+    return false;
 }

@@ -34,9 +34,13 @@ bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const Bookmar
 // not one ReadChromiumFile would read, or when the write failed.
 bool SaveChromiumFile(const std::string& path, const BookmarkNode& root);
 
-// Counts one sighting for every node below `root` that ChromiumCanHold() refuses: a browser that
-// cannot hold a link has not deleted it.
-void CountUnholdableAsSeen(BookmarkNode& root);
+// True when a Bookmarks file written from a tree gives `node` back when it is read, at its place
+// in the tree, provided its parent comes back (`level` is 1 for the children of the root): what
+// ChromiumCanHold() accepts, but no toolbar folder below the top level (written as a plain
+// folder), no folder nested deeper than the file nests folders (the writer moves its content up)
+// and no top-level folder holding only what the browser cannot hold (the mobile bookmarks are
+// read only when they hold something).
+bool ChromiumGivesBack(const BookmarkNode& node, int level);
 
 namespace internal {
 

@@ -1377,6 +1377,23 @@ bool PlacesCanHold(const BookmarkNode& node, bool atTopLevel) {
     return true;
 }
 
+bool PlacesGivesBack(const BookmarkNode& node, int level) {
+    if (!PlacesCanHold(node, level == 1)) {
+        return false;
+    }
+    if (level > 1 || !IsFolder(node.kind) ||
+        !(EqualsIgnoringCase(node.name, kUnfiledFolderName) ||
+          EqualsIgnoringCase(node.name, kMobileFolderName))) {
+        return true;
+    }
+    for (const BookmarkNode* child = node.FirstChild(); child; child = child->NextSibling()) {
+        if (PlacesCanHold(*child, false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ReadPlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
     const std::string file = PlacesDatabasePath(path);
     const Reporter report(run, file);

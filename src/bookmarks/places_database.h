@@ -30,6 +30,13 @@ bool IsPlacesProfileLocked(const std::string& path);
 // at most 65536 bytes); feeds are not stored.
 bool PlacesCanHold(const BookmarkNode& node, bool atTopLevel);
 
+// True when a database written from a tree gives `node` back when it is read, at its place in
+// the tree, provided its parent comes back (`level` is 1 for the children of the root): what
+// PlacesCanHold() accepts, but not a top-level "Other Bookmarks" or "Mobile Bookmarks" folder
+// holding nothing the database can hold (such a folder is written as that root of the
+// database, which is read only when it holds something).
+bool PlacesGivesBack(const BookmarkNode& node, int level);
+
 // Merges the bookmarks of the database `path` into `root`. False, with a line explaining why
 // reported through `run`, when the profile is in use, the file is missing, not a database, of
 // a schema version the program does not know, damaged, or fails the address check; false also

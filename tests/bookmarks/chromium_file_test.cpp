@@ -15,6 +15,7 @@
 #include <rapidjson/document.h>
 
 #include "bookmarks/bookmark_files.h"
+#include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_node.h"
 #include "platform/file_system.h"
 #include "support/bookmark_trees.h"
@@ -529,12 +530,16 @@ TEST(ChromiumFileTest, LinksTheBrowserCannotHoldAreNeitherReadNorWrittenNorMisse
     EXPECT_EQ(Member(RootChildren(file, "other")[0], "name"), "Kept");
     EXPECT_EQ(RootChildren(file, "other")[1]["children"].Size(), 0u);
 
-    CountUnholdableAsSeen(tree);
-    EXPECT_EQ(kept->seenCount, 1);
-    EXPECT_EQ(folder->seenCount, 1);
-    EXPECT_EQ(empty->seenCount, 2);
-    EXPECT_EQ(feed->seenCount, 2);
-    EXPECT_EQ(bare->seenCount, 2);
+    // So the file is not taken to hold them, nor a top-level folder holding only them (it could
+    // have become the mobile bookmarks): their absence from it deletes nothing.
+    std::vector<uint64_t> held;
+    CollectIdentities(tree, ChromiumGivesBack, held);
+    EXPECT_EQ(held, std::vector<uint64_t>{ChildIdentity(kRootIdentity, *kept)});
+    EXPECT_FALSE(ChromiumGivesBack(*empty, 2));
+    EXPECT_TRUE(ChromiumGivesBack(*folder, 2));
+    for (const BookmarkNode* left : {folder, feed, bare}) {
+        EXPECT_FALSE(ChromiumGivesBack(*left, 1)) << left->name;
+    }
 }
 
 TEST(ChromiumFileTest, DatesConvertBothWays) {
