@@ -196,6 +196,10 @@ TEST_F(BackupsTest, ListThatCannotBeWrittenSaysSoAndFails) {
 
 TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
     const std::string stamp = "2024-01-01 09-00-00 AM";
+    const std::string places = folder / "firefox/abcd.default";
+    ASSERT_TRUE(CreateFolderTree(places));
+    ASSERT_TRUE(places_fixture::CreateEmpty(places + "/places.sqlite", 80));
+    const std::string notADatabase = folder.Write("firefox/broken/places.sqlite", kBookmarks);
     struct Case {
         const char* what;
         int kind;
@@ -210,6 +214,14 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
         {"a bookmark file that cannot be read", 2, folder / "Favorites", "Odd", false},
         {"a file where the copy's folder goes", 2, bookmarks, "Blocked", false},
         {"a file where the Favorites copy's folder goes", 1, favorites, "Blocked", false},
+        {"a Chromium file", 10, chromium, "Chromium", true},
+        {"a Chromium file that cannot be read", 10, folder / "Favorites", "Odd", false},
+        {"a file where the Chromium copy's folder goes", 10, chromium, "Blocked", false},
+        {"a places database", 11, places, "Places", true},
+        {"a Firefox profile without a database yet: nothing to copy", 11, folder / "firefox/new",
+         "New", true},
+        {"a places database that is not one", 11, notADatabase, "Odd", false},
+        {"a file where the places copy's folder goes", 11, places, "Blocked", false},
     };
     folder.Write("profile/Backup/Blocked", "in the way");
     for (const Case& c : kCases) {
@@ -217,6 +229,11 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
     }
     EXPECT_EQ(folder.Read("profile/Backup/Firefox/" + stamp + ".html"), kBookmarks);
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/" + stamp + "/Sub/b.url"), kShortcut);
+    EXPECT_EQ(folder.Read("profile/Backup/Chromium/" + stamp + ".json"), kChromiumBookmarks);
+    EXPECT_EQ(places_fixture::Query(root + "/Places/" + stamp + ".sqlite",
+                                    "SELECT guid FROM moz_bookmarks WHERE id = 1"),
+              "root________\n");
     EXPECT_TRUE(Names(root + "/New").empty());
+    EXPECT_TRUE(Names(root + "/Odd").empty()) << "nothing half made is left";
     EXPECT_TRUE(lines.empty());
 }
