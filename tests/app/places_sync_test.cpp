@@ -1,4 +1,5 @@
-// Synchronisations of a Firefox places database with a bookmarks.html and a Favorites folder.
+// Synchronisations of a Firefox places database with a Chromium Bookmarks file, a bookmarks.html
+// and a Favorites folder.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/file_system.h"
 #include "support/bookmark_trees.h"
 #include "support/child_process.h"
+#include "support/chromium_files.h"
 #include "support/places_fixture.h"
 #include "support/recording_host.h"
 #include "support/scoped_environment.h"
@@ -22,6 +24,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 namespace fixture = places_fixture;
+
+// An address without a scheme: the Netscape file and the Favorites folder keep it.
+constexpr char kUnholdable[] = "no.scheme.example";
 
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,20 +53,30 @@ protected:
                             "    <DT><A HREF=\"https://html.example/\">From the file</A>\n"
                             "    <DT><H3>Shared</H3>\n    <DL><p>\n"
                             "        <DT><A HREF=\"https://shared.example/\">Shared link</A>\n"
-                            "    </DL><p>\n</DL><p>\n");
+                            "    </DL><p>\n"
+                            "    <DT><A HREF=\"" +
+                                std::string(kUnholdable) +
+                                "\">Neither browser holds it</A>\n"
+                                "</DL><p>\n");
         home.Folder().Write("home/Favorites/Favorite.url",
                             "[InternetShortcut]\r\nURL=https://favorite.example/\r\n");
         browsers.push_back({1, "Places", BrowserType::FirefoxPlaces, firefoxProfile, ""});
         browsers.push_back({2, "Netscape", BrowserType::Firefox, html, ""});
         browsers.push_back({3, "Explorer", BrowserType::InternetExplorer, "$FAVORITES$", ""});
+        home.Folder().Write(
+            "chromium/Default/Bookmarks",
+            testing_chromium::ChromiumFile(
+                {{"On the bar", "https://bar.example/"}},
+                {{"Chromium", "https://chromium.example/"}, {"Gone", "https://gone.example/"}}));
+        browsers.push_back({4, "Chromium", BrowserType::Chromium, chromium, ""});
         settings.MissingAsDeleted = true;
     }
 
-    bool Sync() {
+    RunOutcome Sync() {
         RunController controller(host, settings, browsers, home.Folder() / "profile/bookmarks.cbm",
                                  home.Folder() / "profile/Backup");
         EXPECT_TRUE(controller.StartSync(true));
-        return controller.LastRunCompleted();
+        return controller.LastRunOutcome();
     }
 
     Strings Urls(int kind, const std::string& path) const {
@@ -84,11 +99,14 @@ protected:
         }
     }
 
-    // Every source's links are `expected`.
-    void ExpectEverywhere(const Strings& expected) {
-        EXPECT_EQ(Urls(source_kind::kPlaces, firefoxProfile), expected);
+    // Every source's links are `expected`, but for the one address that Firefox and Chromium
+    // cannot hold.
+    void ExpectEverywhere(Strings expected) {
         EXPECT_EQ(Urls(source_kind::kFirefox, html), expected);
         EXPECT_EQ(Urls(source_kind::kFavorites, favorites), expected);
+        expected.erase(std::find(expected.begin(), expected.end(), kUnholdable));
+        EXPECT_EQ(Urls(source_kind::kPlaces, firefoxProfile), expected);
+        EXPECT_EQ(Urls(source_kind::kChromium, chromium), expected);
         EXPECT_TRUE(fixture::Consistent(places));
     }
 
@@ -96,22 +114,32 @@ protected:
     // toolbar folder "Links": the run after a change carries that to the others. From then on a
     // run changes nothing anywhere.
     void ExpectSettled() {
-        ASSERT_TRUE(Sync());
+        ASSERT_EQ(Sync(), RunOutcome::Completed);
         const std::string rows = Rows(places);
         const std::string file = FileBytes(html);
+        const std::string bookmarks = FileBytes(chromium);
         const std::string bookset = FileBytes(home.Folder() / "profile/bookmarks.cbm");
         const Strings shortcuts = Urls(source_kind::kFavorites, favorites);
-        ASSERT_TRUE(Sync());
-        EXPECT_EQ(Rows(places), rows);
-        EXPECT_EQ(FileBytes(html), file);
-        EXPECT_EQ(FileBytes(home.Folder() / "profile/bookmarks.cbm"), bookset);
-        EXPECT_EQ(Urls(source_kind::kFavorites, favorites), shortcuts);
+        const size_t linesBefore = host.Lines().size();
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(Sync(), RunOutcome::Completed);
+            EXPECT_EQ(Rows(places), rows);
+            EXPECT_EQ(FileBytes(html), file);
+            EXPECT_EQ(FileBytes(chromium), bookmarks);
+            EXPECT_EQ(FileBytes(home.Folder() / "profile/bookmarks.cbm"), bookset);
+            EXPECT_EQ(Urls(source_kind::kFavorites, favorites), shortcuts);
+        }
+        const Strings lines = host.Lines();
+        EXPECT_EQ(std::find(lines.begin() + static_cast<ptrdiff_t>(linesBefore), lines.end(),
+                            "Deleting missing links..."),
+                  lines.end());
     }
 
     IsolatedHome home;
     std::string firefoxProfile = home.Folder() / "firefox/abcd.default-esr";
     std::string places = firefoxProfile + "/places.sqlite";
     std::string html = home.Folder() / "other/bookmarks.html";
+    std::string chromium = home.Folder() / "chromium/Default/Bookmarks";
     std::string favorites = home.Home() + "/Favorites";
     AppSettings settings;
     BrowserList browsers;
@@ -121,35 +149,44 @@ protected:
 TEST_F(PlacesSyncTest, AdditionsAndDeletionsSpreadAndNothingChurns) {
     const Strings fromFirefox = Urls(source_kind::kPlaces, firefoxProfile);
     ASSERT_EQ(fromFirefox.size(), 14u);
-    ASSERT_TRUE(Sync());
+    ASSERT_EQ(Sync(), RunOutcome::Completed);
     Strings all = fromFirefox;
-    all.insert(all.end(),
-               {"https://favorite.example/", "https://html.example/", "https://shared.example/"});
+    all.insert(all.end(), {"https://bar.example/", "https://chromium.example/",
+                           "https://favorite.example/", "https://gone.example/",
+                           "https://html.example/", "https://shared.example/", kUnholdable});
     std::sort(all.begin(), all.end());
     ExpectEverywhere(all);
     ExpectSettled();
 
-    // Firefox deletes "Mail" (its page keeps nothing else), the file gains a link.
+    // Firefox deletes "Mail" (its page keeps nothing else), Chromium deletes "Gone", the file and
+    // the Favorites folder each gain a link.
     ASSERT_TRUE(fixture::Execute(
         places,
         "DELETE FROM moz_bookmarks WHERE fk = (SELECT id FROM moz_places WHERE url = "
         "'mailto:someone@example.org');"
         "UPDATE moz_bookmarks SET position = position - 1 WHERE parent = 2 AND position > 8;"
         "UPDATE moz_places SET foreign_count = 0 WHERE url = 'mailto:someone@example.org';"));
+    WriteFileAtomically(
+        chromium, testing_chromium::WithoutLinksTo(FileBytes(chromium), "https://gone.example/"));
     std::string text = FileBytes(html);
     const size_t shared = text.find("<DL><p>\n", text.find(">Shared</H3>\n"));
     ASSERT_NE(shared, std::string::npos);
     text.insert(shared + 8, "        <DT><A HREF=\"https://later.example/\">Later</A>\n");
     WriteFileAtomically(html, text);
-    ASSERT_TRUE(Sync());
-    all.erase(std::find(all.begin(), all.end(), "mailto:someone@example.org"));
-    all.push_back("https://later.example/");
+    home.Folder().Write("home/Favorites/Added.url",
+                        "[InternetShortcut]\r\nURL=https://added.example/\r\n");
+    ASSERT_EQ(Sync(), RunOutcome::Completed);
+    for (const char* deleted : {"mailto:someone@example.org", "https://gone.example/"}) {
+        all.erase(std::find(all.begin(), all.end(), deleted));
+    }
+    all.insert(all.end(), {"https://later.example/", "https://added.example/"});
     std::sort(all.begin(), all.end());
     ExpectEverywhere(all);
     const Strings lines = host.Lines();
-    EXPECT_NE(
-        std::find(lines.begin(), lines.end(), "- Mail (link:mailto:someone@example.org) Deleted."),
-        lines.end());
+    for (const char* line : {"- Mail (link:mailto:someone@example.org) Deleted.",
+                             "- Gone (link:https://gone.example/) Deleted."}) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    }
     // The new link went into the folder the file put it in, in Firefox too.
     EXPECT_EQ(fixture::Query(places,
                              "SELECT p.title FROM moz_bookmarks b JOIN moz_places h ON h.id = "
@@ -161,7 +198,7 @@ TEST_F(PlacesSyncTest, AdditionsAndDeletionsSpreadAndNothingChurns) {
 
 TEST_F(PlacesSyncTest, BackupIsADatabaseOfItsOwn) {
     settings.BackupOnSync = true;
-    ASSERT_TRUE(Sync());
+    ASSERT_EQ(Sync(), RunOutcome::Completed);
     const std::vector<FolderEntry> copies =
         ListFolderEntries(home.Folder() / "profile/Backup/Places");
     ASSERT_EQ(copies.size(), 1u);
@@ -171,7 +208,8 @@ TEST_F(PlacesSyncTest, BackupIsADatabaseOfItsOwn) {
 }
 
 TEST_F(PlacesSyncTest, RunningFirefoxIsAskedToCloseAndARefusedDatabaseProtectsEverything) {
-    ASSERT_TRUE(Sync());
+    ASSERT_EQ(Sync(), RunOutcome::Completed);
+    ExpectSettled();
     const std::string rows = Rows(places);
     const std::string file = FileBytes(html);
     {
@@ -185,7 +223,7 @@ TEST_F(PlacesSyncTest, RunningFirefoxIsAskedToCloseAndARefusedDatabaseProtectsEv
         });
         ASSERT_EQ(firefox.Answer(), 'y');
         host.ScriptAnswers({true, false});
-        EXPECT_FALSE(Sync());
+        EXPECT_EQ(Sync(), RunOutcome::EndedEarly);
         EXPECT_EQ(host.Questions().size(), 2u);
         EXPECT_EQ(Rows(places), rows);
     }
@@ -193,7 +231,7 @@ TEST_F(PlacesSyncTest, RunningFirefoxIsAskedToCloseAndARefusedDatabaseProtectsEv
     // A schema this program does not know: the source fails and nothing is deleted anywhere.
     ASSERT_TRUE(fixture::Execute(places, "PRAGMA user_version = 200"));
     RemoveFile(favorites + "/Favorite.url");
-    ASSERT_TRUE(Sync());
+    ASSERT_EQ(Sync(), RunOutcome::CompletedWithErrors);
     const Strings lines = host.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "- " + places +

@@ -5,6 +5,8 @@
 
 #include <openssl/evp.h>
 #include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 namespace testing_chromium {
 
@@ -93,6 +95,21 @@ std::string RootText(const char* key, const char* id, const char* name, const ch
            "\",\n         \"type\": \"folder\"\n      }";
 }
 
+void RemoveLinksTo(rapidjson::Value& folder, const std::string& url) {
+    rapidjson::Value& children = folder["children"];
+    for (auto child = children.Begin(); child != children.End();) {
+        if (std::string((*child)["type"].GetString()) == "url" &&
+            (*child)["url"].GetString() == url) {
+            child = children.Erase(child);
+        } else {
+            if (child->HasMember("children")) {
+                RemoveLinksTo(*child, url);
+            }
+            ++child;
+        }
+    }
+}
+
 }  // namespace
 
 std::string StampChecksums(std::string text) {
@@ -120,6 +137,26 @@ std::string ChromiumFile(const Links& bar, const Links& other) {
                                             "4cf2e351-0e85-532b-bb37-df045d8f8d0f", {}, nextId);
     return StampChecksums("{\n   \"checksum\": \"@MD5@\",\n   \"roots\": {\n" + barText + ",\n" +
                           otherText + ",\n" + syncedText + "\n   },\n   \"version\": 1\n}\n");
+}
+
+std::string WithoutLinksTo(const std::string& text, const std::string& url) {
+    rapidjson::Document document;
+    document.Parse(text.c_str());
+    if (document.HasParseError()) {
+        return text;
+    }
+    for (const char* root : {"bookmark_bar", "other", "synced"}) {
+        RemoveLinksTo(document["roots"][root], url);
+    }
+    document["checksum"].SetString("@MD5@");
+    if (document.HasMember("checksum_sha256")) {
+        document["checksum_sha256"].SetString("@SHA256@");
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent(' ', 3);
+    document.Accept(writer);
+    return StampChecksums(buffer.GetString());
 }
 
 }  // namespace testing_chromium

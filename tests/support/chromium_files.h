@@ -18,4 +18,8 @@ std::string StampChecksums(std::string text);
 // in "Other bookmarks", ids from 4 on, checksum stamped.
 std::string ChromiumFile(const Links& bar, const Links& other = {});
 
+// `text` (a Bookmarks file) without its links to `url`, as the browser saves it after the user
+// deleted them: checksums stamped again. `text` unchanged when it does not parse.
+std::string WithoutLinksTo(const std::string& text, const std::string& url);
+
 }  // namespace testing_chromium
