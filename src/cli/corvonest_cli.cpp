@@ -34,8 +34,10 @@ constexpr char kUsage[] =
     "  import   merge the bookmarks of PATH into the profile's Bookset\n"
     "  export   write the profile's Bookset to PATH\n"
     "\n"
-    "KIND is favorites (1), netscape (2) or xml (4): a Favorites folder, a Netscape bookmark\n"
-    "file (bookmarks.html) or a Corvonest XML Bookset file.\n"
+    "KIND is favorites (1), netscape (2), xml (4), chromium (10) or places (11): a Favorites\n"
+    "folder, a Netscape bookmark file (bookmarks.html), a Corvonest XML Bookset file, the\n"
+    "Bookmarks file of a Chromium-family browser profile (Chromium, Chrome, Brave, Edge, Vivaldi,\n"
+    "Opera) or a Firefox profile folder (or its places.sqlite).\n"
     "\n"
     "Exit status: 0 when the run completed, 1 when it ended early, 2 for a usage error,\n"
     "3 when Corvonest is already running for this user, 4 when the run completed with\n"
@@ -58,6 +60,12 @@ std::optional<int> ParseKind(const std::string& word) {
     }
     if (word == "xml" || word == "4") {
         return source_kind::kBookset;
+    }
+    if (word == "chromium" || word == "10") {
+        return source_kind::kChromium;
+    }
+    if (word == "places" || word == "11") {
+        return source_kind::kPlaces;
     }
     return std::nullopt;
 }
