@@ -55,6 +55,7 @@ void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePa
     master.SetSection(kSection);
     controls.LoadAtStartup = master.ReadFlag("LoadAtStartup", controls.LoadAtStartup);
     settings.SplashAtStartup = master.ReadFlag("SplashAtStartup", settings.SplashAtStartup);
+    settings.ProductSite = ProductSiteAddress(master.ReadString("ProductSite", ""));
 
     SettingsStore& store = session.OpenSettings(settingsFilePath);
     store.SetSection(kSection);

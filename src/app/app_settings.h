@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/browser_entry.h"
+#include "app/product_site.h"
 
 class SettingsSession;
 
@@ -33,6 +34,9 @@ struct AppSettings {
     std::string ProxyUserName;
     std::string ProxyPassword;  // clear text, in memory only
     std::string ProxyExceptions;
+    // The product web site (master file; read, never written): the news page, the frame's link
+    // and the tray's "Corvonest Home".
+    std::string ProductSite = kDefaultProductSite;
 };
 
 // The loaded values that live in window controls rather than in AppSettings: the "Load at
@@ -43,8 +47,8 @@ struct ControlSettings {
     int32_t y = 50;
 };
 
-// Loads everything from the master file (LoadAtStartup, SplashAtStartup) and the profile
-// settings file (section "Corvonest" in its fixed order, then the browser sections named by
+// Loads everything from the master file (LoadAtStartup, SplashAtStartup, ProductSite) and the
+// profile settings file (section "Corvonest" in its fixed order, then the browser sections named by
 // Browsers, in its order) into `settings`, `controls` and `browsers`, each first reset to its
 // defaults. A missing file or key reads as the default; nothing is reported and no file is
 // created. Passwords come out in clear text: Password from its protected or plain form,

@@ -180,18 +180,19 @@ private:
     const BookmarkRun& run;
 };
 
-void CopyEntries(const std::string& source, const std::string& target) {
+bool CopyEntries(const std::string& source, const std::string& target) {
+    bool copied = true;
     for (const FolderEntry& entry : ListFolderEntries(source)) {
         const std::string destination = JoinPath(target, entry.name);
         if (entry.type == EntryType::File) {
             std::string content;
-            if (ReadWholeFile(entry.path, content)) {
-                WriteFileAtomically(destination, content);
-            }
+            copied = ReadWholeFile(entry.path, content) &&
+                     WriteFileAtomically(destination, content) && copied;
         } else if (entry.type == EntryType::Folder) {
-            CopyFolderTree(entry.path, destination);
+            copied = CopyFolderTree(entry.path, destination) && copied;
         }
     }
+    return copied;
 }
 
 bool PurgeEntries(const std::string& folder, bool removeSubfolders) {
@@ -299,11 +300,11 @@ std::string FavoritesFolderPath() {
     return path;
 }
 
-void CopyFolderTree(const std::string& source, const std::string& target) {
+bool CopyFolderTree(const std::string& source, const std::string& target) {
     if (PathExists(target) || !CreateFolderTree(target)) {
-        return;
+        return false;
     }
-    CopyEntries(source, target);
+    return CopyEntries(source, target);
 }
 
 bool PurgeFolder(const std::string& folder, bool removeSubfolders) {

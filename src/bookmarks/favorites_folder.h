@@ -49,8 +49,9 @@ std::string FavoritesFolderPath();
 
 // Copies `source` with everything in it into the new folder `target` (created with its missing
 // parents); nothing happens when `target` exists. Hidden entries and symbolic links are not
-// copied; a file that cannot be copied is skipped. Reports nothing.
-void CopyFolderTree(const std::string& source, const std::string& target);
+// copied; a file that cannot be copied is skipped. True when `target` was made and every file
+// and folder copied (a missing `source` gives an empty copy); reports nothing.
+bool CopyFolderTree(const std::string& source, const std::string& target);
 
 // Deletes the content of `folder` (sub-folders too with `removeSubfolders`), not the folder
 // itself; symbolic links inside are deleted themselves, never followed. Hidden entries stay.

@@ -2,6 +2,10 @@
 #include "sync/backups.h"
 
 #include <cstddef>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -114,21 +118,36 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
     return true;
 }
 
-void BackupSource(const std::string& backupRoot, int kind, const std::string& path,
+std::string BackupStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // English AM/PM whatever the locale: later runs read the names back.
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::put_time(&local, "%Y-%m-%d %I-%M-%S %p");
+    return out.str();
+}
+
+bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log) {
     std::string source = path == kFavoritesPlaceholder ? FavoritesFolderPath() : path;
     std::string folder = JoinPath(backupRoot, SourceFolderName(name));
-    CreateFolderTree(folder);
+    if (!CreateFolderTree(folder)) {
+        return false;
+    }
 
     if (IsNetscapeKind(kind)) {
         std::string content;
-        if (ReadWholeFile(source, content)) {
-            WriteFileAtomically(FreeTarget(folder, stamp, ".html"), content);
-        }
-    } else if (kind == 1) {
-        CopyFolderTree(source, FreeTarget(folder, stamp, ""));
-    } else if (log) {
+        return ReadWholeFile(source, content) &&
+               WriteFileAtomically(FreeTarget(folder, stamp, ".html"), content);
+    }
+    if (kind == 1) {
+        return CopyFolderTree(source, FreeTarget(folder, stamp, ""));
+    }
+    if (log) {
         log("Unable to detect the browser type.");
     }
+    return false;
 }

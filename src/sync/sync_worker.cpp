@@ -171,7 +171,7 @@ bool SyncWorker::LoadBookset() {
 }
 
 void SyncWorker::BackUpSources() {
-    const std::string stamp = LocalTime("%Y-%m-%d %I-%M-%S %p");
+    const std::string stamp = BackupStamp();
     Log("Backing up Bookmarks...");
     BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {
         if (host != nullptr) {

@@ -37,8 +37,8 @@ protected:
     // One run's backups: the list, then a Netscape file and a Favorites folder.
     bool Generation(const std::string& stamp, int numBackups) {
         bool listed = BackupAll(root, stamp, numBackups, Message());
-        BackupSource(root, 2, bookmarks, "Firefox", stamp, Log());
-        BackupSource(root, 1, favorites, "Explorer", stamp, Log());
+        EXPECT_TRUE(BackupSource(root, 2, bookmarks, "Firefox", stamp, Log()));
+        EXPECT_TRUE(BackupSource(root, 1, favorites, "Explorer", stamp, Log()));
         return listed;
     }
 
@@ -112,14 +112,14 @@ TEST_F(BackupsTest, FavoritesPlaceholderCopiesTheUsersFavorites) {
     ScopedEnvironment environment;
     environment.Set("HOME", folder / "home");
     folder.Write("home/Favorites/News/c.url", kShortcut);
-    BackupSource(root, 1, "$FAVORITES$", "Explorer", "2024-01-01 09-00-00 AM", Log());
+    EXPECT_TRUE(BackupSource(root, 1, "$FAVORITES$", "Explorer", "2024-01-01 09-00-00 AM", Log()));
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 09-00-00 AM/News/c.url"), kShortcut);
     EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(BackupsTest, OtherKindLogsThatItIsUnknownAndCopiesNothing) {
     std::string bookset = folder.Write("export.xml", "<bookset/>");
-    BackupSource(root, 4, bookset, "Bookset", "2024-01-01 09-00-00 AM", Log());
+    EXPECT_FALSE(BackupSource(root, 4, bookset, "Bookset", "2024-01-01 09-00-00 AM", Log()));
     EXPECT_EQ(lines, std::vector<std::string>{"Unable to detect the browser type."});
     EXPECT_TRUE(IsRealFolder(root + "/Bookset"));
     EXPECT_TRUE(Names(root + "/Bookset").empty());
@@ -165,6 +165,23 @@ TEST_F(BackupsTest, ListThatCannotBeWrittenSaysSoAndFails) {
     EXPECT_EQ(messages, std::vector<std::string>{"This sucks!"});
     EXPECT_EQ(folder.Read("profile/Backup/Firefox/2024-01-01 09-00-00 AM.html"), kBookmarks)
         << "the copies are made all the same";
+}
+
+TEST_F(BackupsTest, CopyThatCannotBeMadeSaysSo) {
+    EXPECT_FALSE(BackupSource(root, 2, folder / "firefox/missing.html", "Firefox",
+                              "2024-01-01 09-00-00 AM", Log()));
+    folder.Write("profile/Backup/Explorer", "a file where the copy's folder belongs");
+    EXPECT_FALSE(BackupSource(root, 1, favorites, "Explorer", "2024-01-01 09-00-00 AM", Log()));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(BackupStampTest, IsTheLocalTimeInItsFixedForm) {
+    const std::string stamp = BackupStamp();
+    ASSERT_EQ(stamp.size(), 22u) << stamp;
+    for (size_t i : {4u, 7u, 13u, 16u}) {
+        EXPECT_EQ(stamp[i], '-') << stamp;
+    }
+    EXPECT_TRUE(stamp.ends_with(" AM") || stamp.ends_with(" PM")) << stamp;
 }
 
 }  // namespace
