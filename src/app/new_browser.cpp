@@ -1,6 +1,9 @@
 // NewBrowser: the add-browser wizard's checks, help texts and summary.
 #include "app/new_browser.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/browser_list.h"
 #include "bookmarks/favorites_folder.h"
 #include "platform/file_system.h"
@@ -81,6 +84,14 @@ CheckResult CheckBookmarksLocation(BrowserType type, std::string& path,
     }
     if (IsBookPathRegistered(browsers, path)) {
         return Refused("The specified bookmarks are already synchronized with Corvonest.");
+    }
+    if (!path.empty() && path.front() != '/') {
+        // Runs start from other working folders than the one the path was typed in.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error) {
+            path = absolute.string();
+        }
     }
     return {};
 }

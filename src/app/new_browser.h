@@ -45,7 +45,8 @@ CheckResult CheckBrowserType(BrowserType type, const BrowserFinder& find,
 // Leaving the location page forward. Internet Explorer: `path` exactly "$FAVORITES$" becomes
 // FavoritesFolderPath(); otherwise it must name an existing folder. Other kinds: `path` must name
 // an existing file. Then it must not be the bookmarks of a registered browser
-// (IsBookPathRegistered). Each refusal carries its message.
+// (IsBookPathRegistered). Each refusal carries its message. A relative `path` that passed is
+// made absolute against the working folder.
 CheckResult CheckBookmarksLocation(BrowserType type, std::string& path,
                                    const BrowserList& browsers);
 
