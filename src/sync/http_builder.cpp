@@ -19,6 +19,7 @@ constexpr char kConnecting[] = "Connecting to server";
 constexpr char kSending[] = "Sending Request";
 constexpr char kReceiving[] = "Receiving Response";
 constexpr char kAborted[] = "Aborted";
+constexpr char kTooLarge[] = "Response too large";
 
 void InitialiseCurlOnce() {
     static std::once_flag once;
@@ -108,6 +109,9 @@ struct wxHTTPBuilder::Transfer {
     std::string* body = nullptr;  // either this
     int file = -1;                // or this
     bool writeFailed = false;
+    size_t maxBody = 0;  // 0: no limit
+    size_t bodySize = 0;
+    bool tooLarge = false;
     std::string reasonPhrase;
     const std::atomic<bool>* aborted = nullptr;
     // The idle time-out: curl's own low-speed check averages over several seconds.
@@ -146,6 +150,11 @@ struct wxHTTPBuilder::Transfer {
         curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &code);
         if (code >= 400) {
             return length;  // an error page is no body for the caller
+        }
+        transfer->bodySize += length;
+        if (transfer->maxBody != 0 && transfer->bodySize > transfer->maxBody) {
+            transfer->tooLarge = true;
+            return 0;
         }
         if (transfer->body != nullptr) {
             transfer->body->append(data, length);
@@ -305,6 +314,7 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     CURL* curl = handle.get();
     transfer.handle = curl;
     transfer.aborted = &aborted;
+    transfer.maxBody = maxBodySize;
     curl_easy_setopt(curl, CURLOPT_CURLU, address.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
@@ -419,6 +429,8 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
             code != 0 ? kReceiving : FailedStage(curl, CURLE_OPERATION_TIMEDOUT, scheme == "https");
     } else if (result == CURLE_ABORTED_BY_CALLBACK || aborted) {
         errorDescription = kAborted;
+    } else if (transfer.tooLarge) {
+        errorDescription = kTooLarge;
     } else if (code != 0 || transfer.writeFailed) {
         errorDescription = kReceiving;
     } else {

@@ -46,6 +46,10 @@ public:
     // Seconds without progress before a request fails; 0 or less restores the default.
     void SetTimeout(long seconds);
 
+    // A response body longer than `bytes` fails the request ("Response too large") as soon as
+    // it grows past it; 0 (the default) sets no limit.
+    void SetMaxBodySize(size_t bytes) { maxBodySize = bytes; }
+
     // PEM file of the certificate authorities that https servers are checked against, instead
     // of the system's; empty for the system's.
     void SetCertificateAuthorities(const std::string& path);
@@ -67,8 +71,8 @@ public:
     std::string GetStatusText() const;
 
     // Why the last request failed before or while its response arrived: "Parsing URL",
-    // "Resolving host name", "Connecting to server", "Sending Request", "Receiving Response" or
-    // "Aborted". Empty after a success and after a failure by status.
+    // "Resolving host name", "Connecting to server", "Sending Request", "Receiving Response",
+    // "Response too large" or "Aborted". Empty after a success and after a failure by status.
     const std::string& GetErrorDescription() const { return errorDescription; }
 
     // Makes the running request, and every later one, fail as soon as possible. Any thread.
@@ -91,6 +95,7 @@ private:
     std::string proxyPassword;
     std::string proxyExceptions;
     long timeoutSeconds = kDefaultTimeoutSeconds;
+    size_t maxBodySize = 0;
     std::string certificateAuthorities;
     std::atomic<bool> aborted{false};
 

@@ -102,6 +102,25 @@ TEST(HttpBuilderTest, RequestWithoutFieldsIsAGet) {
     EXPECT_EQ(server.Requests()[0].method, "GET");
 }
 
+TEST(HttpBuilderTest, BodyLargerThanItsLimitFailsTheRequest) {
+    const std::string body(1000, 'x');
+    TestHttpServer server([&](const HttpRequest&) { return MakeReply(200, "OK", body); });
+    ASSERT_TRUE(server.Started());
+    struct Case {
+        size_t limit;
+        bool sent;
+    } const kCases[] = {{0, true}, {1000, true}, {999, false}, {10, false}};
+    for (const Case& c : kCases) {
+        wxHTTPBuilder request;
+        request.SetMaxBodySize(c.limit);
+        std::string received = "old";
+        EXPECT_EQ(request.Send("http://" + server.HostAndPort() + "/", received), c.sent)
+            << c.limit;
+        EXPECT_EQ(received, c.sent ? body : "");
+        EXPECT_EQ(request.GetErrorDescription(), c.sent ? "" : "Response too large");
+    }
+}
+
 TEST(HttpBuilderTest, StatusDecidesSuccessAndTheStatusText) {
     struct Case {
         std::string reply;
