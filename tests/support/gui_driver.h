@@ -1,0 +1,123 @@
+// Driving real windows under the test X server as a user would: clicks and typing through the
+// toolkit's input simulator, a script that goes on inside modal loops, and a record of the
+// message boxes and choosers shown.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+
+class wxDialog;
+class wxTextCtrl;
+class wxWindow;
+
+namespace gui {
+
+// Processes window events until `done` holds or `seconds` have passed; false on time-out.
+bool RunUntil(const std::function<bool()>& done, double seconds = 10);
+
+// Moves the mouse to the middle of `window` and clicks its left button.
+void Click(wxWindow* window);
+
+// Clicks into `field`, selects what it holds and types `text` over it, key by key.
+void TypeInto(wxTextCtrl* field, const std::string& text);
+
+// The first child of `parent` (at any depth) whose label is `label`; null when none.
+wxWindow* FindByLabel(wxWindow* parent, const wxString& label);
+
+// The screen as a PNG named `name` in $CORVONEST_SCREENSHOTS, when that is set; nothing
+// otherwise.
+void Screenshot(const std::string& name);
+
+// Steps run one after the other from a timer, which keeps firing inside modal loops. A step
+// waits until its condition holds, then acts. A step that waits longer than its time-out fails
+// the script: every modal dialog is then cancelled, so the test goes on and reports it.
+class Script {
+public:
+    Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+    ~Script();
+
+    // Waits for `condition`, described by `what` in a failure.
+    Script& WaitFor(std::string what, std::function<bool()> condition);
+    // Acts as soon as its turn comes.
+    Script& Then(std::function<void()> action);
+
+    // Runs `modal` (which shows a modal dialog) while the script drives it; returns its result.
+    template <typename Modal>
+    auto Drive(Modal modal) {
+        Start();
+        auto result = modal();
+        Stop();
+        return result;
+    }
+
+    // Starts the steps without waiting; Finished() says when they are done.
+    void Start();
+    void Stop();
+    // Forgets every step, for a new run.
+    void Clear();
+
+    bool Finished() const { return next >= steps.size(); }
+    // Empty, or what the step that failed was waiting for.
+    const std::string& Failure() const { return failure; }
+
+private:
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> action;
+    };
+
+    void OnTick(wxTimerEvent&);
+
+    std::vector<Step> steps;
+    size_t next = 0;
+    int waitedTicks = 0;
+    std::string failure;
+    wxTimer timer;
+};
+
+// A message box as it was shown.
+struct ShownMessage {
+    std::string caption;
+    std::string message;
+    long style = 0;
+};
+
+// Watches the modal dialogs that are not the program's own windows under test. Message boxes
+// are recorded and answered from `answers` (wxID_OK when it is empty) without being shown. The
+// toolkit's file, folder and list choosers are recorded and handed to `choose`, which may answer
+// one at once (as a user filling it would) or return wxID_NONE to have it shown for real, to be
+// answered with AnswerChooser() or CancelChooser(). Other dialogs (wizards, the program's
+// dialogs) are shown for real.
+class DialogRecorder : public wxModalDialogHook {
+public:
+    DialogRecorder();
+    ~DialogRecorder() override;
+
+    std::deque<int> answers;
+    std::function<int(wxDialog& chooser)> choose;
+    std::vector<ShownMessage> messages;
+    // Every chooser, by its class name ("wxFileDialog", ...), in order.
+    std::vector<std::string> choosers;
+    // The chooser shown for real right now, or null.
+    wxDialog* openChooser = nullptr;
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+};
+
+// Types `text` into the chooser shown for real (a path goes to its location field) and presses
+// Return; Escape instead cancels it.
+void AnswerChooser(const DialogRecorder& recorder, const std::string& text);
+void CancelChooser(const DialogRecorder& recorder);
+
+}  // namespace gui
