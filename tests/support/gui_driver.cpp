@@ -123,9 +123,13 @@ void Script::Start() {
 
 void Script::Stop() {
     timer.Stop();
+    // Waits for what the dialog's end itself brings about hold now.
+    while (!Finished() && !steps[next].action && steps[next].ready()) {
+        ++next;
+    }
     if (failure.empty() && !Finished()) {
-        failure = "the dialog closed before: " + (steps[next].what.empty() ? std::string("an action")
-                                                                          : steps[next].what);
+        failure = "the dialog closed before: " +
+                  (steps[next].what.empty() ? std::string("an action") : steps[next].what);
     }
 }
 

@@ -131,16 +131,35 @@ TEST_F(BrowserWizardTest, EachCheckRefusesWithItsMessageAndKeepsThePage) {
     } const kCases[] = {
         {"no kind", [] {}, 2, "You must select a browser to continue."},
         {"not installed", [this] { Choose("Netscape 6"); }, 2, kNotFound},
-        {"no favorites folder", [this] { ToLocation("Internet Explorer"); Type(3, Page(3)->PathField(), ""); },
+        {"no favorites folder",
+         [this] {
+             ToLocation("Internet Explorer");
+             Type(3, Page(3)->PathField(), "");
+         },
          3, "The specified favorites folder does not exist."},
-        {"no bookmarks file", [this] { ToLocation("Firefox"); Type(3, Page(3)->PathField(), home.Folder() / "new/none.html"); },
+        {"no bookmarks file",
+         [this] {
+             ToLocation("Firefox");
+             Type(3, Page(3)->PathField(), home.Folder() / "new/none.html");
+         },
          3, "The specified bookmarks.html file does not exist."},
         {"registered by a detour",
-         [this] { ToLocation("Firefox"); Type(3, Page(3)->PathField(), home.Folder() / "new/../registered/bookmarks.html"); },
+         [this] {
+             ToLocation("Firefox");
+             Type(3, Page(3)->PathField(), home.Folder() / "new/../registered/bookmarks.html");
+         },
          3, "The specified bookmarks are already synchronized with Corvonest."},
-        {"no name", [this] { ToName("Firefox", bookmarks); Type(4, Page(4)->NameField(), ""); },
+        {"no name",
+         [this] {
+             ToName("Firefox", bookmarks);
+             Type(4, Page(4)->NameField(), "");
+         },
          4, "No browser name was specified."},
-        {"name taken", [this] { ToName("Firefox", bookmarks); Type(4, Page(4)->NameField(), "Firefox"); },
+        {"name taken",
+         [this] {
+             ToName("Firefox", bookmarks);
+             Type(4, Page(4)->NameField(), "Firefox");
+         },
          4, "The specified browser name is not unique."},
     };
     int shot = 0;
@@ -191,8 +210,10 @@ TEST_F(BrowserWizardTest, WelcomeToFinishGivesTheAnswers) {
     Press(wxID_FORWARD);
     ASSERT_TRUE(Run());
 
-    EXPECT_EQ(summary, "Browser bookmarks to add:\r\n   Description: My Fox\r\n   Browser: "
-                       "Firefox\r\n   Bookmarks: ..." + path.substr(path.size() - 30));
+    EXPECT_EQ(summary,
+              "Browser bookmarks to add:\r\n   Description: My Fox\r\n   Browser: "
+              "Firefox\r\n   Bookmarks: ..." +
+                  path.substr(path.size() - 30));
     EXPECT_EQ(result.type, BrowserType::Firefox);
     EXPECT_EQ(result.appPath, "/usr/bin/firefox");
     EXPECT_EQ(result.bookPath, path);
@@ -232,8 +253,9 @@ TEST_F(BrowserWizardTest, DiscardIsAskedBeforeFinishing) {
     MakeWizard(false);
     ToFinish("Firefox", bookmarks, "Fox");
     OnPage(5);
-    script.Then([this] { gui::Click(Page(5)->DiscardBox()); })
-        .WaitFor("the box ticked", [this] { return Page(5)->DiscardBox()->GetValue(); });
+    script.Then([this] { gui::Click(Page(5)->DiscardBox()); }).WaitFor("the box ticked", [this] {
+        return Page(5)->DiscardBox()->GetValue();
+    });
     recorder.answers = {wxID_NO, wxID_YES};
     Press(wxID_FORWARD);
     Messages(1);
@@ -243,7 +265,8 @@ TEST_F(BrowserWizardTest, DiscardIsAskedBeforeFinishing) {
 
     ASSERT_EQ(recorder.messages.size(), 2u);
     for (const gui::ShownMessage& message : recorder.messages) {
-        EXPECT_EQ(message.message, "The browser's current bookmarks will be deleted.\nAre you sure?");
+        EXPECT_EQ(message.message,
+                  "The browser's current bookmarks will be deleted.\nAre you sure?");
         EXPECT_EQ(message.caption, "CORVONEST");
         EXPECT_TRUE(message.style & wxYES_NO);
         EXPECT_TRUE(message.style & wxICON_QUESTION);
@@ -256,9 +279,8 @@ TEST_F(BrowserWizardTest, InternetExplorerStartsAtTheFavoritesFolder) {
     const std::string favorites = home.Home() + "/Favorites";
     MakeWizard(false);
     ToLocation("Internet Explorer");
-    script.WaitFor("the Favorites folder offered", [&] {
-        return Page(3)->PathField()->GetValue().utf8_string() == favorites;
-    });
+    script.WaitFor("the Favorites folder offered",
+                   [&] { return Page(3)->PathField()->GetValue().utf8_string() == favorites; });
     Type(3, Page(3)->PathField(), "$FAVORITES$");
     Next(3);
     OnPage(4);
@@ -341,8 +363,8 @@ TEST_F(BrowserWizardTest, BrowseTakesThePathFromTheChooser) {
     OnPage(3);
     Press(wxID_CANCEL);
     EXPECT_FALSE(Run());
-    const std::string kind = "Bookmarks file (*.html)|*.html|All files (*.*)|*.*|" +
-                             std::to_string(wxFD_OPEN);
+    const std::string kind =
+        "Bookmarks file (*.html)|*.html|All files (*.*)|*.*|" + std::to_string(wxFD_OPEN);
     EXPECT_EQ(seen, (Strings{"folder|Select a Directory", "file|Browse Bookmarks File|" + kind,
                              "file|Browse Bookmarks File|" + kind}));
     EXPECT_EQ(path(), bookmarks) << "a cancelled chooser leaves the path";
