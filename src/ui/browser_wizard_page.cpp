@@ -106,14 +106,13 @@ void BrowserWizardPage::BuildLocationPage(wxSizer* sizer) {
     sizer->Add(row, 0, wxEXPAND | wxALL, kBorder);
     // Sized once for the longest help text: the texts arrive while the wizard is shown.
     wxSize largest;
-    for (BrowserType type : {BrowserType::InternetExplorer, BrowserType::Firefox,
-                             BrowserType::Mozilla}) {
+    for (BrowserType type :
+         {BrowserType::InternetExplorer, BrowserType::Firefox, BrowserType::Mozilla}) {
         wxStaticText probe(this, wxID_ANY, "");
         probe.SetLabelText(UiText(BookmarksLocationHelp(type)));
         largest.IncTo(probe.GetBestSize());
     }
-    infoText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, largest,
-                                wxST_NO_AUTORESIZE);
+    infoText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, largest, wxST_NO_AUTORESIZE);
     sizer->Add(infoText, 1, wxEXPAND | wxALL, kBorder);
 }
 
@@ -134,8 +133,8 @@ void BrowserWizardPage::BuildFinishPage(wxSizer* sizer) {
     AddHeading(sizer, UiTranslated("Finished"),
                UiTranslated("Please review the information below.\r\n") +
                    UiTranslated("Click Finish if the information below is correct."));
-    infoText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                wxST_NO_AUTORESIZE);
+    infoText =
+        new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     // Four lines of summary, whatever the font.
     infoText->SetMinSize(wxSize(-1, std::max(50, infoText->GetCharHeight() * 4 + 4)));
     sizer->Add(infoText, 0, wxEXPAND | wxALL, kBorder);

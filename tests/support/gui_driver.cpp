@@ -39,6 +39,34 @@ void CancelModalDialogs() {
     }
 }
 
+// Gives the keyboard to the native window `widget`: the test display has no window manager to
+// do it, and a window that was closed leaves the keyboard nowhere.
+void GiveKeyboard(GtkWidget* widget) {
+    GtkWidget* toplevel = widget != nullptr ? gtk_widget_get_toplevel(widget) : nullptr;
+    GdkWindow* window = toplevel != nullptr ? gtk_widget_get_window(toplevel) : nullptr;
+    if (window != nullptr) {
+        gdk_window_focus(window, GDK_CURRENT_TIME);
+    }
+}
+
+void GiveKeyboard(wxWindow* window) {
+    GiveKeyboard(static_cast<GtkWidget*>(wxGetTopLevelParent(window)->GetHandle()));
+}
+
+// The visible question a native chooser asks, or null.
+GtkWidget* NativeQuestionWidget() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        auto* widget = static_cast<GtkWidget*>(item->data);
+        if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_visible(widget)) {
+            found = widget;
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
 }  // namespace
 
 bool RunUntil(const std::function<bool()>& done, double seconds) {
@@ -62,6 +90,7 @@ void Click(wxWindow* window) {
 }
 
 void TypeInto(wxTextCtrl* field, const std::string& text) {
+    GiveKeyboard(field);
     Click(field);
     wxUIActionSimulator simulator;
     simulator.Char('a', wxMOD_CONTROL);
@@ -115,6 +144,7 @@ Script& Script::Then(std::function<void()> action) {
 }
 
 void Script::Start() {
+    actionPending = false;
     next = 0;
     waitedTicks = 0;
     failure.clear();
@@ -135,6 +165,8 @@ void Script::Stop() {
 
 void Script::Clear() {
     timer.Stop();
+    actionTimers.clear();
+    actionPending = false;
     steps.clear();
     next = 0;
     failure.clear();
@@ -142,6 +174,12 @@ void Script::Clear() {
 
 void Script::OnTick(wxTimerEvent&) {
     if (Finished()) {
+        // The steps are done but the dialog they drove is still open.
+        if (++waitedTicks > kStepTimeoutTicks && failure.empty()) {
+            failure = "the dialog stayed open after the last step";
+            Screenshot("failure");
+            CancelModalDialogs();
+        }
         return;
     }
     Step& step = steps[next];
@@ -154,11 +192,21 @@ void Script::OnTick(wxTimerEvent&) {
         }
         return;
     }
+    if (actionPending) {
+        return;
+    }
     // One action per tick: the events it causes are handled before the next step looks.
     ++next;
     waitedTicks = 0;
     if (step.action) {
-        step.action();
+        actionPending = true;
+        auto timer = std::make_unique<wxTimer>();
+        timer->Bind(wxEVT_TIMER, [this, action = step.action](wxTimerEvent&) {
+            actionPending = false;
+            action();
+        });
+        timer->StartOnce(1);
+        actionTimers.push_back(std::move(timer));
     }
 }
 
@@ -214,6 +262,7 @@ void PointAt(const DialogRecorder& recorder) {
     int x = 0;
     int y = 0;
     gdk_window_get_origin(window, &x, &y);
+    GiveKeyboard(widget);
     wxUIActionSimulator simulator;
     simulator.MouseMove(x + gdk_window_get_width(window) / 2,
                         y + gdk_window_get_height(window) / 2);
@@ -229,6 +278,37 @@ void AnswerChooser(const DialogRecorder& recorder, const std::string& text) {
     // The location field completes what was typed before it takes Return.
     RunUntil([] { return false; }, 0.5);
     simulator.Char(WXK_RETURN);
+}
+
+std::string ChooserFolder(const DialogRecorder& recorder) {
+    if (recorder.openChooser == nullptr) {
+        return "";
+    }
+    auto* chooser = GTK_FILE_CHOOSER(recorder.openChooser->GetHandle());
+    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    std::string path = folder != nullptr ? folder : "";
+    g_free(folder);
+    return path;
+}
+
+std::string NativeQuestion() {
+    GtkWidget* question = NativeQuestionWidget();
+    if (question == nullptr) {
+        return "";
+    }
+    gchar* shown = nullptr;
+    g_object_get(question, "text", &shown, nullptr);
+    std::string text = shown != nullptr ? shown : "";
+    g_free(shown);
+    return text;
+}
+
+void PressInNativeQuestion(int key) {
+    GtkWidget* question = NativeQuestionWidget();
+    ASSERT_NE(question, nullptr);
+    GiveKeyboard(question);
+    wxUIActionSimulator simulator;
+    simulator.Char(key);
 }
 
 void CancelChooser(const DialogRecorder& recorder) {

@@ -79,6 +79,10 @@ private:
 
     std::vector<Step> steps;
     size_t next = 0;
+    // Actions run from timers of their own: one that opens a modal dialog runs that dialog's
+    // loop from inside its own timer, and the ticks must go on meanwhile.
+    std::vector<std::unique_ptr<wxTimer>> actionTimers;
+    bool actionPending = false;
     int waitedTicks = 0;
     std::string failure;
     wxTimer timer;
@@ -119,5 +123,13 @@ protected:
 // Return; Escape instead cancels it.
 void AnswerChooser(const DialogRecorder& recorder, const std::string& text);
 void CancelChooser(const DialogRecorder& recorder);
+
+// The folder the chooser shown for real is in.
+std::string ChooserFolder(const DialogRecorder& recorder);
+
+// The text of the question a native chooser shows on its own (such as "replace the file?"),
+// empty while it shows none; PressInNativeQuestion() answers it with `key`.
+std::string NativeQuestion();
+void PressInNativeQuestion(int key);
 
 }  // namespace gui

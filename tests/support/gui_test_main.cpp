@@ -9,6 +9,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include "platform/file_system.h"
 #include "support/temp_folder.h"
 
 int main(int argc, char** argv) {
@@ -19,10 +20,12 @@ int main(int argc, char** argv) {
     // The toolkit keeps the home folder it first sees (recent files, settings): one of the run's
     // own, as each test sets its own again.
     TempFolder home;
-    setenv("HOME", (home / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    for (auto [variable, folder] : {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
+                                    std::pair{"XDG_CONFIG_HOME", "config"},
+                                    std::pair{"XDG_CACHE_HOME", "cache"}}) {
+        CreateFolderTree(home / folder);
+        setenv(variable, (home / folder).c_str(), 1);
+    }
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     wxApp::SetInstance(new wxApp());

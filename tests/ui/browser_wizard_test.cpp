@@ -343,6 +343,7 @@ TEST_F(BrowserWizardTest, BrowseTakesThePathFromTheChooser) {
     const auto path = [this] { return Page(3)->PathField()->GetValue().utf8_string(); };
     MakeWizard(false);
     ToLocation("Internet Explorer");
+    OnPage(3);
     script.Then(browse)
         .WaitFor("the folder chooser", chooserOpen)
         .Then([&] { gui::Screenshot("wizard-browse-folder"); })
@@ -352,6 +353,7 @@ TEST_F(BrowserWizardTest, BrowseTakesThePathFromTheChooser) {
     Press(wxID_BACKWARD);
     Choose("Firefox");
     Next(2);
+    OnPage(3);
     script.Then(browse)
         .WaitFor("the file chooser", chooserOpen)
         .Then([&] { gui::AnswerChooser(recorder, bookmarks); })
