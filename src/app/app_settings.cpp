@@ -135,6 +135,18 @@ bool SaveSettingsFiles(SettingsSession& session, const std::string& masterFilePa
     return session.CloseSettings() && saved;
 }
 
+ConnectionSettings ConnectionSettingsOf(const AppSettings& settings) {
+    ConnectionSettings connection;
+    connection.useProxy = settings.UseProxyServer;
+    connection.host = settings.ProxyHost;
+    connection.port = settings.ProxyPort;
+    connection.requiresAuth = settings.ProxyReqAuth;
+    connection.user = settings.ProxyUserName;
+    connection.password = settings.ProxyPassword;
+    connection.exceptions = settings.ProxyExceptions;
+    return connection;
+}
+
 void RegisterAtLogon(bool on) {
     SetStartAtLogon(on, ExecutablePath());
 }

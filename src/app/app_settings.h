@@ -7,6 +7,7 @@
 
 #include "app/browser_entry.h"
 #include "app/product_site.h"
+#include "sync/connection_settings.h"
 
 class SettingsSession;
 
@@ -70,6 +71,10 @@ void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePa
 bool SaveSettingsFiles(SettingsSession& session, const std::string& masterFilePath,
                        const std::string& settingsFilePath, const AppSettings& settings,
                        bool loadAtStartup);
+
+// The proxy settings of `settings` as every HTTP request of the program applies them (server
+// transfers, the news); the time-out is left at the HTTP kit's default.
+ConnectionSettings ConnectionSettingsOf(const AppSettings& settings);
 
 // Starts the running program file at logon (`on`) or stops doing so. The registration is never
 // read back: the "Load at startup" box follows the master file. Reports nothing.
