@@ -103,6 +103,7 @@ void ProductNewsDownload::OnFinished(wxHTTPBuilderEvent& event) {
 }
 
 void ProductNewsDownload::ShowNews(const std::string& page) {
+    std::optional<wxPoint> place;
     if (newsWindow == nullptr) {
         const wxRect defaults = frame->GetRect();
         SettingsStore& store = session.OpenSettings(settingsFilePath);
@@ -115,6 +116,7 @@ void ProductNewsDownload::ShowNews(const std::string& page) {
         newsWindow =
             new ProductNewsDlg(frame, kNewsWindow, UiTranslated("Corvonest News"), position, size,
                                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
+        place = position;
         newsWindow->SetStatusText(UiTranslated("Get the latest Corvonest News!"));
         if (newsIcon.IsOk()) {
             newsWindow->SetIcon(newsIcon);
@@ -122,6 +124,12 @@ void ProductNewsDownload::ShowNews(const std::string& page) {
     }
     newsWindow->SetPage(page);
     newsWindow->Show();
+    if (place) {
+        // The toolkit centres a new child window on its parent as it first shows it, and takes a
+        // move to where it believes the window already is for nothing: so move it twice.
+        newsWindow->Move(*place + wxPoint(1, 0));
+        newsWindow->Move(*place);
+    }
     newsWindow->SetFocus();
 }
 

@@ -118,7 +118,9 @@ void wxProxySettingsDlg::EnableLogin() {
 
 bool EditProxySettings(wxWindow* parent, const wxIcon& icon, AppSettings& settings) {
     wxProxySettingsDlg dialog(parent, UiTranslated("HTTP Proxy Settings"));
-    dialog.SetIcon(icon);
+    if (icon.IsOk()) {
+        dialog.SetIcon(icon);
+    }
     dialog.SetHost(settings.ProxyHost);
     dialog.SetPort(settings.ProxyPort);
     dialog.SetUser(settings.ProxyUserName);

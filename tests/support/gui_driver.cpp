@@ -16,6 +16,8 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "platform/file_system.h"
+
 namespace gui {
 
 namespace {
@@ -81,8 +83,17 @@ bool RunUntil(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
+void ShowFrame(wxWindow* frame) {
+    frame->Show();
+    auto* widget = static_cast<GtkWidget*>(frame->GetHandle());
+    RunUntil([widget] { return gtk_widget_get_mapped(widget); });
+    RunUntil([] { return false; }, 0.1);
+}
+
 void Click(wxWindow* window) {
     ASSERT_NE(window, nullptr);
+    // Nothing keeps a window above the ones it covers on a display without a window manager.
+    wxGetTopLevelParent(window)->Raise();
     const wxRect rect = window->GetScreenRect();
     wxUIActionSimulator simulator;
     simulator.MouseMove(rect.GetPosition() + rect.GetSize() / 2);
@@ -118,11 +129,23 @@ void Screenshot(const std::string& name) {
     if (folder == nullptr || *folder == '\0') {
         return;
     }
-    // Let the windows draw what they were just given before the picture is taken.
-    RunUntil([] { return false; }, 0.3);
     const std::string command =
         "import -window root '" + std::string(folder) + "/" + name + ".png'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::vector<std::string> BrowserVisits() {
+    std::vector<std::string> visits;
+    const char* log = std::getenv("CORVONEST_BROWSER_LOG");
+    std::string text;
+    if (log == nullptr || !ReadWholeFile(log, text)) {
+        return visits;
+    }
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        visits.push_back(text.substr(start, end - start));
+    }
+    return visits;
 }
 
 Script::Script() {
@@ -141,6 +164,16 @@ Script& Script::WaitFor(std::string what, std::function<bool()> condition) {
 Script& Script::Then(std::function<void()> action) {
     steps.push_back({"", nullptr, std::move(action)});
     return *this;
+}
+
+Script& Script::Pause(double seconds) {
+    const int ticks = static_cast<int>(seconds * 1000 / kTickMilliseconds);
+    return WaitFor("a pause", [this, ticks] { return waitedTicks >= ticks; });
+}
+
+Script& Script::Shot(const std::string& name) {
+    Pause(0.3);
+    return Then([name] { Screenshot(name); });
 }
 
 void Script::Start() {
@@ -270,14 +303,19 @@ void PointAt(const DialogRecorder& recorder) {
 
 }  // namespace
 
-void AnswerChooser(const DialogRecorder& recorder, const std::string& text) {
-    ASSERT_NE(recorder.openChooser, nullptr);
-    PointAt(recorder);
-    wxUIActionSimulator simulator;
-    simulator.Text(text.c_str());
+Script& Script::Answer(const DialogRecorder& recorder, const std::string& text) {
+    Then([&recorder, text] {
+        ASSERT_NE(recorder.openChooser, nullptr);
+        PointAt(recorder);
+        wxUIActionSimulator().Text(text.c_str());
+    });
     // The location field completes what was typed before it takes Return.
-    RunUntil([] { return false; }, 0.5);
-    simulator.Char(WXK_RETURN);
+    Pause(0.5);
+    return Then([&recorder] {
+        ASSERT_NE(recorder.openChooser, nullptr);
+        PointAt(recorder);
+        wxUIActionSimulator().Char(WXK_RETURN);
+    });
 }
 
 std::string ChooserFolder(const DialogRecorder& recorder) {

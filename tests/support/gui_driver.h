@@ -21,6 +21,10 @@ namespace gui {
 // Processes window events until `done` holds or `seconds` have passed; false on time-out.
 bool RunUntil(const std::function<bool()>& done, double seconds = 10);
 
+// Shows `frame` and waits until it is on the screen: the toolkit shows a top-level window late,
+// which could otherwise put it over a dialog shown after it.
+void ShowFrame(wxWindow* frame);
+
 // Moves the mouse to the middle of `window` and clicks its left button.
 void Click(wxWindow* window);
 
@@ -30,9 +34,12 @@ void TypeInto(wxTextCtrl* field, const std::string& text);
 // The first child of `parent` (at any depth) whose label is `label`; null when none.
 wxWindow* FindByLabel(wxWindow* parent, const wxString& label);
 
-// The screen as a PNG named `name` in $CORVONEST_SCREENSHOTS, when that is set; nothing
-// otherwise.
+// The screen as it is drawn now, as a PNG named `name` in $CORVONEST_SCREENSHOTS, when that is
+// set; nothing otherwise.
 void Screenshot(const std::string& name);
+
+// What the stand-in web browser of the window tests was asked to open so far, in order.
+std::vector<std::string> BrowserVisits();
 
 // Steps run one after the other from a timer, which keeps firing inside modal loops. A step
 // waits until its condition holds, then acts. A step that waits longer than its time-out fails
@@ -46,8 +53,16 @@ public:
 
     // Waits for `condition`, described by `what` in a failure.
     Script& WaitFor(std::string what, std::function<bool()> condition);
-    // Acts as soon as its turn comes.
+    // Acts as soon as its turn comes. An action must not wait for events itself: the steps
+    // after it would run meanwhile.
     Script& Then(std::function<void()> action);
+    // Lets the windows work for `seconds` before the next step.
+    Script& Pause(double seconds);
+    // A screenshot (see Screenshot()) once the windows have drawn what they were given.
+    Script& Shot(const std::string& name);
+    // Types `text` into the chooser that `recorder` sees shown for real and confirms it with
+    // Return once its location field has taken the text.
+    Script& Answer(const class DialogRecorder& recorder, const std::string& text);
 
     // Runs `modal` (which shows a modal dialog) while the script drives it; returns its result.
     template <typename Modal>
@@ -119,9 +134,7 @@ protected:
     void Exit(wxDialog* dialog) override;
 };
 
-// Types `text` into the chooser shown for real (a path goes to its location field) and presses
-// Return; Escape instead cancels it.
-void AnswerChooser(const DialogRecorder& recorder, const std::string& text);
+// Cancels the chooser shown for real with Escape (Script::Answer() confirms one).
 void CancelChooser(const DialogRecorder& recorder);
 
 // The folder the chooser shown for real is in.

@@ -89,9 +89,7 @@ protected:
         script.WaitFor(std::to_string(count) + " message boxes",
                        [this, count] { return recorder.messages.size() == count; });
     }
-    void Shot(const std::string& name) {
-        script.Then([name] { gui::Screenshot(name); });
-    }
+    void Shot(const std::string& name) { script.Shot(name); }
     // From page 2 with `label` chosen to page 3, to page 4 with `path`, to page 5 with `name`.
     void ToLocation(const char* label) {
         Choose(label);
@@ -307,7 +305,7 @@ TEST_F(BrowserWizardTest, SeveralProgramFilesAreOfferedInAList) {
     Choose("Mozilla (1.2 or newer)");
     Next(2);
     script.WaitFor("the list", [&] { return list() != nullptr; })
-        .Then([&] { gui::Screenshot("wizard-program-list"); })
+        .Shot("wizard-program-list")
         .Then([&] { gui::Click(list()->FindWindow(wxID_CANCEL)); })
         .WaitFor("the list closed", [&] { return list() == nullptr; });
     Next(2);
@@ -346,8 +344,8 @@ TEST_F(BrowserWizardTest, BrowseTakesThePathFromTheChooser) {
     OnPage(3);
     script.Then(browse)
         .WaitFor("the folder chooser", chooserOpen)
-        .Then([&] { gui::Screenshot("wizard-browse-folder"); })
-        .Then([&] { gui::AnswerChooser(recorder, other); })
+        .Shot("wizard-browse-folder")
+        .Answer(recorder, other)
         .WaitFor("the folder chosen", [&] { return path() == other; });
     OnPage(3);
     Press(wxID_BACKWARD);
@@ -356,7 +354,7 @@ TEST_F(BrowserWizardTest, BrowseTakesThePathFromTheChooser) {
     OnPage(3);
     script.Then(browse)
         .WaitFor("the file chooser", chooserOpen)
-        .Then([&] { gui::AnswerChooser(recorder, bookmarks); })
+        .Answer(recorder, bookmarks)
         .WaitFor("the file chosen", [&] { return path() == bookmarks; })
         .Then(browse)
         .WaitFor("the file chooser again", chooserOpen)

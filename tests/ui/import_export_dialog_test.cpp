@@ -68,14 +68,12 @@ protected:
         script.WaitFor("the dialog", [] { return OpenDialog() != nullptr; })
             .Then([label] { gui::Click(gui::FindByLabel(OpenDialog(), label)); })
             .WaitFor("the chooser", [this] { return recorder.openChooser != nullptr; })
-            .Then([this] { startFolders.push_back(gui::ChooserFolder(recorder)); })
-            .Then([this, typed] {
-                if (typed.empty()) {
-                    gui::CancelChooser(recorder);
-                } else {
-                    gui::AnswerChooser(recorder, typed);
-                }
-            });
+            .Then([this] { startFolders.push_back(gui::ChooserFolder(recorder)); });
+        if (typed.empty()) {
+            script.Then([this] { gui::CancelChooser(recorder); });
+        } else {
+            script.Answer(recorder, typed);
+        }
         const bool started =
             script.Drive([this, exportMode] { return ImportOrExport(frame, runs, exportMode); });
         EXPECT_EQ(script.Failure(), "");
@@ -169,12 +167,10 @@ TEST_F(ImportExportTest, ExportAsksBeforeReplacingAFile) {
     script.WaitFor("the dialog", [] { return OpenDialog() != nullptr; })
         .Then([] { gui::Click(gui::FindByLabel(OpenDialog(), "bookmarks.html")); })
         .WaitFor("the chooser", [this] { return recorder.openChooser != nullptr; })
-        .Then([this, target] { gui::AnswerChooser(recorder, target); })
+        .Answer(recorder, target)
         .WaitFor("the question", [&] { return !gui::NativeQuestion().empty(); })
-        .Then([&] {
-            question = gui::NativeQuestion();
-            gui::Screenshot("export-replace-question");
-        })
+        .Then([&] { question = gui::NativeQuestion(); })
+        .Shot("export-replace-question")
         .Then([] { gui::PressInNativeQuestion(WXK_ESCAPE); })
         .WaitFor("the question answered", [] { return gui::NativeQuestion().empty(); })
         .Then([this] { gui::CancelChooser(recorder); });
@@ -188,7 +184,7 @@ TEST_F(ImportExportTest, ExportAsksBeforeReplacingAFile) {
     script.WaitFor("the dialog", [] { return OpenDialog() != nullptr; })
         .Then([] { gui::Click(gui::FindByLabel(OpenDialog(), "bookmarks.html")); })
         .WaitFor("the chooser", [this] { return recorder.openChooser != nullptr; })
-        .Then([this, target] { gui::AnswerChooser(recorder, target); })
+        .Answer(recorder, target)
         .WaitFor("the question", [] { return !gui::NativeQuestion().empty(); })
         .Then([] { gui::PressInNativeQuestion(WXK_RETURN); });
     EXPECT_TRUE(script.Drive([this] { return ImportOrExport(frame, runs, true); }));
