@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include "app/browser_list.h"
-#include "app/run_controller.h"
 #include "app/settings_session.h"
 #include "bookmarks/favorites_folder.h"
 #include "platform/file_system.h"
@@ -111,7 +110,9 @@ std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string
         }
         return "";
     }
-    if (IsWriteProtected(path) || !RemoveFile(path)) {
+    // Emptied rather than deleted: the first import reads an empty file as no bookmarks, where a
+    // missing one would count as a browser it could not read.
+    if (IsWriteProtected(path) || !WriteFileAtomically(path, "")) {
         return Translated("An error occurred purging the existing bookmarks.html");
     }
     return "";
@@ -119,14 +120,15 @@ std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string
 
 BrowserFlow::BrowserFlow(BrowserFlowHost& host, SettingsSession& session,
                          std::string settingsFilePath, std::string backupFolder,
-                         const AppSettings& settings, BrowserList& browsers, RunController& runs)
+                         const AppSettings& settings, BrowserList& browsers,
+                         FirstImport firstImport)
     : host(host),
       session(session),
       settingsFilePath(std::move(settingsFilePath)),
       backupFolder(std::move(backupFolder)),
       settings(settings),
       browsers(browsers),
-      runs(runs) {}
+      firstImport(std::move(firstImport)) {}
 
 void BrowserFlow::AddBrowsers() {
     for (bool first = true; AddBrowser(first); first = false) {
@@ -178,7 +180,7 @@ bool BrowserFlow::Register(const NewBrowser& browser) {
             host.ShowError(problem);
         }
     }
-    firstImportCompleted = runs.RunImportNewBrowser() && runs.LastRunCompleted();
+    firstImportCompleted = firstImport();
     return saved;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,6 @@
 #include "app/browser_entry.h"
 #include "app/new_browser.h"
 
-class RunController;
 class SettingsSession;
 
 // What the flows ask of whoever shows them: the configuration frame with its wizard and message
@@ -39,11 +39,15 @@ public:
 // owner's and must outlive it. Used on one thread (the GUI thread in the tray program).
 class BrowserFlow {
 public:
-    // `runs` starts the first import; it must work on the same `browsers` and `settings`, whose
-    // NumBackups the purge's backup copy keeps too.
+    // Runs the first import over the browser list in this thread; true when it reached its
+    // "... completed." line.
+    using FirstImport = std::function<bool()>;
+
+    // `firstImport` must work on the same `browsers` and `settings`, whose NumBackups the purge's
+    // backup copy keeps too.
     BrowserFlow(BrowserFlowHost& host, SettingsSession& session, std::string settingsFilePath,
                 std::string backupFolder, const AppSettings& settings, BrowserList& browsers,
-                RunController& runs);
+                FirstImport firstImport);
     BrowserFlow(const BrowserFlow&) = delete;
     BrowserFlow& operator=(const BrowserFlow&) = delete;
 
@@ -78,13 +82,14 @@ private:
     std::string backupFolder;
     const AppSettings& settings;
     BrowserList& browsers;
-    RunController& runs;
+    FirstImport firstImport;
     bool firstImportCompleted = false;
 };
 
 // Deletes `browser`'s current bookmarks after copying them into `backupFolder` as a backup run
 // would (a new generation, `numBackups` kept): every visible entry of a Favorites folder (kept
-// itself, or re-created when missing), or a Netscape bookmark file. Symbolic links inside the
+// itself, or re-created when missing), or the content of a Netscape bookmark file, which is left
+// empty (replaced atomically; a symbolic link is replaced, not followed). Symbolic links inside the
 // folder are deleted themselves and never followed; write-protected entries (no write permission
 // for their owner) are kept and count as failures. When the copy fails nothing is deleted.
 // Returns the message to show (translated), empty when everything went.

@@ -3,12 +3,14 @@
 
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/favorites_folder.h"
+#include "platform/file_system.h"
 #include "sync/server_address.h"
 #include "sync/sync_worker.h"
 
 namespace {
 
 constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
+constexpr char kRecordFolderName[] = "Records";
 
 std::string ReplaceFavoritesPlaceholder(std::string path) {
     const std::string placeholder = kFavoritesPlaceholder;
@@ -40,7 +42,8 @@ RunController::RunController(RunHost& host, const AppSettings& settings,
       settings(settings),
       browsers(browsers),
       booksetPath(booksetPath),
-      backupFolder(backupFolder) {}
+      backupFolder(backupFolder),
+      recordFolder(JoinPath(FolderOf(booksetPath), kRecordFolderName)) {}
 
 RunController::~RunController() {
     WaitUntilIdle();
@@ -100,8 +103,12 @@ void RunController::ReleaseFinishedThread() {
 }
 
 bool RunController::LastRunCompleted() const {
+    return LastRunOutcome() != RunOutcome::EndedEarly;
+}
+
+RunOutcome RunController::LastRunOutcome() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return lastRunCompleted;
+    return lastRunOutcome;
 }
 
 void RunController::RunEnded() {
@@ -109,7 +116,7 @@ void RunController::RunEnded() {
     // The last touch of this object from the worker thread: once a waiter sees no active
     // worker, the owner may destroy the controller.
     std::lock_guard<std::mutex> lock(mutex);
-    lastRunCompleted = activeWorker != nullptr && activeWorker->Completed();
+    lastRunOutcome = activeWorker != nullptr ? activeWorker->Outcome() : RunOutcome::EndedEarly;
     activeWorker = nullptr;
     idle.notify_all();
 }
@@ -131,6 +138,12 @@ void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
         worker.AddSource(static_cast<int>(browser.Type), ReplaceFavoritesPlaceholder(browser.BookPath),
                          browser.Name, browser.AppPath);
     }
+    // Only a run over every registered browser keeps their records; a file chosen for one
+    // import or export is none of them.
+    worker.recordFolder = recordFolder;
+    // Whether or not this run uses the server: its record outlives runs without it.
+    worker.serverRecordPath = ServerAddress(settings.ServerHost, settings.UserName, "", "/") + "#" +
+                              std::to_string(settings.BookSetID);
 }
 
 void RunController::SetUpServer(SyncWorker& worker) const {
@@ -157,7 +170,7 @@ bool RunController::Start(std::unique_ptr<SyncWorker> worker) {
     if (worker->inCallerThread) {
         worker->Run();
         std::lock_guard<std::mutex> lock(mutex);
-        lastRunCompleted = worker->Completed();
+        lastRunOutcome = worker->Outcome();
         activeWorker = nullptr;
         return true;
     }

@@ -9,6 +9,7 @@
 #include "app/app_settings.h"
 #include "app/browser_entry.h"
 #include "sync/run_host.h"
+#include "sync/run_outcome.h"
 #include "sync/sync_mode.h"
 
 class SyncWorker;
@@ -51,6 +52,9 @@ public:
     // True when the last run that ended reached its "... completed." line.
     bool LastRunCompleted() const;
 
+    // How the last run that ended went; EndedEarly before any run ended.
+    RunOutcome LastRunOutcome() const;
+
 private:
     // RunHost: the worker talks to the controller, which passes everything on to the owner's
     // host and notes the end of a threaded run.
@@ -65,6 +69,7 @@ private:
     void RunEnded() override;
 
     std::unique_ptr<SyncWorker> NewWorker(SyncMode mode) const;
+    // Adds every registered browser as a source; the run keeps their records.
     void AddRegisteredBrowsers(SyncWorker& worker) const;
     void SetUpServer(SyncWorker& worker) const;
     // Runs `worker` here or on its thread, as its preset says; false when a run is active or
@@ -78,11 +83,12 @@ private:
     const BrowserList& browsers;
     std::string booksetPath;
     std::string backupFolder;
+    std::string recordFolder;  // beside the Bookset file the records go with
 
     mutable std::mutex mutex;
     std::condition_variable idle;
     SyncWorker* activeWorker = nullptr;  // the run in progress, if any
-    bool lastRunCompleted = false;
+    RunOutcome lastRunOutcome = RunOutcome::EndedEarly;
     // The worker of the last threaded run, kept until its thread has been waited for. Used on
     // the owner's thread only.
     std::unique_ptr<SyncWorker> threadedWorker;

@@ -1,6 +1,9 @@
 // Loading any bookmark source into a tree, and saving a tree to any target, by source kind.
 #include "bookmarks/bookmark_files.h"
 
+#include <algorithm>
+
+#include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookset_file.h"
 #include "bookmarks/favorites_folder.h"
 #include "bookmarks/netscape_file.h"
@@ -25,9 +28,7 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
     if (!ReadWholeFile(path, text)) {
         return false;
     }
-    const std::vector<std::string_view> lines = SplitLines(text);
-    size_t index = 0;
-    return ReadNetscape(lines, index, root, run);
+    return ReadNetscape(text, root, run);
 }
 
 bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
@@ -35,22 +36,34 @@ bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
     return BookmarkSaver(root, run).Save(kind, path, booksetName);
 }
 
-bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& booksetName) {
+bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& booksetName,
+                         HeldIdentities* held) {
+    if (held != nullptr) {
+        held->clear();
+    }
     if (root == nullptr) {
         return false;
     }
     if (kind == source_kind::kFavorites) {
-        return WriteFavorites(path, *root, run);
+        return WriteFavorites(path, *root, run, held);
     }
+    bool written = false;
     if (kind == source_kind::kBookset) {
-        return SaveBookset(path, *root, booksetName);
+        written = SaveBookset(path, *root, booksetName);
+    } else if (IsNetscapeKind(kind)) {
+        if (!netscapeFormatted) {
+            netscapeText = FormatNetscape(*root);
+            netscapeFormatted = true;
+        }
+        written = WriteFileAtomically(path, netscapeText);
     }
-    if (!IsNetscapeKind(kind)) {
-        return false;
+    if (written && held != nullptr) {
+        if (!treeIdentitiesCollected) {
+            CollectIdentities(*root, treeIdentities);
+            std::sort(treeIdentities.begin(), treeIdentities.end());
+            treeIdentitiesCollected = true;
+        }
+        *held = treeIdentities;
     }
-    if (!netscapeFormatted) {
-        netscapeText = FormatNetscape(*root);
-        netscapeFormatted = true;
-    }
-    return WriteFileAtomically(path, netscapeText);
+    return written;
 }

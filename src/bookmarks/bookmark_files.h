@@ -1,7 +1,9 @@
 // Loading any bookmark source into a tree, and saving a tree to any target, by source kind.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class BookmarkNode;
 class BookmarkRun;
@@ -20,14 +22,19 @@ constexpr int kFirefox = 8;
 bool IsNetscapeKind(int kind);
 
 // Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4) or a
-// Netscape bookmark file (2, 6, 7, 8). False when the source cannot be read, for other kinds, or
-// when the run was asked to stop during the read (what was merged stays).
+// Netscape bookmark file (2, 6, 7, 8). False when the source cannot be read (also a Netscape
+// bookmark file that is not empty but holds nothing the reader knows), for other kinds, or when
+// the run was asked to stop during the read (what was merged stays).
 bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Writes the tree below `root` to the target `path` of `kind`; `booksetName` is written into a
 // Bookset file. Files are replaced atomically: on failure (false) the previous file is intact.
 bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
                    const std::string& booksetName, const BookmarkRun& run);
+
+// What a target holds of the tree after a save: the identities (ChildIdentity) of the nodes that
+// reading it back gives, in no particular order.
+using HeldIdentities = std::vector<uint64_t>;
 
 // Saves one tree to several targets in a row, as SaveBookmarks does for each, formatting the
 // text of a Netscape bookmark file once for all of them: every Netscape-family target gets the
@@ -39,11 +46,17 @@ public:
     BookmarkSaver(const BookmarkSaver&) = delete;
     BookmarkSaver& operator=(const BookmarkSaver&) = delete;
 
-    bool Save(int kind, const std::string& path, const std::string& booksetName);
+    // With `held`, it is replaced by what the target holds afterwards: the whole tree after a
+    // file was written, nothing after a file could not be, and exactly what was written into a
+    // Favorites folder, also when some of it failed.
+    bool Save(int kind, const std::string& path, const std::string& booksetName,
+              HeldIdentities* held = nullptr);
 
 private:
     BookmarkNode* root;
     const BookmarkRun& run;
     std::string netscapeText;
     bool netscapeFormatted = false;
+    HeldIdentities treeIdentities;
+    bool treeIdentitiesCollected = false;
 };

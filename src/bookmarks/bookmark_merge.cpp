@@ -8,7 +8,10 @@ namespace internal {
 bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
     const NodeKind r = child.kind;
     const NodeKind n = node.kind;
-    auto sameFileName = [&] { return EqualsIgnoringCase(node.ieName, child.IeKey()); };
+    // An empty ieName names no file: matching it would let an untitled link take in any feed.
+    auto sameFileName = [&] {
+        return !node.ieName.empty() && EqualsIgnoringCase(node.ieName, child.IeKey());
+    };
     if (IsToolbarFolder(r)) {
         return IsToolbarFolder(n);
     }
@@ -42,29 +45,41 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     // The index narrows the children to those that share a key with `node`; the rule itself
     // decides, and the earliest child in order wins across the lists.
     BookmarkNode* best = nullptr;
-    auto consider = [&](Key key, const std::string& text) {
+    auto consider = [&](Key key, const std::string& text, auto&& accept) {
         for (BookmarkNode* child = parent.FirstIndexed(key, text); child != nullptr;
              child = child->NextIndexed(key)) {
             if (best != nullptr && child->ChildOrder() >= best->ChildOrder()) {
                 return;
             }
-            if (internal::IsSameBookmark(*child, node)) {
+            if (internal::IsSameBookmark(*child, node) && accept(*child)) {
                 best = child;
                 return;
             }
         }
     };
+    auto any = [](BookmarkNode&) { return true; };
+    const bool byFileName = (IsFeed(node.kind) || node.fromFavorites) && !node.ieName.empty();
+    if (IsFolder(node.kind) && node.fromFavorites && byFileName) {
+        // A folder on disk is the one that was written under its name, even where another
+        // folder's name reads the same once the characters a file name cannot hold are gone.
+        consider(Key::FileName, node.ieName, [&](BookmarkNode& child) {
+            return EqualsIgnoringCase(child.IeKey(), node.ieName);
+        });
+        if (best != nullptr) {
+            return best;
+        }
+    }
     if (IsLink(node.kind)) {
-        consider(Key::Url, node.url);
+        consider(Key::Url, node.url, any);
     } else if (IsFolder(node.kind)) {
-        consider(Key::FolderName, node.name);
+        consider(Key::FolderName, node.name, any);
     } else if (IsFeed(node.kind)) {
-        consider(Key::FeedUrl, node.feedUrl);
+        consider(Key::FeedUrl, node.feedUrl, any);
     } else {
         return nullptr;
     }
-    if (IsFeed(node.kind) || node.fromFavorites) {
-        consider(Key::FileName, node.ieName);
+    if (byFileName) {
+        consider(Key::FileName, node.ieName, any);
     }
     return best;
 }
@@ -89,7 +104,9 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
             setName();
         }
     } else {
-        if (t.name.empty()) {
+        // A name read from a Favorites folder that is only the file name the node was written
+        // under was made up for an untitled node: it is no title.
+        if (t.name.empty() && !(s.fromFavorites && EqualsIgnoringCase(s.ieName, t.IeKey()))) {
             setName();
         }
         if (t.feedUrl.empty() && !s.feedUrl.empty()) {
@@ -136,7 +153,8 @@ void MergeAttributes(BookmarkNode& target, const BookmarkNode& source) {
 BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node) {
     if (BookmarkNode* match = FindMatch(parent, node)) {
         if (MergeAttributesReportingKeys(*match, node)) {
-            parent.ReindexChild(match);
+            // A new name may be a new file name, which later siblings may hold already.
+            parent.NumberIfTaken(match);
         }
         return match;
     }

@@ -10,8 +10,9 @@
 // Links match by address, folders by escaped name, feeds by feed address (all ignoring letter
 // case), toolbar folders always; across a Favorites folder, feeds meet links and folders through
 // the Favorites file name, and so does a folder read from a Favorites folder with a folder whose
-// name lost characters to the file system. Changes nothing except that children's ieName may
-// be trimmed.
+// name lost characters to the file system; for such a folder a child written under its file name
+// comes first. An empty ieName names no file and meets nothing. Changes nothing except that
+// children's ieName may be trimmed.
 BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node);
 
 // Combines `source` into `target`, a node of a tree, and counts one more sighting of `target`.

@@ -20,6 +20,22 @@ uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
     return hash;
 }
 
+// `address` = the decoded `value` without line breaks.
+void AssignAddress(std::string& address, std::string_view value) {
+    AssignUnescapedText(address, value, false);
+    std::erase_if(address, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+int32_t ReadDate(std::string_view value) {
+    return std::max(ReadLeadingDecimal(value), 0);
+}
+
+// The file name a name gives once unescaped and cleared of what a file name cannot hold: without
+// white space at its ends, as a file name given back as ieName is held, and cut.
+std::string_view DerivedKey(std::string_view unescaped) {
+    return TrimEnd(Trim(unescaped).substr(0, kMaxDerivedKeyLength));
+}
+
 }  // namespace
 
 BookmarkNode::BookmarkNode() = default;
@@ -101,13 +117,16 @@ std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
     if (!FileNameTaken(key, node.url)) {
         return key;
     }
-    auto numbered = [&](int counter) { return key + " " + std::to_string(counter); };
+    // An empty key numbers as "1", "2"...: the blank would be trimmed off the file name anyway.
+    auto numbered = [&](int counter) {
+        return key.empty() ? std::to_string(counter) : key + " " + std::to_string(counter);
+    };
 
     // The first numbered name that only siblings with the node's own address hold, if any, can
     // come before the first free one; only those siblings need looking at.
     int best = std::numeric_limits<int>::max();
     if (!node.url.empty()) {
-        const std::string prefix = LowerAscii(key) + " ";
+        const std::string prefix = key.empty() ? std::string() : LowerAscii(key) + " ";
         for (BookmarkNode* sibling = FirstIndexed(IndexKey::Url, node.url); sibling != nullptr;
              sibling = sibling->NextIndexed(IndexKey::Url)) {
             const std::string siblingKey = LowerAscii(sibling->IeKey());
@@ -191,8 +210,9 @@ std::string BookmarkNode::IeKey() {
         return ieName;
     }
     std::string key = UnescapeText(name, true);
-    if (key.size() > kMaxDerivedKeyLength) {
-        key.resize(kMaxDerivedKeyLength);
+    const std::string_view kept = DerivedKey(key);
+    if (kept.size() != key.size()) {
+        key = std::string(kept);
     }
     return key;
 }
@@ -201,17 +221,17 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     // Called for every attribute of every element read: compares without building strings.
     auto named = [&](std::string_view known) { return EqualsIgnoringCase(attrName, known); };
     if (named("HREF")) {
-        AssignUnescapedText(url, value, false);
+        AssignAddress(url, value);
     } else if (named("FEEDURL")) {
-        AssignUnescapedText(feedUrl, value, false);
+        AssignAddress(feedUrl, value);
     } else if (named("NAME") && IsFolderKind(kind)) {
         name = value;
     } else if (named("ADD_DATE")) {
-        addDate = ReadLeadingDecimal(value);
+        addDate = ReadDate(value);
     } else if (named("LAST_VISIT")) {
-        lastVisit = ReadLeadingDecimal(value);
+        lastVisit = ReadDate(value);
     } else if (named("LAST_MODIFIED")) {
-        lastModified = ReadLeadingDecimal(value);
+        lastModified = ReadDate(value);
     } else if (named("SHORTCUTURL")) {
         shortcutUrl = value;
     } else if (named("MOZILLATAGS")) {
@@ -225,15 +245,19 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     } else if (named("PERSONAL_TOOLBAR_FOLDER") && EqualsIgnoringCase(value, "TRUE")) {
         kind = NodeKind::ToolbarFolder;
     } else {
-        if (!mozillaTags.empty()) {
-            mozillaTags += ' ';
-        }
-        mozillaTags += attrName;
-        if (!value.empty()) {
-            mozillaTags += "=\"";
-            mozillaTags += value;
-            mozillaTags += '"';
-        }
+        AddUninterpretedAttribute(attrName, value);
+    }
+}
+
+void BookmarkNode::AddUninterpretedAttribute(std::string_view attrName, std::string_view value) {
+    if (!mozillaTags.empty()) {
+        mozillaTags += ' ';
+    }
+    mozillaTags += attrName;
+    if (!value.empty()) {
+        mozillaTags += "=\"";
+        mozillaTags += value;
+        mozillaTags += '"';
     }
 }
 
@@ -243,6 +267,13 @@ BookmarkNode* BookmarkNode::FirstIndexed(IndexKey key, std::string_view text) co
 
 BookmarkNode* BookmarkNode::FirstToolbarChild() const {
     return childIndex && !childIndex->toolbars.empty() ? childIndex->toolbars.front() : nullptr;
+}
+
+void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
+    if (child->ieName.empty() && FileNameTaken(child->IeKey(), child->url)) {
+        child->ieName = UniqueFileName(*child);
+    }
+    ReindexChild(child);
 }
 
 void BookmarkNode::ReindexChild(BookmarkNode* child) {
@@ -280,9 +311,8 @@ uint64_t BookmarkNode::FileNameHash() {
     }
     constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";
     if (name.find_first_of(kEntityOrNotInFileNames) == std::string::npos) {
-        // Nothing to unescape or remove: the key is the name itself, cut.
-        return HashIgnoringCase(IndexKey::FileName,
-                                std::string_view(name).substr(0, kMaxDerivedKeyLength));
+        // Nothing to unescape or remove: the key is the name itself, trimmed and cut.
+        return HashIgnoringCase(IndexKey::FileName, DerivedKey(name));
     }
     return HashIgnoringCase(IndexKey::FileName, IeKey());
 }

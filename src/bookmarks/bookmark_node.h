@@ -81,7 +81,8 @@ public:
 
     // Takes ownership of `node` and appends it as the last child. Unless it is the first child,
     // it gets a Favorites file name unique among its siblings: a sibling with the same IeKey()
-    // (ignoring case) and another address makes it "key 1", then "key 2", and so on.
+    // (ignoring case) and another address makes it "key 1", then "key 2", and so on ("1", "2"
+    // for an empty key).
     void AppendChild(std::unique_ptr<BookmarkNode> node);
 
     // Destroys `child` with its subtree and returns the sibling that followed it. A node that is
@@ -97,12 +98,18 @@ public:
 
     // The name under which the node lives in a Favorites folder: `ieName` trimmed (the field
     // itself is trimmed), or, while it is empty, the unescaped name without the characters a file
-    // name cannot hold, cut to 127 characters.
+    // name cannot hold, trimmed and cut to 127 characters.
     std::string IeKey();
 
     // Applies one attribute of a bookmark-file element; names are compared in upper case, and
-    // attributes without a meaning of their own are collected in `mozillaTags`.
+    // attributes without a meaning of their own are collected in `mozillaTags`. Line breaks are
+    // dropped from addresses, as browsers drop them: no format could carry them to the next read.
+    // A date below 0 reads as 0, unknown, since none is written.
     void SetAttribute(std::string_view attrName, std::string_view value);
+
+    // Appends one attribute to `mozillaTags`, to be written back as it came: `attrName` alone
+    // when `value` is empty, else attrName="value"; a blank separates it from the one before.
+    void AddUninterpretedAttribute(std::string_view attrName, std::string_view value);
 
     // The first child filed under `key` with `text` ignoring letter case; NextIndexed(key) on it
     // gives the next one, in child order. The chain may hold children whose text only hashes
@@ -117,6 +124,11 @@ public:
 
     // Refiles `child` after its indexed fields changed in place.
     void ReindexChild(BookmarkNode* child);
+
+    // ReindexChild, for a `child` whose name changed in place: when the name gives its key (no
+    // `ieName`) and another child holds that key with another address, `child` gets a numbered
+    // file name, as AppendChild would have given it.
+    void NumberIfTaken(BookmarkNode* child);
 
     // Position of a child among its siblings: increases in child order.
     uint64_t ChildOrder() const { return childOrder; }
@@ -144,7 +156,7 @@ private:
     struct IndexEntry {
         std::array<uint64_t, kIndexKeys> hashes{};
         std::array<BookmarkNode*, kIndexKeys> next{};  // the chain of each key, in child order
-        uint8_t keys = 0;  // bit i set: filed under IndexKey i
+        uint8_t keys = 0;                              // bit i set: filed under IndexKey i
         bool toolbar = false;
     };
 

@@ -67,10 +67,19 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         out.append(static_cast<size_t>(depth) + 1, '\t');
         const bool folder = IsFolderKind(node->kind);
         out += folder ? "<folder" : "<link";
+        const size_t attributesStart = out.size();
 
+        // Trimmed as the reader trims a stored name: a name derived from a title with blanks
+        // around it would otherwise read back as another one. A toolbar folder without one
+        // would read back with one derived from the title it is written with.
+        const bool toolbar = node->kind == NodeKind::ToolbarFolder;
         const std::string key = node->IeKey();
-        if (!key.empty()) {
-            AppendEscapedAttribute(out, "IENAME", key);
+        std::string_view trimmedKey = Trim(key);
+        if (toolbar && trimmedKey.empty()) {
+            trimmedKey = kToolbarFolderTitle;
+        }
+        if (!trimmedKey.empty()) {
+            AppendEscapedAttribute(out, "IENAME", trimmedKey);
         }
         if (!node->url.empty()) {
             AppendEscapedAttribute(out, "HREF", node->url);
@@ -82,7 +91,9 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         AppendNumber(out, "LAST_VISIT", node->lastVisit);
         AppendNumber(out, "LAST_MODIFIED", node->lastModified);
         if (!node->description.empty()) {
-            std::string_view description = TrimEnd(node->description);
+            // Written whole, trailing line ends included: a description read from a CR LF
+            // file ends in its CR, and the next write of that file must give it back.
+            const std::string_view description = node->description;
             if (description.find('"') == std::string_view::npos) {
                 AppendAttribute(out, "DESCRIPTION", description);
             } else {
@@ -92,7 +103,7 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         if (!node->shortcutUrl.empty()) {
             AppendEscapedAttribute(out, "SHORTCUTURL", node->shortcutUrl);
         }
-        if (node->kind == NodeKind::ToolbarFolder) {
+        if (toolbar) {
             out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
         }
         node->mozillaTags.resize(TrimEnd(node->mozillaTags).size());
@@ -101,14 +112,15 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         }
 
         if (!folder) {
+            if (out.size() == attributesStart) {
+                out += ' ';  // "<link>" alone is no element to the reader
+            }
             out += '>';
             out += node->name;
             out += "</link>\n";
             continue;
         }
-        std::string_view name = node->kind == NodeKind::ToolbarFolder
-                                    ? kToolbarFolderTitle
-                                    : std::string_view(node->name);
+        std::string_view name = toolbar ? kToolbarFolderTitle : std::string_view(node->name);
         if (name.find('"') == std::string_view::npos) {
             AppendAttribute(out, "NAME", name);
         } else {

@@ -1,11 +1,13 @@
 // The Internet Explorer Favorites folder: reader, writer and the folder utilities.
 #include "bookmarks/favorites_folder.h"
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include <fnmatch.h>
 
+#include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
@@ -21,6 +23,34 @@ constexpr char kShortcutSection[] = "InternetShortcut";
 constexpr char kShortcutKey[] = "URL";
 constexpr std::string_view kShortcutExtension = ".url";
 constexpr char kToolbarFolderName[] = "Links";
+
+std::string WithoutLineBreaks(std::string_view text) {
+    std::string kept(text);
+    std::erase_if(kept, [](char c) { return c == '\r' || c == '\n'; });
+    return kept;
+}
+
+// The address a shortcut holds, whole: a CR inside the value is dropped, as writing drops it.
+// Nothing when it holds no address at all.
+std::optional<std::string> ShortcutUrlOf(const IniFile& shortcut) {
+    std::optional<std::string> url =
+        shortcut.Get(kShortcutSection, kShortcutKey, IniFile::kWholeValue);
+    if (url) {
+        *url = WithoutLineBreaks(*url);
+    }
+    return url;
+}
+
+// True when the sub-folder `name` of the folder read into `parent` holds the toolbar folder: the
+// Links folder at the top level, or below it the folder a toolbar folder of `parent` was written
+// as. A shortcut is never one: a link named Links is a link.
+bool IsToolbarFolderEntry(BookmarkNode& parent, const std::string& name, bool topLevel) {
+    if (topLevel) {
+        return EqualsIgnoringCase(name, kToolbarFolderName);
+    }
+    BookmarkNode* toolbar = parent.FirstToolbarChild();
+    return toolbar != nullptr && EqualsIgnoringCase(toolbar->IeKey(), name);
+}
 
 bool ReadEntries(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run,
                  int depth) {
@@ -41,10 +71,13 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
                 !EqualsIgnoringCase(std::string_view(entry.name).substr(dot), kShortcutExtension)) {
                 continue;
             }
-            address = ReadShortcutUrl(entry.path);
-            if (address.empty()) {
-                continue;  // nothing to link to; turning it into a folder would invent one
+            // An empty address is a link without one, as written for one; a file without any is
+            // not a shortcut, and turning it into a folder would invent one.
+            std::optional<std::string> url = ShortcutUrlOf(IniFile::Load(entry.path));
+            if (!url) {
+                continue;
             }
+            address = std::move(*url);
             baseName = entry.name.substr(0, dot);
         } else {
             continue;  // symbolic links and special files
@@ -59,7 +92,7 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
         node.ieName = baseName;
         node.ieNameFixed = true;
         node.url = address;
-        if (topLevel && EqualsIgnoringCase(node.name, "links")) {
+        if (isFolder && IsToolbarFolderEntry(parent, baseName, topLevel)) {
             node.kind = NodeKind::ToolbarFolder;
         }
         BookmarkNode* child = MergeChild(parent, node);
@@ -90,30 +123,56 @@ struct TakenName {
 
 class FavoritesWriter {
 public:
-    explicit FavoritesWriter(const BookmarkRun& run) : run(run) {}
+    FavoritesWriter(const BookmarkRun& run, std::vector<uint64_t>* held) : run(run), held(held) {}
 
-    void WriteChildren(const std::string& folder, BookmarkNode& parent) {
+    // `parent` lies `depth` folders below the root and has the identity `identity`.
+    void WriteChildren(const std::string& folder, BookmarkNode& parent, uint64_t identity,
+                       int depth) {
         const bool atRoot = &parent == run.Root();
         std::unordered_map<std::string, TakenName> taken;  // by lower-case entry name
+        if (atRoot) {
+            // The top-level Links folder reads back as the toolbar folder, whatever was in it.
+            taken.emplace(LowerAscii(kToolbarFolderName), TakenName{true, {}, false});
+        }
         for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
              child = child->NextSibling()) {
             const NodeKind kind = child->kind;
-            if (IsToolbarFolder(kind)) {
+            const Place place{ChildIdentity(identity, *child), depth + 1};
+            if (IsToolbarFolder(kind) && atRoot) {
                 const std::string sub = JoinPath(folder, kToolbarFolderName);
-                if (atRoot && CreateFolder(sub)) {
-                    WriteChildren(sub, *child);
+                if (CreateFolder(sub)) {
+                    Hold(place);
+                    WriteChildren(sub, *child, place.identity, place.depth);
+                } else {
+                    failed = true;  // a file or a symbolic link is in the way
                 }
-            } else if (IsFolder(kind)) {
-                WriteFolder(folder, parent, *child, taken);
+            } else if (IsFolderKind(kind)) {
+                // Below the top level a toolbar folder is an ordinary folder on disk.
+                WriteFolder(folder, parent, *child, place, taken);
             } else if (IsLink(kind) || IsFeed(kind)) {
-                WriteShortcut(folder, parent, *child, taken);
+                WriteShortcut(folder, parent, *child, place, taken);
             }
         }
     }
 
+    // True when something the tree names could not be written or deleted.
+    bool Failed() const { return failed; }
+
 private:
+    struct Place {
+        uint64_t identity;
+        int depth;  // of the node itself: the root's children are at 1
+    };
+
     bool Missing(const BookmarkNode& node) const {
         return run.DeleteMissing() && node.seenCount < run.SourceCount();
+    }
+
+    // Notes that the folder now holds the node at `place`, where the reader will find it again.
+    void Hold(const Place& place) {
+        if (held != nullptr && place.depth <= kMaxFolderDepth) {
+            held->push_back(place.identity);
+        }
     }
 
     // Keeps in `child` the name it lives under, when that is not its key, so that the node read
@@ -127,24 +186,32 @@ private:
     }
 
     void WriteFolder(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                     std::unordered_map<std::string, TakenName>& taken) {
+                     const Place& place, std::unordered_map<std::string, TakenName>& taken) {
         const std::string key = child.IeKey();
-        const std::string name = internal::SafeFileName(key);
+        const std::string base = internal::SafeFileName(key);
+        // Folders whose keys meet (on disk, once made safe) would share one folder, and the
+        // second would read back as the first: numbered as shortcuts are.
+        std::string name = base;
+        for (int counter = 1;
+             !taken.try_emplace(LowerAscii(name), TakenName{true, {}, false}).second; ++counter) {
+            name = base + " " + std::to_string(counter);
+        }
         KeepFileName(parent, child, key, name);
-        // Folders with one name share their folder on disk; only shortcuts are numbered.
-        taken.try_emplace(LowerAscii(name), TakenName{true, {}, false});
         const std::string sub = JoinPath(folder, name);
         if (!CreateFolder(sub)) {
-            return;  // a file or a symbolic link is in the way
+            failed = true;  // a file or a symbolic link is in the way
+            return;
         }
-        WriteChildren(sub, child);
-        if (child.kind == NodeKind::Folder && Missing(child)) {
-            RemoveFolder(sub);  // fails while something is left in it, as it should
+        WriteChildren(sub, child, place.identity, place.depth);
+        // Removing fails while something is left in it, as it should.
+        if (child.kind == NodeKind::Folder && Missing(child) && RemoveFolder(sub)) {
+            return;
         }
+        Hold(place);
     }
 
     void WriteShortcut(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                       std::unordered_map<std::string, TakenName>& taken) {
+                       const Place& place, std::unordered_map<std::string, TakenName>& taken) {
         const bool notice = IsFeed(child.kind) && child.url.empty();
         const std::string address = notice ? std::string(kFeedNoticeAddress) : child.url;
         const ShortcutIdentity identity{LowerAscii(address),
@@ -171,28 +238,35 @@ private:
             return;  // an earlier copy of the same bookmark holds the file
         }
         if (settled && Missing(child)) {
-            RemoveFile(file);
-        } else {
-            slot->written = WriteShortcutUrl(file, address);
+            // A shortcut the user already deleted is not there to be removed.
+            failed = (!RemoveFile(file) && PathExists(file)) || failed;
+            return;
+        }
+        slot->written = WriteShortcutUrl(file, address);
+        failed = !slot->written || failed;
+        if (slot->written) {
+            Hold(place);
         }
     }
 
     const BookmarkRun& run;
+    std::vector<uint64_t>* held;
+    bool failed = false;
 };
 
 bool CopyEntries(const std::string& source, const std::string& target) {
-    bool copied = true;
+    bool ok = true;
     for (const FolderEntry& entry : ListFolderEntries(source)) {
         const std::string destination = JoinPath(target, entry.name);
         if (entry.type == EntryType::File) {
             std::string content;
-            copied = ReadWholeFile(entry.path, content) &&
-                     WriteFileAtomically(destination, content) && copied;
+            ok = ReadWholeFile(entry.path, content) && WriteFileAtomically(destination, content) &&
+                 ok;
         } else if (entry.type == EntryType::Folder) {
-            copied = CopyFolderTree(entry.path, destination) && copied;
+            ok = CopyFolderTree(entry.path, destination) && ok;
         }
     }
-    return copied;
+    return ok;
 }
 
 bool PurgeEntries(const std::string& folder, bool removeSubfolders) {
@@ -218,8 +292,16 @@ std::string SafeFileName(std::string_view key) {
     std::string name;
     name.reserve(key.size());
     for (char c : key) {
-        if (c != '/' && c != '\0') {
+        if (c == '/' || c == '\0') {
+            continue;
+        }
+        // Control characters (line breaks, escapes) make file names that break listings and
+        // terminals; a run of them stands as one blank.
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+        if (!control) {
             name += c;
+        } else if (name.empty() || name.back() != ' ') {
+            name += ' ';
         }
     }
     // A leading dot hides the entry from the next read, which would take the bookmark for
@@ -243,13 +325,16 @@ bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const Bookma
     return ReadEntries(folder, parent, run, 0);
 }
 
-bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run) {
+bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run,
+                    std::vector<uint64_t>* held) {
     // The folder handed in may be a symbolic link (Favorites kept elsewhere); only what lies
     // inside it is never followed.
-    if (IsFolder(folder)) {
-        FavoritesWriter(run).WriteChildren(folder, parent);
+    if (!IsFolder(folder)) {
+        return true;
     }
-    return true;
+    FavoritesWriter writer(run, held);
+    writer.WriteChildren(folder, parent, kRootIdentity, 0);
+    return !writer.Failed();
 }
 
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern) {
@@ -264,17 +349,12 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
 }
 
 std::string ReadShortcutUrl(const std::string& file) {
-    return IniFile::Load(file).Get(kShortcutSection, kShortcutKey).value_or(std::string());
+    return ShortcutUrlOf(IniFile::Load(file)).value_or(std::string());
 }
 
 bool WriteShortcutUrl(const std::string& file, const std::string& url) {
     // A line break would end the value and start lines of its own.
-    std::string value;
-    for (char c : url) {
-        if (c != '\r' && c != '\n') {
-            value += c;
-        }
-    }
+    const std::string value = WithoutLineBreaks(url);
     // Only a regular file is kept and edited: what a symbolic link points to is not ours to
     // copy into the folder.
     std::string text;
@@ -283,10 +363,15 @@ bool WriteShortcutUrl(const std::string& file, const std::string& url) {
         return false;  // rewriting it from nothing would lose what we could not read
     }
     IniFile shortcut(text);
-    if (existing && shortcut.Get(kShortcutSection, kShortcutKey) == value) {
+    if (existing && ShortcutUrlOf(shortcut) == value) {
         return true;
     }
-    shortcut.Set(kShortcutSection, kShortcutKey, value);
+    // Blanks at the ends, or quotes around it, would be taken off when read: quoted, they stay.
+    const bool quoted =
+        !value.empty() && (IsWhiteSpace(value.front()) || IsWhiteSpace(value.back()) ||
+                           (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                            value.back() == value.front()));
+    shortcut.Set(kShortcutSection, kShortcutKey, quoted ? "\"" + value + "\"" : value);
     return shortcut.Save(file);
 }
 

@@ -1,10 +1,12 @@
-// The Netscape bookmark file (bookmarks.html): line splitting, line reader and writer.
+// The Netscape bookmark file (bookmarks.html): reader and writer.
 #include "bookmarks/netscape_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
@@ -26,139 +28,435 @@ constexpr std::string_view kHeader =
 constexpr std::string_view kListStart = "<DL><p>\n";
 constexpr std::string_view kListEnd = "</DL><p>\n";
 
-// Browsers put the description tag at the start of its line; further right it is not one.
-constexpr size_t kDescriptionTagReach = 8;
-
-// The description that `line` gives the element on the line above it; empty when it gives none.
-std::string_view DescriptionOf(std::string_view line) {
-    if (!ContainsIgnoringCase(line.substr(0, kDescriptionTagReach), "<dd>")) {
-        return {};
-    }
-    // The tag itself holds a ">", so there always is one.
-    return line.substr(line.find('>') + 1);
+bool IsLineEnd(char c) {
+    return c == '\n' || c == '\r';
 }
 
-// `line.find(c, from)`, without the call when `c` stands right there: runs of "<" or of quotes
+bool IsAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// `text.find(c, from)`, without the call when `c` stands right there: runs of "<" or of quotes
 // would otherwise cost a call per byte.
-size_t FindFrom(std::string_view line, char c, size_t from) {
-    return from < line.size() && line[from] == c ? from : line.find(c, from);
+size_t FindFrom(std::string_view text, char c, size_t from) {
+    return from < text.size() && text[from] == c ? from : text.find(c, from);
 }
 
-// What a line does to the list of the folder being read.
-enum class ListMark { None, Start, End };
+// A set of bytes, for scans that look for any of a few characters.
+using ByteSet = std::array<bool, 256>;
 
-// Start when `line` holds "<dl>" in any case (wherever an end tag stands), else End when it holds
-// "</dl>". Jumps from "<" to "<": lines are long and hold few tags.
-ListMark FindListMark(std::string_view line) {
-    ListMark mark = ListMark::None;
-    for (size_t at = line.find('<'); at != std::string_view::npos;
-         at = FindFrom(line, '<', at + 1)) {
-        const std::string_view rest = line.substr(at + 1);
-        if (StartsWithIgnoringCase(rest, "dl>")) {
-            return ListMark::Start;
-        }
-        if (StartsWithIgnoringCase(rest, "/dl>")) {
-            mark = ListMark::End;
+constexpr ByteSet MakeByteSet(std::string_view members) {
+    ByteSet set{};
+    for (char c : members) {
+        set[static_cast<uint8_t>(c)] = true;
+    }
+    return set;
+}
+
+// The first position at or after `from` whose byte is in `set`; npos when there is none.
+size_t FindAny(std::string_view text, size_t from, const ByteSet& set) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (set[static_cast<uint8_t>(text[i])]) {
+            return i;
         }
     }
-    return mark;
+    return std::string_view::npos;
 }
 
-// ReadNetscape for a `parent` that lies `depth` folders below the first one read into.
-bool ReadFolder(const std::vector<std::string_view>& lines, size_t& index, BookmarkNode& parent,
-                const BookmarkRun& run, int depth) {
-    BookmarkNode node;
-    // Folders met at the depth limit are merged but read inline; their list ends are ours to eat.
-    size_t inlineLevels = 0;
-    for (; index < lines.size(); ++index) {
-        if (run.StopRequested()) {
-            return false;
-        }
-        const std::string_view line = lines[index];
-        const ListMark mark = FindListMark(line);
-        if (mark == ListMark::Start) {
-            continue;
-        }
-        if (mark == ListMark::End) {
-            if (inlineLevels == 0) {
-                return true;
+// The first line end in `text` at or after `from` and before `limit`; `limit` when there is none.
+size_t FindLineEnd(std::string_view text, size_t from, size_t limit) {
+    const std::string_view range = text.substr(from, limit - from);
+    const size_t lineFeed = range.find('\n');
+    const size_t carriageReturn = range.substr(0, lineFeed).find('\r');
+    const size_t end = std::min(lineFeed, carriageReturn);
+    return end == std::string_view::npos ? limit : from + end;
+}
+
+// The tags the reader acts on; every other tag is passed over like text.
+enum class Tag : uint8_t {
+    Other,
+    Link,            // <A
+    LinkEnd,         // </A
+    Folder,          // <H3
+    FolderEnd,       // </H3
+    Rule,            // <HR
+    Item,            // <DT
+    ItemEnd,         // </DT
+    Description,     // <DD
+    DescriptionEnd,  // </DD
+    List,            // <DL
+    ListEnd,         // </DL
+};
+
+// The tag whose "<" stands at `at`, named in any letter case and followed by anything but a
+// letter or digit ("<ABBR>" is no link).
+Tag TagAt(std::string_view text, size_t at) {
+    size_t name = at + 1;
+    const bool end = name < text.size() && text[name] == '/';
+    name += end ? 1 : 0;
+    if (name >= text.size()) {
+        return Tag::Other;
+    }
+    auto named = [&](std::string_view lowerName) {
+        const size_t after = name + lowerName.size();
+        return StartsWithIgnoringCase(text.substr(name), lowerName) &&
+               (after == text.size() || !IsAlphanumeric(text[after]));
+    };
+    switch (LowerAscii(text[name])) {
+        case 'a':
+            if (named("a")) {
+                return end ? Tag::LinkEnd : Tag::Link;
             }
-            --inlineLevels;
-            continue;
+            break;
+        case 'h':
+            if (named("h3")) {
+                return end ? Tag::FolderEnd : Tag::Folder;
+            }
+            if (!end && named("hr")) {
+                return Tag::Rule;
+            }
+            break;
+        case 'd':
+            if (named("dt")) {
+                return end ? Tag::ItemEnd : Tag::Item;
+            }
+            if (named("dd")) {
+                return end ? Tag::DescriptionEnd : Tag::Description;
+            }
+            if (named("dl")) {
+                return end ? Tag::ListEnd : Tag::List;
+            }
+            break;
+        default:
+            break;
+    }
+    return Tag::Other;
+}
+
+// Item and list tags end a title or a description wherever they stand.
+bool EndsText(Tag tag) {
+    return tag == Tag::Item || tag == Tag::ItemEnd || tag == Tag::Description ||
+           tag == Tag::DescriptionEnd || tag == Tag::List || tag == Tag::ListEnd;
+}
+
+// Tags that begin an entry: they end a title, and a description when they open one of its lines.
+bool StartsEntry(Tag tag) {
+    return tag == Tag::Link || tag == Tag::Folder || tag == Tag::Rule;
+}
+
+// Where the tag at `at` ends: after its ">", or at the end of its line when it has none.
+size_t SkipTag(std::string_view text, size_t at) {
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '>') {
+            return i + 1;
         }
-        if (!ParseNetscapeLine(node, line)) {
-            continue;
-        }
-        // Also replaces a DESCRIPTION attribute: only the line below the element counts.
-        node.description = index + 1 < lines.size() ? DescriptionOf(lines[index + 1]) : "";
-        BookmarkNode* child = MergeChild(parent, node);
-        if (!IsFolderKind(node.kind)) {
-            continue;
-        }
-        if (depth >= kMaxFolderDepth) {
-            ++inlineLevels;
-            continue;
-        }
-        ++index;
-        if (!ReadFolder(lines, index, *child, run, depth + 1)) {
-            return false;
+        if (IsLineEnd(text[i])) {
+            return i;
         }
     }
-    return true;
+    return text.size();
+}
+
+size_t SkipWhiteSpace(std::string_view text, size_t from) {
+    while (from < text.size() && IsWhiteSpace(text[from])) {
+        ++from;
+    }
+    return from;
 }
 
 // The characters that may end an attribute name in a start tag.
-constexpr std::array<bool, 256> kEndsNameRun = [] {
-    std::array<bool, 256> table{};
-    table['>'] = table[' '] = table['='] = true;
-    return table;
-}();
+constexpr ByteSet kEndsNameRun = MakeByteSet(">= \n\r");
 
-// The scanner's name or value buffer. Its pieces usually follow each other on the line, so it
-// holds a view of the line and copies only when a piece does not continue the previous one.
-class SpanBuffer {
-public:
-    bool Empty() const { return text.empty(); }
-    std::string_view Text() const { return text; }
+// Applies one attribute of a start tag. The Bookset file's own attributes mean nothing here: they
+// are kept as they stand, since this format cannot carry what they would set.
+void ApplyAttribute(BookmarkNode& node, std::string_view name, std::string_view value) {
+    auto is = [&](std::string_view known) { return EqualsIgnoringCase(name, known); };
+    if (is("NAME") || is("IENAME") || is("MOZILLATAGS") || is("DESCRIPTION")) {
+        node.AddUninterpretedAttribute(name, value);
+    } else {
+        node.SetAttribute(name, value);
+    }
+}
 
-    void Append(std::string_view piece) {
-        if (piece.empty()) {
-            return;
+// Where a start tag ended: after its ">" (`closed`), or at the end of its line.
+struct StartTagEnd {
+    size_t position;
+    bool closed;
+};
+
+// Applies the attributes of the start tag whose name ends at `from` to `node`. Names run up to a
+// blank, a ">" or an "=" followed by a double quote, and values from that quote to the next one;
+// tabs belong to names. A start tag ends with its line: a value left open there is dropped.
+StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& node) {
+    std::string_view name;
+    std::string_view value;
+    auto flushAttribute = [&] {
+        // White space closing a name (tabs, say) would be trimmed off with the uninterpreted
+        // attributes when written, and the name would mean something else when read back.
+        name = TrimEnd(name);
+        if (!name.empty()) {
+            ApplyAttribute(node, name, value);
         }
-        if (text.empty()) {
-            text = piece;
-            joined = false;
-        } else if (!joined && text.data() + text.size() == piece.data()) {
-            text = std::string_view(text.data(), text.size() + piece.size());
-        } else {
-            if (!joined) {
-                storage.assign(text);
-                joined = true;
+        name = value = {};
+    };
+    auto quoteAfter = [&](size_t i) { return i + 1 < text.size() && text[i + 1] == '"'; };
+
+    size_t i = from;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '>') {
+            flushAttribute();
+            return {i + 1, true};
+        }
+        if (IsLineEnd(c)) {
+            break;
+        }
+        if (c == ' ') {
+            flushAttribute();
+            ++i;
+        } else if (c == '=' && quoteAfter(i)) {
+            const size_t valueStart = i + 2;
+            const size_t quote = FindFrom(text, '"', valueStart);
+            const size_t limit = quote == std::string_view::npos ? text.size() : quote;
+            const size_t lineEnd = FindLineEnd(text, valueStart, limit);
+            if (lineEnd != limit || quote == std::string_view::npos) {
+                return {lineEnd, false};
             }
-            storage += piece;
-            text = storage;
+            // The closing quote ends the attribute: a name run on after it would hold the
+            // quote, and come back as another attribute once written.
+            value = text.substr(valueStart, quote - valueStart);
+            flushAttribute();
+            i = quote + 1;
+        } else {
+            // A name runs on to a blank, a ">", a line end or an "=" with a quote after it; a
+            // name and its value follow each other, so one run is the whole name.
+            size_t end = i + 1;
+            while (end < text.size() && (!kEndsNameRun[static_cast<uint8_t>(text[end])] ||
+                                         (text[end] == '=' && !quoteAfter(end)))) {
+                ++end;
+            }
+            name = text.substr(i, end - i);
+            i = end;
         }
     }
+    flushAttribute();
+    return {i, false};
+}
 
-    void Clear() {
-        text = {};
-        joined = false;
+// `name` = `title` in the escaped form names are held in: markup characters that stand bare in
+// the file become entities, which mean the same text, while entities stay as they are. Other
+// formats could not hold them bare (the Bookset file would end an element there).
+void AssignTitle(std::string& name, std::string_view title) {
+    static constexpr ByteSet kBare = MakeByteSet("<>\"");
+    name.clear();
+    for (size_t bare = FindAny(title, 0, kBare); bare != std::string_view::npos;
+         bare = FindAny(title, 0, kBare)) {
+        name.append(title, 0, bare);
+        name += title[bare] == '<' ? "&lt;" : title[bare] == '>' ? "&gt;" : "&quot;";
+        title.remove_prefix(bare + 1);
     }
+    name.append(title);
+}
+
+// Reads the title that follows a start tag into `name` and returns where reading goes on. The
+// title runs to the element's end tag (`endTag`, passed over), over lines and markup alike; without
+// one, up to the next tag that begins an item, a list or another element, without the white space
+// before it.
+size_t ReadTitle(std::string_view text, size_t from, Tag endTag, std::string& name) {
+    for (size_t at = FindFrom(text, '<', from); at != std::string_view::npos;
+         at = text.find('<', at + 1)) {
+        const Tag tag = TagAt(text, at);
+        if (tag == endTag) {
+            AssignTitle(name, text.substr(from, at - from));
+            return SkipTag(text, at);
+        }
+        if (EndsText(tag) || StartsEntry(tag)) {
+            AssignTitle(name, TrimEnd(text.substr(from, at - from)));
+            return at;
+        }
+    }
+    AssignTitle(name, TrimEnd(text.substr(from)));
+    return text.size();
+}
+
+// Reads the text of the "<DD>" tag at `at`, without the white space around it, into `description`
+// and returns where reading goes on. The text runs over lines and markup up to the next item or
+// list tag, or to a line that starts with an element.
+size_t ReadDescription(std::string_view text, size_t at, std::string& description) {
+    const size_t start = SkipTag(text, at);
+    size_t end = text.size();
+    size_t resume = end;
+    static constexpr ByteSet kTagOrLineEnd = MakeByteSet("<\n\r");
+    for (size_t i = FindAny(text, start, kTagOrLineEnd); i != std::string_view::npos;
+         i = FindAny(text, i, kTagOrLineEnd)) {
+        if (text[i] == '<') {
+            const Tag tag = TagAt(text, i);
+            if (EndsText(tag)) {
+                end = i;
+                resume = tag == Tag::DescriptionEnd ? SkipTag(text, i) : i;
+                break;
+            }
+            ++i;
+            continue;
+        }
+        const size_t next = SkipWhiteSpace(text, i);
+        if (next < text.size() && text[next] == '<' && StartsEntry(TagAt(text, next))) {
+            end = i;
+            resume = next;
+            break;
+        }
+        i = next;
+    }
+    description.assign(Trim(text.substr(start, end - start)));
+    return resume;
+}
+
+// Reads the link or folder element whose start tag (`tag`) begins at `at` into `node`, after
+// resetting it, and returns where reading goes on.
+size_t ReadElement(std::string_view text, size_t at, Tag tag, BookmarkNode& node) {
+    node.Reset();
+    const bool link = tag == Tag::Link;
+    node.kind = link ? NodeKind::NewLink : NodeKind::NewFolder;
+    const StartTagEnd startTag = ReadAttributes(text, at + (link ? 2 : 3), node);
+    const size_t next = startTag.closed ? ReadTitle(text, startTag.position,
+                                                    link ? Tag::LinkEnd : Tag::FolderEnd, node.name)
+                                        : startTag.position;
+    if (IsToolbarFolder(node.kind)) {
+        // The writer gives it this title whatever it was: reading it back must find the same.
+        node.name = kToolbarFolderTitle;
+    } else if (node.kind == NodeKind::NewLink && !node.feedUrl.empty()) {
+        node.kind = NodeKind::NewFeed;
+    }
+    return next;
+}
+
+// One pass over the text of a file, from tag to tag.
+class NetscapeReader {
+public:
+    NetscapeReader(std::string_view text, BookmarkNode& root, const BookmarkRun& run)
+        : text(text), run(run) {
+        lists.push_back({&root, 0, 0});
+    }
+
+    // False when the run was asked to stop.
+    bool Read() {
+        for (size_t at = text.find('<'); at != std::string_view::npos;
+             at = FindFrom(text, '<', at)) {
+            const Tag tag = TagAt(text, at);
+            switch (tag) {
+                case Tag::Link:
+                case Tag::Folder:
+                    if (run.StopRequested()) {
+                        return false;
+                    }
+                    at = ReadEntry(at, tag);
+                    break;
+                case Tag::List:
+                case Tag::ListEnd:
+                    if (run.StopRequested()) {
+                        return false;
+                    }
+                    ++found;
+                    if (tag == Tag::List) {
+                        OpenList();
+                    } else {
+                        CloseList();
+                    }
+                    at = SkipTag(text, at);
+                    break;
+                case Tag::Item:
+                    // An item begins: a folder read before it has no list of its own.
+                    folderAwaitingList = nullptr;
+                    at = SkipTag(text, at);
+                    break;
+                case Tag::Description:
+                    // A description of nothing; its markup is text all the same.
+                    at = ReadDescription(text, at, strayDescription);
+                    break;
+                default:
+                    ++at;
+                    break;
+            }
+        }
+        return true;
+    }
+
+    // True when an element or a list was read.
+    bool FoundAny() const { return found > 0; }
 
 private:
+    // A list being read: its items go into `folder`. Lists that open no folder of their own (a
+    // list without a folder element, or one below the depth limit) are counted in the list that
+    // holds them, so that their ends are not taken for its own.
+    struct List {
+        BookmarkNode* folder;
+        int depth;
+        size_t inlineLists;
+    };
+
+    size_t ReadEntry(size_t at, Tag tag) {
+        ++found;
+        size_t next = ReadElement(text, at, tag, node);
+        const size_t after = SkipWhiteSpace(text, next);
+        if (after < text.size() && text[after] == '<' && TagAt(text, after) == Tag::Description) {
+            next = ReadDescription(text, after, node.description);
+        }
+        BookmarkNode* child = MergeChild(*lists.back().folder, node);
+        folderAwaitingList = IsFolderKind(node.kind) ? child : nullptr;
+        return next;
+    }
+
+    void OpenList() {
+        List& current = lists.back();
+        if (folderAwaitingList != nullptr && current.depth < kMaxFolderDepth) {
+            const int depth = current.depth + 1;
+            lists.push_back({folderAwaitingList, depth, 0});
+        } else {
+            ++current.inlineLists;
+        }
+        folderAwaitingList = nullptr;
+    }
+
+    void CloseList() {
+        List& current = lists.back();
+        if (current.inlineLists > 0) {
+            --current.inlineLists;
+        } else if (lists.size() > 1) {
+            lists.pop_back();
+        }
+        folderAwaitingList = nullptr;
+    }
+
     std::string_view text;
-    bool joined = false;  // `text` views `storage` rather than the line
-    std::string storage;
+    const BookmarkRun& run;
+    std::vector<List> lists;                     // the outermost holds the root
+    BookmarkNode* folderAwaitingList = nullptr;  // the folder just read, until its list opens
+    BookmarkNode node;                           // the element being read
+    std::string strayDescription;
+    size_t found = 0;
 };
 
 // Appends `prefix` (` NAME="`), the value with any double quote as an entity, so that the value
-// cannot end early (the readers decode it again), and the closing quote.
-void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::string_view value) {
+// cannot end early, and the closing quote. An `address` is decoded when read: there an "&" that
+// would start a decoded entity is written as one too.
+void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::string_view value,
+                           bool address = false) {
+    static constexpr ByteSet kQuoteOrAmpersand = MakeByteSet("\"&");
     out += prefix;
-    for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
-        out.append(value, 0, quote);
-        out += "&quot;";
-        value.remove_prefix(quote + 1);
+    for (size_t at = FindAny(value, 0, kQuoteOrAmpersand); at != std::string_view::npos;
+         at = FindAny(value, 0, kQuoteOrAmpersand)) {
+        out.append(value, 0, at);
+        if (value[at] == '"') {
+            out += "&quot;";
+        } else if (address &&
+                   (value.substr(at).starts_with("&amp;") || value.substr(at).starts_with("&lt;") ||
+                    value.substr(at).starts_with("&gt;") ||
+                    value.substr(at).starts_with("&quot;"))) {
+            out += "&amp;";
+        } else {
+            out += '&';
+        }
+        value.remove_prefix(at + 1);
     }
     out += value;
     out += '"';
@@ -176,128 +474,24 @@ void AppendDateAttribute(std::string& out, std::string_view prefix, int32_t date
 
 }  // namespace
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string_view::npos;
-         end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
+bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run) {
+    NetscapeReader reader(text, root, run);
+    if (!reader.Read()) {
+        return false;
     }
-    lines.push_back(text.substr(start));
-    return lines;
+    return reader.FoundAny() || Trim(text).empty();
 }
 
-bool ReadNetscape(const std::vector<std::string_view>& lines, size_t& index, BookmarkNode& parent,
-                  const BookmarkRun& run) {
-    return ReadFolder(lines, index, parent, run, 0);
-}
-
-bool ParseNetscapeLine(BookmarkNode& node, std::string_view line) {
-    enum class State { Outside, TagAttrs, ValueText, Title };
-
+bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const Tag tag = TagAt(text, at);
+        if (tag == Tag::Link || tag == Tag::Folder) {
+            ReadElement(text, at, tag, node);
+            return true;
+        }
+    }
     node.Reset();
-    SpanBuffer nameBuffer;
-    SpanBuffer valueBuffer;
-    State state = State::Outside;
-    auto flushAttribute = [&] {
-        if (!nameBuffer.Empty()) {
-            node.SetAttribute(nameBuffer.Text(), valueBuffer.Text());
-        }
-        nameBuffer.Clear();
-        valueBuffer.Clear();
-    };
-    // The character after position `i`; a blank past the end.
-    auto after = [&](size_t i) { return i + 1 < line.size() ? line[i + 1] : ' '; };
-    auto isH = [](char c) { return c == 'H' || c == 'h'; };
-    auto enterTag = [&](NodeKind tagKind) {
-        if (node.kind == NodeKind::None) {
-            node.kind = tagKind;
-        }
-        state = State::TagAttrs;
-    };
-
-    // Runs of characters that change nothing but a buffer are taken whole; `i` is where the
-    // next character to look at stands.
-    size_t i = 0;
-    while (i < line.size()) {
-        switch (state) {
-            case State::Outside: {
-                // "H3" counts after any "<", also the one that ended a title; "<A" only when
-                // its "<" is looked at here.
-                if (i > 0 && line[i - 1] == '<' && isH(line[i]) && after(i) == '3') {
-                    enterTag(NodeKind::NewFolder);
-                    i += 2;
-                    break;
-                }
-                const size_t open = FindFrom(line, '<', i);
-                if (open == std::string_view::npos) {
-                    i = line.size();
-                } else if (after(open) == 'A' || after(open) == 'a') {
-                    enterTag(NodeKind::NewLink);
-                    i = open + 2;
-                } else {
-                    i = open + 1;
-                }
-                break;
-            }
-            case State::TagAttrs: {
-                const char c = line[i];
-                if (c == '>') {
-                    flushAttribute();
-                    state = State::Title;
-                    ++i;
-                } else if (c == ' ') {
-                    flushAttribute();
-                    ++i;
-                } else if (c == '=' && after(i) == '"') {
-                    state = State::ValueText;
-                    i += 2;
-                } else {
-                    // Tabs and an "=" without a quote after it belong to the name.
-                    size_t end = i + 1;
-                    while (end < line.size() && (!kEndsNameRun[static_cast<uint8_t>(line[end])] ||
-                                                 (line[end] == '=' && after(end) != '"'))) {
-                        ++end;
-                    }
-                    nameBuffer.Append(line.substr(i, end - i));
-                    i = end;
-                }
-                break;
-            }
-            case State::ValueText: {
-                const size_t quote = FindFrom(line, '"', i);
-                if (quote == std::string_view::npos) {
-                    // The value never ends, so it is never handed over.
-                    i = line.size();
-                } else {
-                    valueBuffer.Append(line.substr(i, quote - i));
-                    state = State::TagAttrs;
-                    i = quote + 1;
-                }
-                break;
-            }
-            case State::Title: {
-                const size_t open = FindFrom(line, '<', i);
-                if (open == std::string_view::npos) {
-                    // A title without a "<" after it is never taken.
-                    i = line.size();
-                } else {
-                    // The value buffer keeps the title: a later value on the line adds to it.
-                    valueBuffer.Append(line.substr(i, open - i));
-                    node.name = valueBuffer.Text();
-                    state = State::Outside;
-                    i = open + 1;
-                }
-                break;
-            }
-        }
-    }
-
-    if (node.kind == NodeKind::NewLink && !node.feedUrl.empty()) {
-        node.kind = NodeKind::NewFeed;
-    }
-    return node.kind != NodeKind::None;
+    return false;
 }
 
 bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
@@ -308,10 +502,10 @@ bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
         out.append(indent, ' ');
         out += folder ? std::string_view("<DT><H3") : std::string_view("<DT><A");
         if (!child->url.empty()) {
-            AppendQuotedAttribute(out, " HREF=\"", child->url);
+            AppendQuotedAttribute(out, " HREF=\"", child->url, true);
         }
         if (!child->feedUrl.empty()) {
-            AppendQuotedAttribute(out, " FEEDURL=\"", child->feedUrl);
+            AppendQuotedAttribute(out, " FEEDURL=\"", child->feedUrl, true);
         }
         AppendDateAttribute(out, " ADD_DATE=\"", child->addDate);
         AppendDateAttribute(out, " LAST_VISIT=\"", child->lastVisit);

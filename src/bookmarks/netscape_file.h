@@ -1,31 +1,32 @@
-// The Netscape bookmark file (bookmarks.html) of the Mozilla family: line reader and writer.
+// The Netscape bookmark file (bookmarks.html) of the Mozilla family: reader and writer.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 class BookmarkNode;
 class BookmarkRun;
 
-// Splits a file's text into lines at every LF; a CR before the LF stays with its line, and the
-// text after the last LF is the last line, even when empty. The views point into `text`.
-std::vector<std::string_view> SplitLines(std::string_view text);
+// Merges every element of the text of a whole Netscape bookmark file into `root`. Line ends may be
+// LF, CR LF or CR, and a file may stand on one line: the reader goes from tag to tag. A link
+// ("<A") or folder ("<H3") element takes the attributes of its start tag (which ends with its
+// line), its title up to its end tag, and the text of a "<DD>" right after it as description; a
+// folder's "<DL>" list holds its children, and a folder without one is empty. Text never becomes
+// an element: titles run to their end tag, descriptions to the next item or list tag (or a line
+// starting with an element). Folders nested deeper than kMaxFolderDepth are merged but not
+// descended into: their content goes to the deepest folder that fits. Malformed input yields what
+// could be recognised. False, at once, when the run was asked to stop (polled once per element;
+// what was merged stays), and when the text, white space aside, is not empty but holds no element
+// nor list: nothing of it could be read, so the file must not be overwritten.
+//
+// So that what is read is what a write gives back: markup characters standing bare in a title
+// are held as entities; a toolbar folder is titled kToolbarFolderTitle, as it is written; the
+// attributes of the Bookset file (NAME, IENAME, MOZILLATAGS, DESCRIPTION) are kept uninterpreted.
+bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run);
 
-// Reads elements from `lines` starting at `index` and merges them into `parent`, descending into
-// folders; returns true at the line that ends the current folder (leaving `index` on it) or at
-// the end. A line holding "<dl>" in any case is skipped whole; the line below an element that
-// starts with "<DD>" gives its description. Folders nested deeper than kMaxFolderDepth below
-// `parent` are merged but not descended into: their content goes to the deepest folder that
-// fits. Never fails on malformed input; false, at once, only when the run was asked to stop
-// (polled once per line; what was merged stays).
-bool ReadNetscape(const std::vector<std::string_view>& lines, size_t& index, BookmarkNode& parent,
-                  const BookmarkRun& run);
-
-// Resets `node` and fills it from the link ("<A") or folder ("<H3") element on `line`: kind,
-// attributes through SetAttribute, and the title up to the next "<" as the name, entities kept.
-// True when there was such an element.
-bool ParseNetscapeLine(BookmarkNode& node, std::string_view line);
+// Resets `node` and fills it from the first link ("<A") or folder ("<H3") element of `text`, as
+// ReadNetscape reads one element, its description aside. True when there was such an element.
+bool ParseNetscapeElement(BookmarkNode& node, std::string_view text);
 
 // Appends the elements of `parent`'s children at `depth` (0 for the root's children) to `out`.
 // Texts go out as held, except that a double quote inside an attribute value is written as

@@ -1,9 +1,40 @@
 // ConsoleHost: shows a run on a terminal and answers its questions there.
 #include "cli/console_host.h"
 
+#include <cstdio>
+#include <string_view>
+
 #include <unistd.h>
 
 #include "platform/translation.h"
+
+namespace {
+
+// `text` as it may reach a terminal: control characters, which could move the cursor, set the
+// window title or worse, are shown as \xNN (C1 controls written in UTF-8 as \u00NN); with
+// `keepLineFeeds`, line feeds stay. Everything else goes through byte for byte.
+std::string Printable(std::string_view text, bool keepLineFeeds = false) {
+    std::string shown;
+    shown.reserve(text.size());
+    char escape[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((c < 0x20 && !(keepLineFeeds && c == '\n')) || c == 0x7f) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            shown += escape;
+        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", next);
+            shown += escape;
+            ++i;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+}  // namespace
 
 ConsoleHost::ConsoleHost(EventLog& log, std::FILE* in, std::FILE* out, std::FILE* errors)
     : log(log), in(in), out(out), errors(errors) {
@@ -20,12 +51,15 @@ void ConsoleHost::Log(const std::string& line) {
 }
 
 void ConsoleHost::AppendText(const std::string& text) {
-    // The log's lines end in CR LF for the file; a terminal wants LF.
-    std::string line = text;
-    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
-        line.resize(line.size() - 2);
+    // The log's lines end in CR LF for the file; a terminal wants LF. Names in a line come from
+    // bookmark files and servers: the log file keeps them as they are, the terminal sees them
+    // escaped.
+    std::string_view line = text;
+    if (line.ends_with("\r\n")) {
+        line.remove_suffix(2);
     }
-    std::fprintf(out, "%s\n", line.c_str());
+    const std::string shown = Printable(line);
+    std::fprintf(out, "%s\n", shown.c_str());
     std::fflush(out);
 }
 
@@ -34,7 +68,7 @@ bool ConsoleHost::AskRetry(ServerDirection direction, const std::string& error) 
                             ? "The following error occurred downloading bookmarks from the "
                               "server:\n\n"
                             : "The following error occurred uploading bookmarks to the server:\n\n";
-    return Ask(Translated(intro) + error +
+    return Ask(Translated(intro) + Printable(error) +
                Translated("\n\nClick 'OK' to try again, or 'Cancel' to abort synchronization."));
 }
 
@@ -43,7 +77,7 @@ bool ConsoleHost::AskCloseBrowser(const std::string& name) {
         Translated("Please close %s browser.  Click Cancel to abort synchronization.");
     const size_t placeholder = text.find("%s");
     if (placeholder != std::string::npos) {
-        text.replace(placeholder, 2, name);
+        text.replace(placeholder, 2, Printable(name));
     }
     return Ask(text);
 }
@@ -74,7 +108,7 @@ bool ConsoleHost::Ask(const std::string& question) {
 
 void ConsoleHost::ShowMessage(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex);
-    std::fprintf(errors, "%s\n", text.c_str());
+    std::fprintf(errors, "%s\n", Printable(text, true).c_str());
 }
 
 void ConsoleHost::SaveLog() {

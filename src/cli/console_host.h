@@ -9,8 +9,9 @@
 #include "sync/run_host.h"
 
 // Log lines go to standard output as they come and to the event log, which saves them to the
-// profile's log file when SaveLog is on. Questions are asked on the terminal when standard input
-// is one, and answered Cancel otherwise. Any thread; calls are serialised.
+// profile's log file when SaveLog is on. What reaches the terminal has its control characters
+// escaped (as \xNN); the log file keeps the text as it is. Questions are asked on the terminal
+// when standard input is one, and answered Cancel otherwise. Any thread; calls are serialised.
 class ConsoleHost : public RunHost, private EventLogView {
 public:
     // `log` is the owner's and must outlive the host; the host becomes its view.

@@ -29,6 +29,7 @@ constexpr int kCompleted = 0;
 constexpr int kEndedEarly = 1;
 constexpr int kUsageError = 2;
 constexpr int kAlreadyRunning = 3;
+constexpr int kCompletedWithErrors = 4;
 
 constexpr char kUsage[] =
     "Usage: corvonest-cli [-profile NAME] sync\n"
@@ -54,7 +55,9 @@ constexpr char kUsage[] =
     "Questions are asked on the terminal; without one they are answered No.\n"
     "\n"
     "Exit status: 0 when the run completed, 1 when it ended early, 2 for a usage error,\n"
-    "3 when Corvonest is already running for this user.\n";
+    "3 when Corvonest is already running for this user, 4 when the run completed with\n"
+    "errors (a source could not be read, or a file, shortcut or backup could not be written;\n"
+    "see the lines beginning with \"- Error\").\n";
 
 struct Command {
     std::optional<std::string> profile;
@@ -209,6 +212,18 @@ void ListBrowsers(const Profile& profile, const BrowserList& browsers) {
     }
 }
 
+int ExitStatusOf(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Completed:
+            return kCompleted;
+        case RunOutcome::CompletedWithErrors:
+            return kCompletedWithErrors;
+        case RunOutcome::EndedEarly:
+            break;
+    }
+    return kEndedEarly;
+}
+
 int RemoveBrowser(BrowserFlow& flow, const BrowserList& browsers, const std::string& name) {
     for (size_t i = 0; i < browsers.size(); ++i) {
         if (browsers[i].Name == name) {
@@ -267,7 +282,10 @@ int Run(const std::string& program, const Command& command) {
         ConsoleFlowHost flowHost({command.browserType, command.path, command.name, command.discard},
                                  FindInstalledBrowsers, stdin, stdout, stderr);
         BrowserFlow flow(flowHost, session, files.settingsFilePath, profile.BackupFolder(),
-                         settings, browsers, controller);
+                         settings, browsers, [&controller] {
+                             return controller.RunImportNewBrowser() &&
+                                    controller.LastRunCompleted();
+                         });
         if (command.action == "remove") {
             return RemoveBrowser(flow, browsers, command.name);
         }
@@ -281,7 +299,7 @@ int Run(const std::string& program, const Command& command) {
                          files.settingsFilePath.c_str());
             return kEndedEarly;
         }
-        return flow.FirstImportCompleted() ? kCompleted : kEndedEarly;
+        return ExitStatusOf(controller.LastRunOutcome());
     }
 
     bool started = false;
@@ -301,7 +319,7 @@ int Run(const std::string& program, const Command& command) {
         return kEndedEarly;
     }
     controller.WaitUntilIdle();
-    return controller.LastRunCompleted() ? kCompleted : kEndedEarly;
+    return ExitStatusOf(controller.LastRunOutcome());
 }
 
 }  // namespace

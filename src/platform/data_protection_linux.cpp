@@ -30,7 +30,8 @@ enum class KeyState { Read, Missing, WrongSize, Unreadable };
 
 // Reads the key file whole.
 KeyState ReadKey(const std::string& path, Key& key) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Without waiting: a pipe in its place would block the open until someone wrote to it.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         return errno == ENOENT ? KeyState::Missing : KeyState::Unreadable;
     }

@@ -1,9 +1,16 @@
 // Files and folders as the program needs them: whole-file reads, atomic writes, folder listing.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The largest file the program reads or copies whole: bookmark files, Booksets, settings,
+// shortcuts and the backups' copies. Real bookmark files are tens of megabytes; a larger file is
+// refused rather than held in memory.
+inline constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
 // `folder` and `name` joined with the platform separator.
 std::string JoinPath(std::string_view folder, std::string_view name);
@@ -25,16 +32,56 @@ bool IsFile(const std::string& path);
 // True when `path` names anything at all, a dangling symbolic link included.
 bool PathExists(const std::string& path);
 
-// Reads the regular file `path` whole into `content`, byte for byte. False when it cannot be
-// opened or read, or names a folder; `content` is then empty.
-bool ReadWholeFile(const std::string& path, std::string& content);
+// Reads the regular file `path` (symbolic links followed) whole into `content`, byte for byte.
+// Only a regular file is opened, and without waiting: a folder, pipe, socket or device is refused
+// at once, so a read never blocks. False when `path` is not a regular file, is larger than
+// `maxBytes`, or cannot be opened or read; `content` is then empty.
+bool ReadWholeFile(const std::string& path, std::string& content, size_t maxBytes = kMaxFileBytes);
 
 // Replaces `path` with `content`: written to a new file in the same folder, flushed to disk and
 // renamed over the target, so that a failure at any point leaves the previous file as it was.
 // The new file keeps the mode of the file it replaces, made writable by its owner; a new file
-// gets 0666 masked by the umask. A symbolic link at `path` is replaced, not followed.
+// gets 0666 masked by the umask. A symbolic link at `path` is replaced, not followed; a pipe,
+// socket, device or folder there is left alone and the write fails. The new file is one of the
+// temporaries that RemoveStaleTemporaries() knows until it takes the target's name.
 // False when anything failed.
 bool WriteFileAtomically(const std::string& path, std::string_view content);
+
+// Replaces `target` with a copy of the regular file `source`, as WriteFileAtomically() does, read
+// and written piece by piece. False when `source` is refused as ReadWholeFile() refuses it (larger
+// than `maxBytes` included) or anything failed; `target` is then as it was.
+bool CopyFileAtomically(const std::string& source, const std::string& target,
+                        size_t maxBytes = kMaxFileBytes);
+
+// Renames `from` to `to` when nothing exists at `to`; false otherwise or on failure.
+bool RenameToFreeName(const std::string& from, const std::string& to);
+
+// A hidden folder of the program's own inside `parent`, to build something in that takes its
+// real name (RenameToFreeName) only when it is complete. While the object lives the folder is
+// marked as in use, so RemoveStaleTemporaries() leaves it alone; when it goes, the folder goes
+// with whatever is still inside it.
+class StagingFolder {
+public:
+    explicit StagingFolder(const std::string& parent);
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    ~StagingFolder();
+
+    // The folder; empty when it could not be created.
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+    int lock = -1;
+};
+
+// Removes what a process killed in the middle of WriteFileAtomically(), CopyFileAtomically() or
+// a StagingFolder leaves behind: entries of `folder` named as those name their temporaries, owned
+// by this user, last changed before `before` and not in use by a live writer. With `depth` above
+// 0, visible sub-folders are searched too, that many levels down. Symbolic links are neither
+// followed nor removed. Returns the number of entries removed.
+int RemoveStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point before,
+                           int depth = 0);
 
 // Creates the folder `path` (0777 masked by the umask); true when it exists as a folder afterwards.
 bool CreateFolder(const std::string& path);
@@ -60,3 +107,13 @@ struct FolderEntry {
 // The entries of `folder` in the order the file system lists them, without "." and ".." and
 // without hidden entries (names starting with a dot). A missing folder gives an empty list.
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
+
+// Deletes the file `path` and waits until its folder no longer names it on disk, so that the
+// deletion survives a crash of the whole system. True when no file is left at `path` and, if
+// one was deleted, that is on disk.
+bool RemoveFileDurably(const std::string& path);
+
+// Waits until what was written at `path` is on disk: for a file its folder entry (its content
+// is flushed by WriteFileAtomically), for a folder everything on its file system. True on
+// success.
+bool FlushToDisk(const std::string& path);

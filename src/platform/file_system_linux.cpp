@@ -3,15 +3,44 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr char kSeparator = '/';
+
+// Every temporary the program makes is named so: short and hidden, since the target's name may
+// already use up the length a name can have. mkstemp and mkdtemp fill in letters and digits.
+constexpr std::string_view kTemporaryPrefix = ".corvonest-";
+constexpr std::string_view kTemporaryTemplate = "XXXXXX";
+
+std::string TemporaryPattern(const std::string& folder) {
+    std::string name(kTemporaryPrefix);
+    name += kTemporaryTemplate;
+    return JoinPath(folder, name);
+}
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryTemplate.size() ||
+        name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) {
+        return false;
+    }
+    for (char c : name.substr(kTemporaryPrefix.size())) {
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit) {
+            return false;
+        }
+    }
+    return true;
+}
 
 mode_t CurrentUmask() {
     // umask can only be read by setting it; put it straight back.
@@ -32,6 +61,127 @@ bool WriteAll(int fd, std::string_view content) {
         content.remove_prefix(static_cast<size_t>(written));
     }
     return true;
+}
+
+// Flushes the entries of `folder` to disk, or with `wholeFileSystem` everything on its file
+// system.
+bool SyncFolder(const std::string& folder, bool wholeFileSystem) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = (wholeFileSystem ? syncfs(fd) : fsync(fd)) == 0;
+    close(fd);
+    return ok;
+}
+
+// Opens `path` for reading when it is a regular file. A pipe would block open() until a writer
+// came and a device may act on being opened, so nothing else is opened at all; the check is
+// repeated on what was opened, in case the entry changed in between. -1 when refused.
+int OpenRegularFile(const std::string& path, struct stat& info) {
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads `fd` to its end, handing each piece to `take`; false on a read error, when `take`
+// refuses, or once more than `maxBytes` arrived (a file may grow while it is read).
+bool ReadPieces(int fd, size_t maxBytes, const std::function<bool(std::string_view)>& take) {
+    char buffer[64 * 1024];
+    size_t total = 0;
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0;
+        }
+        total += static_cast<size_t>(got);
+        if (total > maxBytes || !take(std::string_view(buffer, static_cast<size_t>(got)))) {
+            return false;
+        }
+    }
+}
+
+// Replaces `path` with what `fill` writes into a new temporary file of the same folder.
+bool ReplaceFile(const std::string& path, const std::function<bool(int)>& fill) {
+    struct stat existing;
+    if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISLNK(existing.st_mode)) {
+        return false;  // a pipe, device or folder is not a file to replace
+    }
+    std::string temporary = TemporaryPattern(FolderOf(path));
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Held until the file has its final name: a cleanup at a run's start never takes it.
+    flock(fd, LOCK_EX);
+    mode_t mode = 0666 & ~CurrentUmask();
+    struct stat previous;
+    if (stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) {
+        mode = (previous.st_mode & 07777) | S_IWUSR;
+    }
+    // The content is on disk before it takes the target's name, so a crash leaves the old file
+    // or the new one, never a part of either.
+    const bool written = fill(fd) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    const bool renamed = written && rename(temporary.c_str(), path.c_str()) == 0;
+    if (!renamed) {
+        unlink(temporary.c_str());
+    }
+    close(fd);
+    return renamed;
+}
+
+int RemoveTreeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    remove(path);
+    return 0;
+}
+
+// Removes `path` with everything below it; symbolic links inside are removed, never followed.
+bool RemoveTree(const std::string& path) {
+    nftw(path.c_str(), RemoveTreeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return !PathExists(path);
+}
+
+std::chrono::system_clock::time_point ModifiedTime(const struct stat& info) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+}
+
+// Removes the temporary file or folder `path` when it is ours, older than `before` and no live
+// writer holds its lock.
+bool RemoveIfStale(const std::string& path, std::chrono::system_clock::time_point before) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || info.st_uid != geteuid() ||
+        (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) || ModifiedTime(info) >= before) {
+        return false;
+    }
+    const bool folder = S_ISDIR(info.st_mode);
+    const int fd = open(
+        path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) {
+        return false;
+    }
+    struct stat opened;
+    const bool same =
+        fstat(fd, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino;
+    const bool removed = same && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         (folder ? RemoveTree(path) : unlink(path.c_str()) == 0);
+    close(fd);
+    return removed;
 }
 
 }  // namespace
@@ -83,60 +233,110 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
+bool ReadWholeFile(const std::string& path, std::string& content, size_t maxBytes) {
     content.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    const int fd = OpenRegularFile(path, info);
     if (fd < 0) {
         return false;
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
-    content.reserve(static_cast<size_t>(info.st_size));
-    char buffer[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        content.append(buffer, static_cast<size_t>(got));
+    const size_t size = static_cast<size_t>(info.st_size);
+    bool ok = size <= maxBytes;
+    if (ok) {
+        content.reserve(size);
+        ok = ReadPieces(fd, maxBytes, [&content](std::string_view piece) {
+            content.append(piece);
+            return true;
+        });
     }
     close(fd);
     if (!ok) {
         content.clear();
+        content.shrink_to_fit();
     }
     return ok;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
-    std::string folder = FolderOf(path);
-    // Short and hidden: the target's name may already use up the length a name can have.
-    std::string temporary = JoinPath(folder, ".corvonest-XXXXXX");
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
+    return ReplaceFile(path, [content](int fd) { return WriteAll(fd, content); });
+}
+
+bool CopyFileAtomically(const std::string& source, const std::string& target, size_t maxBytes) {
+    struct stat info;
+    const int in = OpenRegularFile(source, info);
+    if (in < 0) {
         return false;
     }
-    mode_t mode = 0666 & ~CurrentUmask();
-    struct stat previous;
-    if (stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) {
-        mode = (previous.st_mode & 07777) | S_IWUSR;
-    }
-    bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    // The content is on disk before it takes the target's name, so a crash leaves the old file
-    // or the new one, never a part of either.
-    if (ok && rename(temporary.c_str(), path.c_str()) == 0) {
+    const bool copied =
+        static_cast<size_t>(info.st_size) <= maxBytes && ReplaceFile(target, [&](int out) {
+            return ReadPieces(in, maxBytes,
+                              [out](std::string_view piece) { return WriteAll(out, piece); });
+        });
+    close(in);
+    return copied;
+}
+
+bool RenameToFreeName(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
-    unlink(temporary.c_str());
-    return false;
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the no-replace rename: the program is the only writer of its
+    // backup folders, so a look before renaming is enough there.
+    return !PathExists(to) && rename(from.c_str(), to.c_str()) == 0;
+}
+
+StagingFolder::StagingFolder(const std::string& parent) {
+    std::string pattern = TemporaryPattern(parent);
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return;
+    }
+    path = pattern;
+    lock = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock >= 0) {
+        flock(lock, LOCK_EX);
+    }
+}
+
+StagingFolder::~StagingFolder() {
+    if (!path.empty()) {
+        RemoveTree(path);
+    }
+    if (lock >= 0) {
+        close(lock);
+    }
+}
+
+int RemoveStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point before,
+                           int depth) {
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> temporaries;
+    std::vector<std::string> subfolders;
+    while (const dirent* item = readdir(directory)) {
+        const std::string_view name = item->d_name;
+        if (IsTemporaryName(name)) {
+            temporaries.push_back(JoinPath(folder, name));
+        } else if (depth > 0 && name[0] != '.') {
+            std::string path = JoinPath(folder, name);
+            if (item->d_type == DT_DIR || (item->d_type == DT_UNKNOWN && IsRealFolder(path))) {
+                subfolders.push_back(std::move(path));
+            }
+        }
+    }
+    closedir(directory);
+    int removed = 0;
+    for (const std::string& path : temporaries) {
+        removed += RemoveIfStale(path, before) ? 1 : 0;
+    }
+    for (const std::string& path : subfolders) {
+        removed += RemoveStaleTemporaries(path, before, depth - 1);
+    }
+    return removed;
 }
 
 bool CreateFolder(const std::string& path) {
@@ -192,4 +392,19 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
     }
     closedir(directory);
     return entries;
+}
+
+bool RemoveFileDurably(const std::string& path) {
+    if (unlink(path.c_str()) != 0) {
+        return errno == ENOENT;
+    }
+    return SyncFolder(FolderOf(path), false);
+}
+
+bool FlushToDisk(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return S_ISDIR(info.st_mode) ? SyncFolder(path, true) : SyncFolder(FolderOf(path), false);
 }

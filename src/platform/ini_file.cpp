@@ -94,7 +94,8 @@ size_t IniFile::SectionEnd(size_t header) const {
     return end;
 }
 
-std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key,
+                                        size_t maxLength) const {
     size_t header = FindSection(section);
     if (header == lines.size()) {
         return std::nullopt;
@@ -102,7 +103,7 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
     for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
         auto name = KeyNameOf(lines[i]);
         if (name && EqualsIgnoringCase(*name, key)) {
-            return std::string(ValueOf(lines[i]).substr(0, kMaxValueLength));
+            return std::string(ValueOf(lines[i]).substr(0, maxLength));
         }
     }
     return std::nullopt;

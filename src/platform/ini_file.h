@@ -10,8 +10,9 @@
 // kept byte for byte; every line is written with a CR LF ending. Not thread-safe.
 class IniFile {
 public:
-    // Values read are cut to this many characters.
+    // Values read are cut to this many characters, unless asked for whole.
     static constexpr size_t kMaxValueLength = 1023;
+    static constexpr size_t kWholeValue = std::string::npos;
 
     IniFile() = default;
 
@@ -22,9 +23,10 @@ public:
     static IniFile Load(const std::string& path);
 
     // The value of `key` in `section`: everything after the first "=", blanks around it removed,
-    // one pair of enclosing quotes dropped, cut to kMaxValueLength. Empty when the section or key
-    // is missing. No environment variables are expanded.
-    std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+    // one pair of enclosing quotes dropped, cut to `maxLength` characters. Nothing when the
+    // section or key is missing. No environment variables are expanded.
+    std::optional<std::string> Get(std::string_view section, std::string_view key,
+                                   size_t maxLength = kMaxValueLength) const;
 
     // Replaces the value of `key` in place, or adds "key=value" after the last line of its
     // section, or adds the section at the end of the document. `value` is written as it is.

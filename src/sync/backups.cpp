@@ -79,6 +79,19 @@ void RemoveGeneration(const std::string& backupRoot, const std::string& stamp) {
     }
 }
 
+// True when some source folder holds a copy named `stamp`: copies take their names only when
+// complete, so a generation without any was cut short before its first copy was made.
+bool HasCopies(const std::vector<FolderEntry>& sourceFolders, const std::string& stamp) {
+    for (const FolderEntry& source : sourceFolders) {
+        if (source.type == EntryType::Folder &&
+            (IsRealFolder(JoinPath(source.path, stamp)) ||
+             IsRealFile(JoinPath(source.path, stamp + ".html")))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // `folder`/`stamp` + `extension`, or the first free of "`stamp` 2", "`stamp` 3", ... before it.
 std::string FreeTarget(const std::string& folder, const std::string& stamp,
                        const std::string& extension) {
@@ -96,6 +109,9 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
     CreateFolderTree(backupRoot);
     std::string listPath = JoinPath(backupRoot, kBackupList);
     std::vector<std::string> stamps = ReadBackupList(listPath);
+    const std::vector<FolderEntry> sourceFolders = ListFolderEntries(backupRoot);
+    std::erase_if(stamps,
+                  [&](const std::string& listed) { return !HasCopies(sourceFolders, listed); });
     stamps.push_back(stamp);
 
     size_t keep = numBackups > 0 ? static_cast<size_t>(numBackups) : 0;
@@ -134,20 +150,22 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
                   const std::function<void(const std::string&)>& log) {
     std::string source = path == kFavoritesPlaceholder ? FavoritesFolderPath() : path;
     std::string folder = JoinPath(backupRoot, SourceFolderName(name));
-    if (!CreateFolderTree(folder)) {
-        return false;
-    }
+    CreateFolderTree(folder);
 
     if (IsNetscapeKind(kind)) {
-        std::string content;
-        return ReadWholeFile(source, content) &&
-               WriteFileAtomically(FreeTarget(folder, stamp, ".html"), content);
+        return !PathExists(source) ||
+               CopyFileAtomically(source, FreeTarget(folder, stamp, ".html"));
     }
     if (kind == 1) {
-        return CopyFolderTree(source, FreeTarget(folder, stamp, ""));
+        StagingFolder staging(folder);
+        if (staging.Path().empty()) {
+            return false;
+        }
+        const std::string copy = JoinPath(staging.Path(), "copy");
+        return CopyFolderTree(source, copy) && RenameToFreeName(copy, FreeTarget(folder, stamp, ""));
     }
     if (log) {
         log("Unable to detect the browser type.");
     }
-    return false;
+    return true;
 }

@@ -7,8 +7,9 @@
 // Registers the generation `stamp` in `backupRoot`/backup.log (oldest first, one per line)
 // and removes the oldest generations from every source folder until at most `numBackups`
 // remain. `backupRoot` is created when missing. A line of backup.log that is not a plain file
-// name is dropped without touching anything. backup.log is replaced atomically; when it cannot
-// be written, `showMessage` gets "This sucks!" and the result is false.
+// name, or that names a generation without any copy (a run killed before its first copy was
+// complete), is dropped without touching anything. backup.log is replaced atomically; when it
+// cannot be written, `showMessage` gets "This sucks!" and the result is false.
 bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numBackups,
                const std::function<void(const std::string&)>& showMessage);
 
@@ -20,7 +21,11 @@ std::string BackupStamp();
 // resolved) to the folder "<stamp>"; names already taken get " 2", " 3", ... Other kinds log
 // "Unable to detect the browser type." through `log`. `name` is made a plain, visible folder
 // name first ("/", NUL and leading dots dropped, "_" when nothing is left), so the copy stays
-// inside `backupRoot`. True when the whole source was copied; a failed copy is not reported.
+// inside `backupRoot`. A copy is built under a hidden temporary name and takes its real name
+// only when complete, so a run killed meanwhile leaves no partial generation. A bookmark file is
+// copied only as ReadWholeFile() would read it (a regular file within the size limit).
+// False when a source that exists could not be copied; true when the copy was made and when
+// there was nothing to copy (a missing bookmark file, another kind).
 bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log);

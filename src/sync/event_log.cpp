@@ -21,7 +21,8 @@ bool EventLog::SaveToFile() {
         return true;
     }
     // Appended in place, never replaced: the file holds the blocks of earlier program runs.
-    int fd = open(filePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Without waiting: a pipe in its place would hold the run until someone read it.
+    int fd = open(filePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         return false;
     }

@@ -18,8 +18,8 @@ constexpr char kResolvingHost[] = "Resolving host name";
 constexpr char kConnecting[] = "Connecting to server";
 constexpr char kSending[] = "Sending Request";
 constexpr char kReceiving[] = "Receiving Response";
-constexpr char kAborted[] = "Aborted";
 constexpr char kTooLarge[] = "Response too large";
+constexpr char kAborted[] = "Aborted";
 
 void InitialiseCurlOnce() {
     static std::once_flag once;
@@ -106,11 +106,13 @@ const char* FailedStage(CURL* handle, CURLcode result, bool secure) {
 // Where one transfer puts what arrives.
 struct wxHTTPBuilder::Transfer {
     CURL* handle = nullptr;
-    std::string* body = nullptr;  // either this
-    int file = -1;                // or this
+    // Where the body goes: one of these three.
+    std::string* body = nullptr;
+    int file = -1;
+    const wxHTTPBuilder::BodyConsumer* consumer = nullptr;
     bool writeFailed = false;
-    size_t maxBody = 0;  // 0: no limit
-    size_t bodySize = 0;
+    size_t maxBodyBytes = wxHTTPBuilder::kDefaultMaxBodyBytes;
+    size_t bodyBytes = 0;
     bool tooLarge = false;
     std::string reasonPhrase;
     const std::atomic<bool>* aborted = nullptr;
@@ -151,13 +153,21 @@ struct wxHTTPBuilder::Transfer {
         if (code >= 400) {
             return length;  // an error page is no body for the caller
         }
-        transfer->bodySize += length;
-        if (transfer->maxBody != 0 && transfer->bodySize > transfer->maxBody) {
+        // Refused as it streams: nothing past the limit is ever kept.
+        if (length > transfer->maxBodyBytes - transfer->bodyBytes) {
             transfer->tooLarge = true;
             return 0;
         }
+        transfer->bodyBytes += length;
         if (transfer->body != nullptr) {
             transfer->body->append(data, length);
+            return length;
+        }
+        if (transfer->consumer != nullptr) {
+            if (!(*transfer->consumer)(std::string_view(data, length))) {
+                transfer->writeFailed = true;
+                return 0;
+            }
             return length;
         }
         for (size_t written = 0; written < length;) {
@@ -233,6 +243,10 @@ void wxHTTPBuilder::SetTimeout(long seconds) {
     timeoutSeconds = seconds > 0 ? seconds : kDefaultTimeoutSeconds;
 }
 
+void wxHTTPBuilder::SetMaxBodySize(size_t bytes) {
+    maxBodyBytes = bytes > 0 ? bytes : kDefaultMaxBodyBytes;
+}
+
 void wxHTTPBuilder::SetCertificateAuthorities(const std::string& path) {
     certificateAuthorities = path;
 }
@@ -280,6 +294,12 @@ bool wxHTTPBuilder::SendToFile(const std::string& url, const std::string& path) 
     return sent;
 }
 
+bool wxHTTPBuilder::SendToConsumer(const std::string& url, const BodyConsumer& consume) {
+    Transfer transfer;
+    transfer.consumer = &consume;
+    return Perform(url, transfer);
+}
+
 bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     statusCode = 0;
     reasonPhrase.clear();
@@ -314,7 +334,6 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     CURL* curl = handle.get();
     transfer.handle = curl;
     transfer.aborted = &aborted;
-    transfer.maxBody = maxBodySize;
     curl_easy_setopt(curl, CURLOPT_CURLU, address.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
@@ -343,6 +362,8 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
         }
     }
 
+    transfer.maxBodyBytes = maxBodyBytes;
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
     transfer.timeout = std::chrono::seconds(timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -427,10 +448,10 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     if (transfer.timedOut) {
         errorDescription =
             code != 0 ? kReceiving : FailedStage(curl, CURLE_OPERATION_TIMEDOUT, scheme == "https");
+    } else if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        errorDescription = kTooLarge;
     } else if (result == CURLE_ABORTED_BY_CALLBACK || aborted) {
         errorDescription = kAborted;
-    } else if (transfer.tooLarge) {
-        errorDescription = kTooLarge;
     } else if (code != 0 || transfer.writeFailed) {
         errorDescription = kReceiving;
     } else {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
     // Seconds without any progress (connecting, sending or receiving) after which a request
     // fails, unless SetTimeout() says otherwise.
     static constexpr long kDefaultTimeoutSeconds = 60;
+
+    // The longest response body a request takes, unless SetMaxBodySize() says otherwise.
+    static constexpr size_t kDefaultMaxBodyBytes = size_t{256} << 20;
+
+    // Takes one piece of a response body as it arrives; false refuses the rest.
+    using BodyConsumer = std::function<bool(std::string_view piece)>;
 
     wxHTTPBuilder();
     wxHTTPBuilder(const wxHTTPBuilder&) = delete;
@@ -46,9 +53,9 @@ public:
     // Seconds without progress before a request fails; 0 or less restores the default.
     void SetTimeout(long seconds);
 
-    // A response body longer than `bytes` fails the request ("Response too large") as soon as
-    // it grows past it; 0 (the default) sets no limit.
-    void SetMaxBodySize(size_t bytes) { maxBodySize = bytes; }
+    // A response body longer than `bytes` fails the request as soon as it shows: when its length
+    // is announced, or once that much arrived. 0 restores the default.
+    void SetMaxBodySize(size_t bytes);
 
     // PEM file of the certificate authorities that https servers are checked against, instead
     // of the system's; empty for the system's.
@@ -62,6 +69,11 @@ public:
     // As Send(), writing the body into the existing or new file `path` (truncated first; a
     // symbolic link is not followed). After a status of 400 or more the file is left empty.
     bool SendToFile(const std::string& url, const std::string& path);
+
+    // As Send(), handing the body to `consume` piece by piece as it arrives, nothing of it kept.
+    // Pieces of an error page (a status of 400 or more) are not handed on. When `consume`
+    // refuses a piece the request fails at once ("Receiving Response").
+    bool SendToConsumer(const std::string& url, const BodyConsumer& consume);
 
     // The status code of the last response, 0 when none arrived.
     int GetStatusCode() const { return statusCode; }
@@ -95,7 +107,7 @@ private:
     std::string proxyPassword;
     std::string proxyExceptions;
     long timeoutSeconds = kDefaultTimeoutSeconds;
-    size_t maxBodySize = 0;
+    size_t maxBodyBytes = kDefaultMaxBodyBytes;
     std::string certificateAuthorities;
     std::atomic<bool> aborted{false};
 

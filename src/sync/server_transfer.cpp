@@ -16,12 +16,9 @@
 #include "platform/translation.h"
 #include "sync/connection_settings.h"
 #include "sync/http_builder.h"
+#include "sync/stream_inflater.h"
 
 namespace {
-
-// Larger compressed or decompressed answers are taken for damaged ones; a Bookset of a hundred
-// thousand links is some tens of megabytes.
-constexpr size_t kMaxBooksetBytes = 256u << 20;
 
 // A new file of its own in the system's temporary folder, readable by its owner only and
 // removed when the object goes, whatever way the transfer ended.
@@ -98,54 +95,6 @@ bool CompressZlib(const std::string& text, std::string& compressed) {
     return true;
 }
 
-// The text of zlib or gzip data, told apart by its header. False when the data is neither,
-// is damaged or ends before its stream does: a partial Bookset must never pass for the
-// server's copy. Empty data is an empty text. The members of a multi-member gzip file are
-// joined; anything else after the end of the stream is ignored (the stream is checksummed).
-bool Decompress(std::string_view data, std::string& text) {
-    text.clear();
-    if (data.empty()) {
-        return true;
-    }
-    if (data.size() > kMaxBooksetBytes) {
-        return false;
-    }
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
-        return false;
-    }
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    char buffer[64 * 1024];
-    int status = Z_OK;
-    for (;;) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) {
-            break;  // damaged, or the data ended early (Z_BUF_ERROR)
-        }
-        text.append(buffer, sizeof buffer - stream.avail_out);
-        if (text.size() > kMaxBooksetBytes) {
-            status = Z_DATA_ERROR;
-            break;
-        }
-        if (status == Z_STREAM_END) {
-            const bool anotherMember =
-                stream.avail_in >= 2 && stream.next_in[0] == 0x1f && stream.next_in[1] == 0x8b;
-            if (!anotherMember || inflateReset(&stream) != Z_OK) {
-                break;
-            }
-        }
-    }
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END) {
-        text.clear();
-        return false;
-    }
-    return true;
-}
-
 // "Error: " with why `request` failed: the kit's description, else the status text with a hint
 // for refused credentials.
 std::string RequestFailureText(const wxHTTPBuilder& request) {
@@ -167,26 +116,24 @@ bool SyncWorker::Download(std::string& error) {
     wxHTTPBuilder request;
     ApplyConnectionSettings(request, connectionSettings);
     request.AddField("BookID", std::to_string(bookSetId));
-
-    TemporaryFile compressed("gz");
-    if (!compressed.Created() || !compressed.Close()) {
-        Log(Translated("Error downloading from server."));
-        error = Translated("An error occurred creating temporary file to download.");
-        return false;
-    }
-    if (!request.SendToFile(downloadUrl, compressed.Path())) {
+    // The server's Bookset is held to the limit of a Bookset file, compressed and decompressed;
+    // decompressed as it arrives, an answer over the limit is refused before it is whole.
+    request.SetMaxBodySize(kMaxFileBytes);
+    StreamInflater inflater(kMaxFileBytes);
+    const bool received = request.SendToConsumer(
+        downloadUrl, [&inflater](std::string_view piece) { return inflater.Add(piece); });
+    if (!received && !inflater.Refused()) {
         Log(Translated("Error downloading from server."));
         error = RequestFailureText(request);
         return false;
     }
-
-    std::string data;
     std::string text;
-    const bool readable = ReadWholeFile(compressed.Path(), data) && Decompress(data, text);
-    compressed.Remove();
-    if (!readable) {
+    const StreamInflater::Outcome outcome = inflater.Finish(text);
+    if (outcome != StreamInflater::Outcome::Text) {
         Log(Translated("Error downloading from server."));
-        error = Translated("Error: ") + Translated("The server's answer could not be read.");
+        error = Translated("Error: ") + Translated(outcome == StreamInflater::Outcome::TooLarge
+                                                       ? "The server's answer is too large."
+                                                       : "The server's answer could not be read.");
         return false;
     }
     // A server that holds no Bookset under this number yet answers with nothing to merge; the

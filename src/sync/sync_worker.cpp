@@ -9,11 +9,14 @@
 #include <wx/log.h>
 
 #include "bookmarks/bookmark_files.h"
+#include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_merge.h"
 #include "platform/file_system.h"
 #include "platform/translation.h"
 #include "sync/backups.h"
 #include "sync/browser_check.h"
+#include "sync/run_leftovers.h"
+#include "sync/source_record.h"
 
 namespace {
 
@@ -38,6 +41,11 @@ bool IsBookmarkFileKind(int kind) {
 bool IsHandledKind(int kind) {
     return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites ||
            kind == kRemoteSourceKind;
+}
+
+bool IsSettled(NodeKind kind) {
+    return kind == NodeKind::Link || kind == NodeKind::Folder || kind == NodeKind::Feed ||
+           kind == NodeKind::None;
 }
 
 }  // namespace
@@ -71,6 +79,13 @@ void SyncWorker::OnExit() {
         host->SaveLog();
         host->RunEnded();
     }
+}
+
+RunOutcome SyncWorker::Outcome() const {
+    if (!completed) {
+        return RunOutcome::EndedEarly;
+    }
+    return failures ? RunOutcome::CompletedWithErrors : RunOutcome::Completed;
 }
 
 bool SyncWorker::StopRequested() const {
@@ -111,16 +126,21 @@ void SyncWorker::Run() {
     // Nothing the toolkit would report on its own reaches the user during a run.
     wxLogNull muteToolkit;
     completed = false;
+    failures = false;
     sourceUnreadable = false;
     importFailed.assign(sources.size(), false);
 
     if (!BrowsersClosed()) {
         return;
     }
+    RemoveRunLeftovers(booksetPath, backupFolder, sources);
     tree = std::make_unique<BookmarkNode>();
     Log(LocalTime("------------ %m/%d/%Y %I:%M %p ------------"));
     Log(runName + " started.");
 
+    if (!recordFolder.empty()) {
+        ForgetOtherSources();
+    }
     if (!LoadBookset()) {
         return;
     }
@@ -130,6 +150,13 @@ void SyncWorker::Run() {
     if (importSide && !ImportSources()) {
         return;
     }
+    if (DeleteMissing()) {
+        CountSourcesThatNeverHeld();
+    }
+    // Let go of the bookkeeping before the deletion destroys nodes; freed only after the tree,
+    // it would also cost the allocator a pass over every node freed before it.
+    std::vector<TrackedNode>().swap(trackedNodes);
+    std::vector<uint64_t>().swap(trackedIdentities);
     if (exportSide) {
         UpdateFavorites();
     }
@@ -173,20 +200,27 @@ bool SyncWorker::LoadBookset() {
 void SyncWorker::BackUpSources() {
     const std::string stamp = BackupStamp();
     Log("Backing up Bookmarks...");
-    BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {
-        if (host != nullptr) {
-            host->ShowMessage(message);
-        }
-    });
+    const bool listed =
+        BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {
+            if (host != nullptr) {
+                host->ShowMessage(message);
+            }
+        });
+    failures = failures || !listed;
     for (const SyncSource& source : sources) {
-        BackupSource(backupFolder, source.kind, source.path, source.name, stamp,
-                     [this](const std::string& line) { Log(line); });
-        Log(source.kind == source_kind::kFavorites ? "- " + source.name + " Favorites backed up."
-                                                   : "- " + source.name + " Bookmarks backed up.");
+        const bool copied = BackupSource(backupFolder, source.kind, source.path, source.name, stamp,
+                                         [this](const std::string& line) { Log(line); });
+        const char* what = source.kind == source_kind::kFavorites ? " Favorites" : " Bookmarks";
+        Log(copied ? "- " + source.name + what + " backed up."
+                   : "- Error backing up " + source.name + what + ".");
+        failures = failures || !copied;
     }
 }
 
 bool SyncWorker::ImportSources() {
+    if (deleteMissing) {
+        StartCountingSightings();
+    }
     if (bookSetId >= 1) {
         Log("Downloading Bookmarks from server...");
         if (!TransferWithRetry(ServerDirection::Download)) {
@@ -198,6 +232,7 @@ bool SyncWorker::ImportSources() {
         if (downloadHeldBookset) {
             AddSource(kRemoteSourceKind, "", "Remote Bookmarks", "");
             importFailed.push_back(false);
+            AttributeSightings(sources.size() - 1);
         }
     }
 
@@ -208,10 +243,11 @@ bool SyncWorker::ImportSources() {
             continue;
         }
         if (LoadBookmarks(source.kind, source.path, *tree, *this)) {
+            AttributeSightings(i);
             Log("- " + source.name + " Bookmarks imported.");
         } else {
             Log("- Error importing " + source.name + " Bookmarks");
-            importFailed[i] = sourceUnreadable = true;
+            importFailed[i] = sourceUnreadable = failures = true;
         }
     }
     Log("Importing Favorites...");
@@ -223,28 +259,98 @@ bool SyncWorker::ImportSources() {
         // A registered folder that is gone (unmounted, moved away) would read as empty and make
         // every bookmark look deleted; it is a source that could not be read.
         if (IsFolder(source.path) && LoadBookmarks(source.kind, source.path, *tree, *this)) {
+            AttributeSightings(i);
             Log("- " + source.name + " Favorites imported.");
         } else {
             Log("- Error importing " + source.name + " Favorites");
-            importFailed[i] = sourceUnreadable = true;
+            importFailed[i] = sourceUnreadable = failures = true;
         }
     }
     return true;
 }
 
+void SyncWorker::ForgetOtherSources() {
+    std::vector<std::pair<int, std::string>> kept;
+    for (const SyncSource& source : sources) {
+        kept.emplace_back(source.kind, source.path);
+    }
+    kept.emplace_back(kRemoteSourceKind, serverRecordPath);
+    SourceRecord::RemoveAllBut(recordFolder, kept);
+}
+
+SourceRecord SyncWorker::LoadRecord(const SyncSource& source) const {
+    if (recordFolder.empty() || !IsHandledKind(source.kind)) {
+        return {};
+    }
+    return SourceRecord::Load(recordFolder, source.kind, RecordPath(source));
+}
+
+void SyncWorker::StartCountingSightings() {
+    // Only what the Bookset held can be deleted; everything in it is settled now. The toolbar
+    // folder never is, but what it holds can be.
+    std::vector<std::pair<uint64_t, BookmarkNode*>> settled;
+    auto collect = [&settled](auto& self, BookmarkNode& parent, uint64_t parentIdentity) -> void {
+        for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
+             child = child->NextSibling()) {
+            const uint64_t identity = ChildIdentity(parentIdentity, *child);
+            if (IsSettled(child->kind)) {
+                settled.emplace_back(identity, child);
+            }
+            self(self, *child, identity);
+        }
+    };
+    collect(collect, *tree, kRootIdentity);
+    // In the order of their identities, which is the order of a record's.
+    std::sort(settled.begin(), settled.end());
+    trackedIdentities.clear();
+    trackedNodes.clear();
+    for (const auto& [identity, node] : settled) {
+        trackedIdentities.push_back(identity);
+        trackedNodes.push_back(TrackedNode{node, node->seenCount, 0});
+    }
+}
+
+void SyncWorker::AttributeSightings(size_t sourceIndex) {
+    if (!deleteMissing) {
+        return;
+    }
+    const std::vector<bool> held = LoadRecord(sources[sourceIndex]).HoldsEach(trackedIdentities);
+    for (size_t i = 0; i < trackedNodes.size(); ++i) {
+        TrackedNode& tracked = trackedNodes[i];
+        BookmarkNode& node = *tracked.node;
+        if (held[i]) {
+            ++tracked.holders;
+        } else {
+            node.seenCount = tracked.attributed;  // what this source saw does not count
+        }
+        tracked.attributed = node.seenCount;
+    }
+}
+
+void SyncWorker::CountSourcesThatNeverHeld() {
+    const int sourceCount = SourceCount();
+    for (const TrackedNode& tracked : trackedNodes) {
+        // A node that became a feed during the merge is new now, and never deleted.
+        if (IsSettled(tracked.node->kind)) {
+            tracked.node->seenCount += sourceCount - tracked.holders;
+        }
+    }
+}
+
 void SyncWorker::UpdateFavorites() {
     Log(DeleteMissing() ? "Updating Favorites (and deleting missing links if any exist)..."
                         : "Updating Favorites...");
+    BookmarkSaver saver(tree.get(), *this);
     for (size_t i = 0; i < sources.size(); ++i) {
         const SyncSource& source = sources[i];
         if (source.kind != source_kind::kFavorites) {
             continue;
         }
-        if (!importFailed[i] && IsFolder(source.path) &&
-            SaveBookmarks(source.kind, source.path, tree.get(), booksetName, *this)) {
+        if (!importFailed[i] && IsFolder(source.path) && SaveSource(saver, source, booksetName)) {
             Log("- " + source.name + " Favorites updated successfully.");
         } else {
             Log("- Error updating " + source.name + " Favorites.");
+            failures = true;
         }
     }
 }
@@ -268,19 +374,28 @@ void SyncWorker::DeleteMissingLinks() {
 
 void SyncWorker::SaveBookset() {
     Log("Saving updated Bookset...");
-    Log(SaveBookmarks(source_kind::kBookset, booksetPath, tree.get(), booksetName, *this)
-            ? "- Bookset saved."
-            : "- Error saving Bookset.");
+    const bool saved =
+        SaveBookmarks(source_kind::kBookset, booksetPath, tree.get(), booksetName, *this);
+    Log(saved ? "- Bookset saved." : "- Error saving Bookset.");
+    failures = failures || !saved;
 }
 
 bool SyncWorker::ExportSources() {
     Log("Exporting Bookmarks...");
     if (bookSetId >= 1) {
         Log("Uploading Bookmarks to server...");
+        if (!recordFolder.empty()) {
+            SourceRecord::Remove(recordFolder, kRemoteSourceKind, serverRecordPath);
+        }
         if (!TransferWithRetry(ServerDirection::Upload)) {
             return false;
         }
         Log("- Bookmarks saved on server successfully.");
+        if (!recordFolder.empty()) {
+            HeldIdentities held;
+            CollectIdentities(*tree, held);
+            SourceRecord::Save(recordFolder, kRemoteSourceKind, serverRecordPath, std::move(held));
+        }
     }
     BookmarkSaver saver(tree.get(), *this);
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -294,10 +409,11 @@ bool SyncWorker::ExportSources() {
                                 PathExists(source.path);
         const std::string& name =
             source.kind == source_kind::kBookset ? source.name : booksetName;
-        if (!unreadable && saver.Save(source.kind, source.path, name)) {
+        if (!unreadable && SaveSource(saver, source, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
             Log("- Error saving " + source.name + " Bookmarks.");
+            failures = true;
         }
     }
     return true;
@@ -316,4 +432,25 @@ bool SyncWorker::TransferWithRetry(ServerDirection direction) {
             return false;
         }
     }
+}
+
+const std::string& SyncWorker::RecordPath(const SyncSource& source) const {
+    return source.kind == kRemoteSourceKind ? serverRecordPath : source.path;
+}
+
+bool SyncWorker::SaveSource(BookmarkSaver& saver, const SyncSource& source,
+                            const std::string& name) {
+    if (recordFolder.empty()) {
+        return saver.Save(source.kind, source.path, name);
+    }
+    // Until the new record is kept the source has none, so a write cut short leaves a source
+    // that deletes nothing rather than one whose record claims what it does not hold.
+    SourceRecord::Remove(recordFolder, source.kind, RecordPath(source));
+    HeldIdentities held;
+    const bool written = saver.Save(source.kind, source.path, name, &held);
+    // The source's new content must be on disk before a record that describes it.
+    if ((written || !held.empty()) && FlushToDisk(source.path)) {
+        SourceRecord::Save(recordFolder, source.kind, RecordPath(source), std::move(held));
+    }
+    return written;
 }

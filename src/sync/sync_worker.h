@@ -11,7 +11,11 @@
 #include "bookmarks/bookmark_run.h"
 #include "sync/connection_settings.h"
 #include "sync/run_host.h"
+#include "sync/run_outcome.h"
+#include "sync/source_record.h"
 #include "sync/sync_source.h"
+
+class BookmarkSaver;
 
 // What a run does is decided by its public fields, which a SyncMode preset fills in before it
 // starts. The worker is always owned by whoever made it. A threaded worker's thread is joinable:
@@ -52,8 +56,8 @@ public:
     bool Download(std::string& error);
     bool Upload(std::string& error);
 
-    // True once the run reached its "... completed." line.
-    bool Completed() const { return completed; }
+    // How the run ended; EndedEarly until it reached its "... completed." line.
+    RunOutcome Outcome() const;
 
     // BookmarkRun: what the readers and writers ask of the run.
     const BookmarkNode* Root() const override { return tree.get(); }
@@ -77,6 +81,12 @@ public:
     ConnectionSettings connectionSettings;
     std::vector<SyncSource> sources;
     std::unique_ptr<BookmarkNode> tree;
+    // Where the run keeps what each source held after its last successful write (SourceRecord);
+    // empty for runs that keep no records, whose sources then count nothing as deleted.
+    std::string recordFolder;
+    // The server's copy as its record names it: the server, user and Bookset number, never the
+    // password.
+    std::string serverRecordPath;
 
 protected:
     ExitCode Entry() override;
@@ -85,18 +95,40 @@ protected:
 private:
     // Steps of Run(); each returns false when the run ends there.
     bool LoadBookset();
+    // Removes the records of sources this run does not have: the run has every registered
+    // browser, and one registered again later must start without a record.
+    void ForgetOtherSources();
     void BackUpSources();
     bool ImportSources();
+    // Only a source that held a bookmark right after its last write can have deleted it: only
+    // the sightings of such sources count, and every other source counts as having seen it. So
+    // a settled node is deleted when the sources whose records hold it saw it fewer times than
+    // there are of them; when every record holds the whole Bookset that is the plain count.
+    // StartCountingSightings notes the Bookset's nodes before the first source is read;
+    // AttributeSightings, after each source was read, takes back its sightings of nodes its
+    // record does not hold; CountSourcesThatNeverHeld adds one sighting per source whose record
+    // does not hold the node, before anything is deleted.
+    SourceRecord LoadRecord(const SyncSource& source) const;
+    void StartCountingSightings();
+    void AttributeSightings(size_t sourceIndex);
+    void CountSourcesThatNeverHeld();
     void UpdateFavorites();
     void DeleteMissingLinks();
     void SaveBookset();
     bool ExportSources();
     // Repeats `transfer` until it succeeds or the user cancels (false).
     bool TransferWithRetry(ServerDirection direction);
+    // The path that names `source` in its record.
+    const std::string& RecordPath(const SyncSource& source) const;
+    // Writes `source` through `saver` (`name` goes into a Bookset file), taking its record away
+    // first and keeping a new one of what it holds afterwards; true when it was written whole.
+    bool SaveSource(BookmarkSaver& saver, const SyncSource& source, const std::string& name);
 
     std::string backupFolder;
     RunHost* host;
     bool completed = false;
+    // Something could not be read, written or backed up; the run still went on.
+    bool failures = false;
     // Set by a successful Download when the answer held a Bookset; an answer without one is no
     // source of the run.
     bool downloadHeldBookset = false;
@@ -105,4 +137,14 @@ private:
     bool sourceUnreadable = false;
     // Sources whose import failed in this run: not overwritten by the export.
     std::vector<bool> importFailed;
+    // While sightings are counted: the Bookset's nodes in ascending order of their identities
+    // (trackedIdentities), each with the sightings already put down to a source and the number
+    // of sources read so far whose record holds it.
+    struct TrackedNode {
+        BookmarkNode* node;
+        int32_t attributed;
+        int32_t holders;
+    };
+    std::vector<TrackedNode> trackedNodes;
+    std::vector<uint64_t> trackedIdentities;
 };

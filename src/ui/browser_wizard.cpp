@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "ui/browser_wizard_page.h"
-#include "ui/ui_text.h"
+#include "ui/display_text.h"
 
 BrowserWizard::BrowserWizard(wxWindow* owner, bool withWelcome, const BrowserList& browsers,
                              const wxBitmap& picture, BrowserFinder find)
@@ -38,8 +38,8 @@ bool BrowserWizard::Run(NewBrowser& result) {
     }
     result.type = pages[1]->Type();
     result.appPath = pages[1]->AppPath();
-    result.bookPath = TextBytes(pages[2]->PathField()->GetValue());
-    result.name = TextBytes(pages[3]->NameField()->GetValue());
+    result.bookPath = PathBytes(pages[2]->PathField()->GetValue());
+    result.name = pages[3]->NameField()->GetValue().utf8_string();
     result.discard = pages[4]->DiscardBox()->GetValue();
     return true;
 }

@@ -18,7 +18,7 @@
 #include "bookmarks/favorites_folder.h"
 #include "platform/file_system.h"
 #include "ui/browser_wizard.h"
-#include "ui/ui_text.h"
+#include "ui/display_text.h"
 
 namespace {
 
@@ -41,12 +41,12 @@ wxBEGIN_EVENT_TABLE(BrowserWizardPage, wxWizardPageSimple)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     switch (pageNumber) {
         case 1:
-            AddHeading(sizer, UiTranslated("Welcome"),
-                       UiTranslated("Welcome to the Corvonest Wizard.  The Corvonest\r\n") +
-                           UiTranslated("wizard will allow you to add Browser's bookmarks\r\n") +
-                           UiTranslated("to Corvonest."));
+            AddHeading(sizer, TranslatedText("Welcome"),
+                       TranslatedText("Welcome to the Corvonest Wizard.  The Corvonest\r\n") +
+                           TranslatedText("wizard will allow you to add Browser's bookmarks\r\n") +
+                           TranslatedText("to Corvonest."));
             sizer->Add(
-                new wxStaticText(this, wxID_ANY, UiTranslated("Please click Next to continue.")), 0,
+                new wxStaticText(this, wxID_ANY, TranslatedText("Please click Next to continue.")), 0,
                 wxALL, kBorder);
             break;
         case 2:
@@ -75,8 +75,8 @@ void BrowserWizardPage::AddHeading(wxSizer* sizer, const wxString& title,
 }
 
 void BrowserWizardPage::BuildTypePage(wxSizer* sizer) {
-    AddHeading(sizer, UiTranslated("Select Browser Type"),
-               UiTranslated("Please select the type of browser you wish to add."));
+    AddHeading(sizer, TranslatedText("Select Browser Type"),
+               TranslatedText("Please select the type of browser you wish to add."));
     // A hidden, selected first button: the page starts with no kind chosen.
     auto* dummy = new wxRadioButton(this, kTypeButtonBase, "Dummy", wxDefaultPosition, wxSize(0, 0),
                                     wxRB_GROUP);
@@ -87,29 +87,29 @@ void BrowserWizardPage::BuildTypePage(wxSizer* sizer) {
          {BrowserType::InternetExplorer, BrowserType::Netscape6, BrowserType::Netscape7,
           BrowserType::Mozilla, BrowserType::Firefox, BrowserType::Opera}) {
         auto* button = new wxRadioButton(this, kTypeButtonBase + static_cast<int>(type),
-                                         UiTranslated(BrowserTypeWizardLabel(type)));
+                                         TranslatedText(BrowserTypeWizardLabel(type)));
         button->Enable(type != BrowserType::Opera);
         sizer->Add(button, 0, wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
     }
 }
 
 void BrowserWizardPage::BuildLocationPage(wxSizer* sizer) {
-    AddHeading(sizer, UiTranslated("Specify Bookmarks Location"),
-               UiTranslated("Please select the Browser's Bookmarks location."));
+    AddHeading(sizer, TranslatedText("Specify Bookmarks Location"),
+               TranslatedText("Please select the Browser's Bookmarks location."));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, UiTranslated("Bookmarks path:")), 0,
+    row->Add(new wxStaticText(this, wxID_ANY, TranslatedText("Bookmarks path:")), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
     pathField = new wxTextCtrl(this, wxID_ANY);
     pathField->SetMinSize(wxSize(pathField->GetCharWidth() * 36, -1));
     row->Add(pathField, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
-    row->Add(new wxButton(this, kBrowseButton, UiTranslated("Browse")), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxButton(this, kBrowseButton, TranslatedText("Browse")), 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(row, 0, wxEXPAND | wxALL, kBorder);
     // Sized once for the longest help text: the texts arrive while the wizard is shown.
     wxSize largest;
     for (BrowserType type :
          {BrowserType::InternetExplorer, BrowserType::Firefox, BrowserType::Mozilla}) {
         wxStaticText probe(this, wxID_ANY, "");
-        probe.SetLabelText(UiText(BookmarksLocationHelp(type)));
+        probe.SetLabelText(FromBytes(BookmarksLocationHelp(type)));
         largest.IncTo(probe.GetBestSize());
     }
     infoText = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, largest, wxST_NO_AUTORESIZE);
@@ -117,10 +117,10 @@ void BrowserWizardPage::BuildLocationPage(wxSizer* sizer) {
 }
 
 void BrowserWizardPage::BuildNamePage(wxSizer* sizer) {
-    AddHeading(sizer, UiTranslated("Name your Browser's Bookmarks"),
-               UiTranslated("Please give this Browser's bookmarks a unique name."));
+    AddHeading(sizer, TranslatedText("Name your Browser's Bookmarks"),
+               TranslatedText("Please give this Browser's bookmarks a unique name."));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, UiTranslated("Browser's bookmarks name:")), 0,
+    row->Add(new wxStaticText(this, wxID_ANY, TranslatedText("Browser's bookmarks name:")), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
     nameField = new wxTextCtrl(this, wxID_ANY);
     row->Add(nameField, 1, wxALIGN_CENTER_VERTICAL);
@@ -130,19 +130,19 @@ void BrowserWizardPage::BuildNamePage(wxSizer* sizer) {
 }
 
 void BrowserWizardPage::BuildFinishPage(wxSizer* sizer) {
-    AddHeading(sizer, UiTranslated("Finished"),
-               UiTranslated("Please review the information below.\r\n") +
-                   UiTranslated("Click Finish if the information below is correct."));
+    AddHeading(sizer, TranslatedText("Finished"),
+               TranslatedText("Please review the information below.\r\n") +
+                   TranslatedText("Click Finish if the information below is correct."));
     infoText =
         new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     // Four lines of summary, whatever the font.
     infoText->SetMinSize(wxSize(-1, std::max(50, infoText->GetCharHeight() * 4 + 4)));
     sizer->Add(infoText, 0, wxEXPAND | wxALL, kBorder);
-    discardBox = new wxCheckBox(this, wxID_ANY, UiTranslated("DO NOT IMPORT BROWSER'S BOOKMARKS"));
+    discardBox = new wxCheckBox(this, wxID_ANY, TranslatedText("DO NOT IMPORT BROWSER'S BOOKMARKS"));
     sizer->Add(discardBox, 0, wxLEFT | wxRIGHT | wxTOP, kBorder);
     sizer->Add(
         new wxStaticText(this, wxID_ANY,
-                         UiTranslated("(Check this option if the bookmarks may be discarded)")),
+                         TranslatedText("(Check this option if the bookmarks may be discarded)")),
         0, wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
 }
 
@@ -172,10 +172,10 @@ bool BrowserWizardPage::CheckForward() {
                 [this](const std::vector<std::string>& programs) -> std::optional<std::string> {
                 wxArrayString choices;
                 for (const std::string& program : programs) {
-                    choices.Add(UiText(program));
+                    choices.Add(FromPath(program));
                 }
-                wxSingleChoiceDialog list(this, UiText(ProgramChoiceMessage()),
-                                          UiTranslated("Corvonest"), choices, nullptr,
+                wxSingleChoiceDialog list(this, FromBytes(ProgramChoiceMessage()),
+                                          TranslatedText("Corvonest"), choices, nullptr,
                                           wxCHOICEDLG_STYLE & ~wxCENTRE);
                 list.SetSize(350, 250);
                 if (list.ShowModal() != wxID_OK || list.GetSelection() < 0) {
@@ -186,18 +186,18 @@ bool BrowserWizardPage::CheckForward() {
             return Refuse(CheckBrowserType(browserType, Wizard()->Finder(), choose, appPath));
         }
         case 3: {
-            std::string path = TextBytes(pathField->GetValue());
+            std::string path = PathBytes(pathField->GetValue());
             const CheckResult result = CheckBookmarksLocation(browserType, path, browsers);
             if (result.passed) {
-                pathField->ChangeValue(UiText(path));
+                pathField->ChangeValue(FromPath(path));
             }
             return Refuse(result);
         }
         case 4:
-            return Refuse(CheckBrowserName(TextBytes(nameField->GetValue()), browsers));
+            return Refuse(CheckBrowserName(nameField->GetValue().utf8_string(), browsers));
         case 5:
             return !discardBox->GetValue() ||
-                   wxMessageBox(UiText(DiscardQuestion()), "CORVONEST", wxYES_NO | wxICON_QUESTION,
+                   wxMessageBox(FromBytes(DiscardQuestion()), "CORVONEST", wxYES_NO | wxICON_QUESTION,
                                 this) == wxYES;
         default:
             return true;
@@ -206,7 +206,7 @@ bool BrowserWizardPage::CheckForward() {
 
 bool BrowserWizardPage::Refuse(const CheckResult& result) {
     if (!result.passed && !result.message.empty()) {
-        wxMessageBox(UiText(result.message), UiTranslated("Corvonest"), wxOK | wxICON_WARNING,
+        wxMessageBox(FromBytes(result.message), TranslatedText("Corvonest"), wxOK | wxICON_WARNING,
                      this);
     }
     return result.passed;
@@ -221,22 +221,22 @@ void BrowserWizardPage::OnPageChanged(wxWizardEvent& event) {
             browserType = Previous()->Type();
             const std::string help = BookmarksLocationHelp(browserType);
             if (!help.empty()) {
-                infoText->SetLabelText(UiText(help));
+                infoText->SetLabelText(FromBytes(help));
             }
             if (pathField->IsEmpty() && browserType == BrowserType::InternetExplorer) {
-                pathField->ChangeValue(UiText(FavoritesFolderPath()));
+                pathField->ChangeValue(FromPath(FavoritesFolderPath()));
             }
             break;
         }
         case 4:
-            nameField->ChangeValue(UiText(BrowserTypeDisplayName(Previous()->Type())));
+            nameField->ChangeValue(FromBytes(BrowserTypeDisplayName(Previous()->Type())));
             break;
         case 5: {
             const BrowserWizardPage* namePage = Previous();
             const BrowserWizardPage* locationPage = namePage->Previous();
-            infoText->SetLabelText(UiText(NewBrowserSummary(
-                TextBytes(namePage->NameField()->GetValue()), locationPage->Type(),
-                TextBytes(locationPage->PathField()->GetValue()))));
+            infoText->SetLabelText(FromBytes(NewBrowserSummary(
+                namePage->NameField()->GetValue().utf8_string(), locationPage->Type(),
+                PathBytes(locationPage->PathField()->GetValue()))));
             break;
         }
         default:
@@ -254,9 +254,9 @@ void BrowserWizardPage::OnBrowse(wxCommandEvent&) {
         return;
     }
     // The chooser opens folders, not files; the bookmarks live in hidden profile folders.
-    const std::string typed = TextBytes(current);
-    const wxString folder = IsFile(typed) ? UiText(FolderOf(typed)) : current;
-    wxFileDialog chooser(this, UiTranslated("Browse Bookmarks File"), folder, "",
+    const std::string typed = PathBytes(current);
+    const wxString folder = IsFile(typed) ? FromPath(FolderOf(typed)) : current;
+    wxFileDialog chooser(this, TranslatedText("Browse Bookmarks File"), folder, "",
                          "Bookmarks file (*.html)|*.html|All files (*.*)|*.*",
                          wxFD_OPEN | wxFD_SHOW_HIDDEN);
     if (chooser.ShowModal() == wxID_OK) {

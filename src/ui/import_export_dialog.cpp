@@ -7,10 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/run_controller.h"
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/favorites_folder.h"
-#include "ui/ui_text.h"
+#include "ui/display_text.h"
 
 namespace {
 
@@ -23,10 +22,11 @@ constexpr int kGap = 10;
 
 wxBEGIN_EVENT_TABLE(ImportExportDialog, wxDialog)
     EVT_BUTTON(kFavoritesButton, ImportExportDialog::OnBrowseFavorites)
-        EVT_BUTTON(kBookmarksFileButton, ImportExportDialog::OnBrowseBookmarksFile)
-            EVT_BUTTON(kXmlButton, ImportExportDialog::OnBrowseXml) wxEND_EVENT_TABLE()
+    EVT_BUTTON(kBookmarksFileButton, ImportExportDialog::OnBrowseBookmarksFile)
+    EVT_BUTTON(kXmlButton, ImportExportDialog::OnBrowseXml)
+wxEND_EVENT_TABLE()
 
-                ImportExportDialog::ImportExportDialog(wxWindow* parent, const wxString& title)
+ImportExportDialog::ImportExportDialog(wxWindow* parent, const wxString& title)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(300, 200), wxDEFAULT_DIALOG_STYLE,
                "Browse for Bookmarks") {
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -60,14 +60,14 @@ int ImportExportDialog::Kind() const {
 
 void ImportExportDialog::OnBrowseFavorites(wxCommandEvent&) {
     // A source must exist; a target may be a folder made in the chooser, which can do that.
-    wxDirDialog chooser(this, "Select a Directory", UiText(FavoritesFolderPath()),
+    wxDirDialog chooser(this, "Select a Directory", FromPath(FavoritesFolderPath()),
                         wxDD_DEFAULT_STYLE | (exportMode ? 0 : wxDD_DIR_MUST_EXIST),
                         wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
     if (chooser.ShowModal() != wxID_OK) {
         EndModal(wxID_CANCEL);
         return;
     }
-    path = TextBytes(chooser.GetPath());
+    path = PathBytes(chooser.GetPath());
     favoritesChosen = true;
     EndModal(wxID_OK);
 }
@@ -86,21 +86,18 @@ void ImportExportDialog::BrowseFile(const wxString& message, const wxString& wil
                                     bool& chosen) {
     // An export replaces the file whole, so the chooser asks before it names an existing one.
     const long style = exportMode ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN;
-    wxFileDialog chooser(this, message, UiText(path), "", wildcard, style);
+    wxFileDialog chooser(this, message, FromPath(path), "", wildcard, style);
     const int answer = chooser.ShowModal();
     if (answer == wxID_OK) {
-        path = TextBytes(chooser.GetPath());
+        path = PathBytes(chooser.GetPath());
         chosen = true;
     }
     EndModal(answer == wxID_OK ? wxID_OK : wxID_CANCEL);
 }
 
-bool ImportOrExport(wxWindow* parent, RunController& runs, bool exportMode) {
+bool ImportOrExport(wxWindow* parent, bool exportMode,
+                    const std::function<bool(int kind, const std::string& path)>& start) {
     ImportExportDialog dialog(parent, exportMode ? "Export Bookmarks" : "Browse for Bookmarks");
     dialog.SetExportMode(exportMode);
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    return exportMode ? runs.StartExport(dialog.Kind(), dialog.Path())
-                      : runs.StartImport(dialog.Kind(), dialog.Path());
+    return dialog.ShowModal() == wxID_OK && start(dialog.Kind(), dialog.Path());
 }

@@ -1,11 +1,10 @@
 // ImportExportDialog: where an import comes from or an export goes to, and the run it starts.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <wx/dialog.h>
-
-class RunController;
 
 // A small modal dialog with three buttons, one per format; each opens the toolkit's chooser for
 // it (for a source, or in export mode for a target), and confirming the chooser confirms the
@@ -40,6 +39,7 @@ private:
 };
 
 // The configuration frame's Import button (`exportMode` false) or Export button: the dialog
-// owned by `parent`, then, when it was confirmed, an import or export run of the chosen kind and
-// path on a worker thread. True when a run was started.
-bool ImportOrExport(wxWindow* parent, RunController& runs, bool exportMode);
+// owned by `parent`, then, when it was confirmed, `start` with the chosen kind and path (which
+// starts the import or export run). True when `start` was called and returned true.
+bool ImportOrExport(wxWindow* parent, bool exportMode,
+                    const std::function<bool(int kind, const std::string& path)>& start);

@@ -11,7 +11,7 @@
 #include <wx/utils.h>
 
 #include "platform/ascii_text.h"
-#include "ui/ui_text.h"
+#include "ui/display_text.h"
 
 wxDEFINE_EVENT(wxEVT_NEWS_LINK, wxCommandEvent);
 
@@ -88,14 +88,14 @@ wxBEGIN_EVENT_TABLE(ProductNewsDlg, wxDialog) EVT_CLOSE(ProductNewsDlg::OnClose)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     statusText = new wxStaticText(this, wxID_ANY, "");
     row->Add(statusText, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 10);
-    row->Add(new wxButton(this, kCloseButton, UiTranslated("Close")), 0, wxRIGHT, 10);
+    row->Add(new wxButton(this, kCloseButton, TranslatedText("Close")), 0, wxRIGHT, 10);
     column->Add(row, 0, wxEXPAND | wxBOTTOM, 10);
     SetSizer(column);
     Layout();
 }
 
 void ProductNewsDlg::SetPage(const std::string& html) {
-    htmlView->SetPage(UiText(html));
+    htmlView->SetPage(FromBytes(html));
 }
 
 void ProductNewsDlg::SetStatusText(const wxString& text) {
@@ -120,10 +120,10 @@ void ProductNewsDlg::OnCloseButton(wxCommandEvent&) {
 
 void ProductNewsDlg::OnNewsLink(wxCommandEvent& event) {
     const std::optional<std::string> address =
-        internal::WebLinkToOpen(TextBytes(event.GetString()));
+        internal::WebLinkToOpen(event.GetString().utf8_string());
     if (!address) {
         return;
     }
     wxLogNull quiet;  // a browser that cannot be started is not the news window's business
-    wxLaunchDefaultBrowser(UiText(*address));
+    wxLaunchDefaultBrowser(FromBytes(*address));
 }

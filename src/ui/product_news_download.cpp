@@ -10,15 +10,14 @@
 #include "app/settings_session.h"
 #include "platform/translation.h"
 #include "sync/http_builder.h"
+#include "ui/command_ids.h"
+#include "ui/display_text.h"
 #include "ui/product_news_dlg.h"
-#include "ui/ui_text.h"
 #include "ui/wx_http_builder_event.h"
 #include "ui/wx_please_wait_dlg.h"
 
 namespace {
 
-constexpr int kNewsRequest = 18;
-constexpr int kPollTimer = 19;
 constexpr int kNewsWindow = 3;
 constexpr long kTimeoutSeconds = 15;
 constexpr char kSection[] = "Corvonest";
@@ -39,7 +38,7 @@ ProductNewsDownload::ProductNewsDownload(wxWindow* frame, SettingsSession& sessi
       session(session),
       settingsFilePath(std::move(settingsFilePath)),
       settings(settings) {
-    Bind(wxEVT_TIMER, &ProductNewsDownload::OnPoll, this, kPollTimer);
+    Bind(wxEVT_TIMER, &ProductNewsDownload::OnPoll, this, kNewsPollTimer);
     Bind(wxEVT_HTTP_BUILDER_FINISHED, &ProductNewsDownload::OnFinished, this, kNewsRequest);
 }
 
@@ -58,8 +57,8 @@ void ProductNewsDownload::Start() {
         return;
     }
     DiscardPleaseWait();
-    pleaseWait = new wxPleaseWaitDlg(frame, UiTranslated("Downloading Corvonest News"),
-                                     UiTranslated("Downloading, please wait..."), true);
+    pleaseWait = new wxPleaseWaitDlg(frame, TranslatedText("Downloading Corvonest News"),
+                                     TranslatedText("Downloading, please wait..."), true);
 
     auto request = std::make_unique<wxHTTPBuilder>();
     request->SetTimeout(kTimeoutSeconds);
@@ -71,7 +70,7 @@ void ProductNewsDownload::Start() {
         DiscardPleaseWait();
         return;
     }
-    pollTimer = std::make_unique<wxTimer>(this, kPollTimer);
+    pollTimer = std::make_unique<wxTimer>(this, kNewsPollTimer);
     pollTimer->Start(250);
 }
 
@@ -79,7 +78,7 @@ void ProductNewsDownload::OnPoll(wxTimerEvent&) {
     if (pleaseWait == nullptr || !pleaseWait->Update()) {
         return;
     }
-    pleaseWait->SetMessage(UiTranslated("Canceling, please wait..."));
+    pleaseWait->SetMessage(TranslatedText("Canceling, please wait..."));
     pollTimer.reset();
     // Closes the connection; the thread finishes soon and reports as usual.
     thread->Abort();
@@ -94,7 +93,8 @@ void ProductNewsDownload::OnFinished(wxHTTPBuilderEvent& event) {
         const bool cancelled = pleaseWait != nullptr && pleaseWait->Update();
         DiscardPleaseWait();
         if (!cancelled) {
-            wxMessageBox(UiText(message), UiTranslated("Corvonest"), wxOK | wxICON_ERROR, frame);
+            wxMessageBox(FromBytes(message), TranslatedText("Corvonest"), wxOK | wxICON_ERROR,
+                         frame);
         }
         return;
     }
@@ -114,10 +114,10 @@ void ProductNewsDownload::ShowNews(const std::string& page) {
                                store.ReadInt("News_y", defaults.y));
         session.CloseSettings();
         newsWindow =
-            new ProductNewsDlg(frame, kNewsWindow, UiTranslated("Corvonest News"), position, size,
+            new ProductNewsDlg(frame, kNewsWindow, TranslatedText("Corvonest News"), position, size,
                                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
         place = position;
-        newsWindow->SetStatusText(UiTranslated("Get the latest Corvonest News!"));
+        newsWindow->SetStatusText(TranslatedText("Get the latest Corvonest News!"));
         if (newsIcon.IsOk()) {
             newsWindow->SetIcon(newsIcon);
         }
@@ -149,12 +149,4 @@ std::optional<wxRect> ProductNewsDownload::CloseNewsWindow() {
     const wxRect geometry = newsWindow->GetRect();
     newsWindow = nullptr;  // the frame destroys its children
     return geometry;
-}
-
-void WriteNewsGeometry(SettingsStore& store, const wxRect& geometry) {
-    store.SetSection(kSection);
-    store.WriteInt("News_x", geometry.x);
-    store.WriteInt("News_y", geometry.y);
-    store.WriteInt("News_w", geometry.width);
-    store.WriteInt("News_h", geometry.height);
 }

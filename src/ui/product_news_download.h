@@ -13,7 +13,6 @@
 struct AppSettings;
 class ProductNewsDlg;
 class SettingsSession;
-class SettingsStore;
 class wxHTTPBuilderEvent;
 class wxHTTPBuilderThread;
 class wxPleaseWaitDlg;
@@ -70,7 +69,3 @@ private:
     std::unique_ptr<wxTimer> pollTimer;
     ProductNewsDlg* newsWindow = nullptr;  // owned by the frame as its child
 };
-
-// Writes the news window's geometry into the store's section "Corvonest": "News_x", "News_y",
-// "News_w", "News_h".
-void WriteNewsGeometry(SettingsStore& store, const wxRect& geometry);

@@ -7,7 +7,7 @@
 #include <wx/msgdlg.h>
 
 #include "ui/browser_wizard.h"
-#include "ui/ui_text.h"
+#include "ui/display_text.h"
 
 WizardFlowHost::WizardFlowHost(wxWindow* owner, wxListBox* list, const wxBitmap& wizardPicture,
                                BrowserFinder find)
@@ -21,17 +21,17 @@ bool WizardFlowHost::RunWizard(bool first, const BrowserList& browsers, NewBrows
 }
 
 bool WizardFlowHost::AskYesNo(const std::string& question, const std::string& caption) {
-    return wxMessageBox(UiText(question), UiText(caption), wxYES_NO | wxICON_QUESTION, owner) ==
+    return wxMessageBox(FromBytes(question), FromBytes(caption), wxYES_NO | wxICON_QUESTION, owner) ==
            wxYES;
 }
 
 void WizardFlowHost::ShowError(const std::string& text) {
-    wxMessageBox(UiText(text), UiTranslated("Corvonest"), wxOK | wxICON_ERROR, owner);
+    wxMessageBox(FromBytes(text), TranslatedText("Corvonest"), wxOK | wxICON_ERROR, owner);
 }
 
 void WizardFlowHost::BrowserAdded(const BrowserEntry& entry) {
     if (list != nullptr) {
-        list->Append(UiText(entry.Name));
+        list->Append(FromBytes(entry.Name));
     }
 }
 

@@ -11,7 +11,7 @@
 
 #include "app/app_settings.h"
 #include "platform/ascii_text.h"
-#include "ui/ui_text.h"
+#include "ui/display_text.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ wxBEGIN_EVENT_TABLE(wxProxySettingsDlg, wxDialog)
     auto* grid = new wxFlexGridSizer(2, kBorder, kBorder);
     grid->AddGrowableCol(1);
     const auto addRow = [&](const char* label, wxTextCtrl* field) {
-        grid->Add(new wxStaticText(this, wxID_ANY, UiTranslated(label)), 0,
+        grid->Add(new wxStaticText(this, wxID_ANY, TranslatedText(label)), 0,
                   wxALIGN_CENTER_VERTICAL);
         grid->Add(field, 1, wxEXPAND);
         return field;
@@ -41,7 +41,7 @@ wxBEGIN_EVENT_TABLE(wxProxySettingsDlg, wxDialog)
                                                wxDefaultSize, 0, portRule));
     grid->AddSpacer(0);
     authenticationBox = new wxCheckBox(this, kAuthenticationBox,
-                                       UiTranslated("Proxy Server Requires Authentication"));
+                                       TranslatedText("Proxy Server Requires Authentication"));
     grid->Add(authenticationBox);
     userField = addRow("User Name:", new wxTextCtrl(this, wxID_ANY));
     passwordField = addRow("Password:", new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition,
@@ -49,7 +49,7 @@ wxBEGIN_EVENT_TABLE(wxProxySettingsDlg, wxDialog)
     exceptionsField = addRow("Exceptions:", new wxTextCtrl(this, wxID_ANY));
     grid->AddSpacer(0);
     grid->Add(new wxStaticText(
-        this, wxID_ANY, UiTranslated("Hosts reached without the proxy, separated by commas")));
+        this, wxID_ANY, TranslatedText("Hosts reached without the proxy, separated by commas")));
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(grid, 1, wxEXPAND | wxALL, 2 * kBorder);
@@ -59,7 +59,7 @@ wxBEGIN_EVENT_TABLE(wxProxySettingsDlg, wxDialog)
 }
 
 void wxProxySettingsDlg::SetHost(const std::string& host) {
-    hostField->ChangeValue(UiText(host));
+    hostField->ChangeValue(FromBytes(host));
 }
 
 void wxProxySettingsDlg::SetPort(int port) {
@@ -72,23 +72,23 @@ void wxProxySettingsDlg::SetAuthentication(bool on) {
 }
 
 void wxProxySettingsDlg::SetUser(const std::string& user) {
-    userField->ChangeValue(UiText(user));
+    userField->ChangeValue(FromBytes(user));
 }
 
 void wxProxySettingsDlg::SetPassword(const std::string& password) {
-    passwordField->ChangeValue(UiText(password));
+    passwordField->ChangeValue(FromBytes(password));
 }
 
 void wxProxySettingsDlg::SetExceptions(const std::string& exceptions) {
-    exceptionsField->ChangeValue(UiText(exceptions));
+    exceptionsField->ChangeValue(FromBytes(exceptions));
 }
 
 std::string wxProxySettingsDlg::GetHost() const {
-    return TextBytes(hostField->GetValue());
+    return hostField->GetValue().utf8_string();
 }
 
 int wxProxySettingsDlg::GetPort() const {
-    return ReadLeadingDecimal(TextBytes(portField->GetValue()));
+    return ReadLeadingDecimal(portField->GetValue().utf8_string());
 }
 
 bool wxProxySettingsDlg::GetAuthentication() const {
@@ -96,15 +96,15 @@ bool wxProxySettingsDlg::GetAuthentication() const {
 }
 
 std::string wxProxySettingsDlg::GetUser() const {
-    return TextBytes(userField->GetValue());
+    return userField->GetValue().utf8_string();
 }
 
 std::string wxProxySettingsDlg::GetPassword() const {
-    return TextBytes(passwordField->GetValue());
+    return passwordField->GetValue().utf8_string();
 }
 
 std::string wxProxySettingsDlg::GetExceptions() const {
-    return TextBytes(exceptionsField->GetValue());
+    return exceptionsField->GetValue().utf8_string();
 }
 
 void wxProxySettingsDlg::OnAuthentication(wxCommandEvent&) {
@@ -117,7 +117,7 @@ void wxProxySettingsDlg::EnableLogin() {
 }
 
 bool EditProxySettings(wxWindow* parent, const wxIcon& icon, AppSettings& settings) {
-    wxProxySettingsDlg dialog(parent, UiTranslated("HTTP Proxy Settings"));
+    wxProxySettingsDlg dialog(parent, TranslatedText("HTTP Proxy Settings"));
     if (icon.IsOk()) {
         dialog.SetIcon(icon);
     }

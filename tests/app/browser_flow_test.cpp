@@ -131,7 +131,9 @@ protected:
     RecordingHost runHost;
     RunController runs{runHost, settings, browsers, BooksetPath(), BackupFolder()};
     ScriptedFlowHost host;
-    BrowserFlow flow{host, session, SettingsPath(), BackupFolder(), settings, browsers, runs};
+    BrowserFlow flow{host, session, SettingsPath(), BackupFolder(), settings, browsers, [this] {
+                         return runs.RunImportNewBrowser() && runs.LastRunCompleted();
+                     }};
 };
 
 TEST_F(BrowserFlowTest, AddThreeRemoveTheSecondAddAnother) {
@@ -228,8 +230,9 @@ TEST_F(BrowserFlowTest, FirstImportRunsAfterTheEntryIsStored) {
         std::string settingsAtFirstLine;
     } peeking(SettingsPath());
     RunController peekingRuns(peeking, settings, browsers, BooksetPath(), BackupFolder());
-    BrowserFlow peekingFlow(host, session, SettingsPath(), BackupFolder(), settings, browsers,
-                            peekingRuns);
+    BrowserFlow peekingFlow(host, session, SettingsPath(), BackupFolder(), settings, browsers, [&] {
+        return peekingRuns.RunImportNewBrowser() && peekingRuns.LastRunCompleted();
+    });
 
     host.wizards = {Firefox("Old", {"http://old/"})};
     ASSERT_TRUE(peekingFlow.AddBrowser(true));
@@ -258,6 +261,9 @@ TEST_F(BrowserFlowTest, DiscardedBookmarkFileIsCopiedThenReplacedByTheBookset) {
 
     EXPECT_TRUE(host.errors.empty()) << host.errors.front();
     EXPECT_EQ(Urls(source_kind::kFirefox, added.bookPath), Strings{"http://old/"});
+    for (const std::string& line : runHost.Lines()) {
+        EXPECT_EQ(line.find("- Error"), std::string::npos) << "an emptied file reads as empty";
+    }
     const Strings copies = BackupCopies("New");
     ASSERT_EQ(copies.size(), 1u);
     std::string copied;

@@ -2,6 +2,7 @@
 #include "app/run_controller.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "bookmarks/bookmark_node.h"
 #include "platform/file_system.h"
 #include "support/bookmark_trees.h"
+#include "support/child_process.h"
 #include "support/fake_program.h"
 #include "support/recording_host.h"
 #include "support/scoped_environment.h"
@@ -28,9 +30,10 @@ std::string NetscapeFile(const Links& links) {
     return text + "</DL><p>\n";
 }
 
-class RunTest : public ::testing::Test {
-protected:
-    RunTest() { CreateFolderTree(Path("profile")); }
+// A user of their own (IsolatedHome) with a profile, its settings and registered browsers.
+class ProfileUnderTest {
+public:
+    ProfileUnderTest() { CreateFolderTree(Path("profile")); }
 
     std::string Path(const std::string& name) const { return home.Folder() / name; }
 
@@ -63,11 +66,23 @@ protected:
         return home.Home() + "/Favorites";
     }
 
-    bool Sync() {
-        RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"),
+    bool Sync() { return SyncWith(host) != RunOutcome::EndedEarly; }
+
+    // A synchronisation in this thread that reports to `runHost`.
+    RunOutcome SyncWith(RunHost& runHost) {
+        RunController controller(runHost, settings, browsers, Path("profile/bookmarks.cbm"),
                                  Path("profile/Backup"));
         EXPECT_TRUE(controller.StartSync(true));
-        return controller.LastRunCompleted();
+        return controller.LastRunOutcome();
+    }
+
+    // What the last synchronisation logged after its header line.
+    std::vector<std::string> LastRunLines() const {
+        std::vector<std::string> lines = host.Lines();
+        auto header = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+            return line.rfind("------------ ", 0) == 0;
+        });
+        return std::vector<std::string>(header.base(), lines.end());
     }
 
     // The addresses of the links in a source, sorted.
@@ -107,6 +122,8 @@ protected:
     BrowserList browsers;
     RecordingHost host;
 };
+
+class RunTest : public ::testing::Test, protected ProfileUnderTest {};
 
 using Strings = std::vector<std::string>;
 
@@ -317,6 +334,241 @@ TEST_F(RunTest, OneRunAtATime) {
     EXPECT_TRUE(controller.LastRunCompleted());
     EXPECT_EQ(host.Questions().size(), 2u);
     host.WaitForRunsEnded(2);
+}
+
+// Every address in the Bookset and in each registered browser, sorted.
+std::vector<Strings> AllUrls(const ProfileUnderTest& profile, const std::string& favorites = "") {
+    std::vector<Strings> all = {
+        profile.Urls(source_kind::kBookset, profile.Path("profile/bookmarks.cbm"))};
+    for (const BrowserEntry& browser : profile.browsers) {
+        const bool explorer = browser.Type == BrowserType::InternetExplorer;
+        all.push_back(profile.Urls(explorer ? source_kind::kFavorites : source_kind::kFirefox,
+                                   explorer ? favorites : browser.BookPath));
+    }
+    return all;
+}
+
+TEST_F(RunTest, ABrowserNeverWrittenDeletesNothingUntilItWasWritten) {
+    AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}, {"C", "http://c/"}});
+    ASSERT_TRUE(Sync());
+    // Registered by hand: an empty bookmark file and a new, empty Favorites folder.
+    AddFirefox("Second", {});
+    const std::string favorites = AddExplorer("Explorer", {});
+    ASSERT_TRUE(Sync());
+    const Strings abc = {"http://a/", "http://b/", "http://c/"};
+    EXPECT_EQ(AllUrls(*this, favorites), std::vector<Strings>(4, abc));
+
+    // Written once, each deletes what the user takes out of it.
+    home.Folder().Write("Second/bookmarks.html",
+                        NetscapeFile({{"B", "http://b/"}, {"C", "http://c/"}}));
+    ASSERT_TRUE(RemoveFile(favorites + "/B.url"));
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(AllUrls(*this, favorites), std::vector<Strings>(4, Strings{"http://c/"}));
+    const Strings lines = LastRunLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- A (link:http://a/) Deleted."), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- B (link:http://b/) Deleted."), 1);
+}
+
+TEST_F(RunTest, ABrowserNeverWrittenKeepsNothingAnotherBrowserDeleted) {
+    AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
+    ASSERT_TRUE(Sync());
+    home.Folder().Write("Firefox/bookmarks.html", NetscapeFile({{"B", "http://b/"}}));
+    // An old copy of the bookmarks, registered now, still has A.
+    AddFirefox("Copy", {{"A", "http://a/"}, {"B", "http://b/"}});
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(AllUrls(*this), std::vector<Strings>(3, Strings{"http://b/"}));
+    const Strings lines = LastRunLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "- A (link:http://a/) Deleted."), lines.end());
+}
+
+TEST_F(RunTest, ABrowserAddedThroughTheAddBrowserFlowIsWrittenAtOnce) {
+    AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
+    ASSERT_TRUE(Sync());
+    AddFirefox("Second", {});
+    {
+        RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
+        ASSERT_TRUE(controller.RunImportNewBrowser());
+        EXPECT_EQ(controller.LastRunOutcome(), RunOutcome::Completed);
+    }
+    home.Folder().Write("Second/bookmarks.html", NetscapeFile({{"B", "http://b/"}}));
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(AllUrls(*this), std::vector<Strings>(3, Strings{"http://b/"}));
+}
+
+TEST_F(RunTest, ImportedLinksAreNotMissingFromTheBrowsers) {
+    AddFirefox("Firefox", {{"A", "http://a/"}});
+    ASSERT_TRUE(Sync());
+    const std::string netscape = home.Folder().Write("in.html", NetscapeFile({{"N", "http://n/"}}));
+    const std::string xml = home.Folder().Write(
+        "in.xml", "<BookSet NAME=\"\">\n\t<link HREF=\"http://x/\">X</link>\n</BookSet>\n");
+    home.Folder().Write("in-favorites/F.url", "[InternetShortcut]\r\nURL=http://f/\r\n");
+    const std::pair<int, std::string> kImports[] = {
+        {source_kind::kMozilla, netscape},
+        {source_kind::kBookset, xml},
+        {source_kind::kFavorites, Path("in-favorites")}};
+    for (const auto& [kind, path] : kImports) {
+        RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
+        ASSERT_TRUE(controller.StartImport(kind, path));
+        controller.WaitUntilIdle();
+        ASSERT_EQ(controller.LastRunOutcome(), RunOutcome::Completed) << path;
+    }
+    ASSERT_TRUE(Sync());
+    const Strings all = {"http://a/", "http://f/", "http://n/", "http://x/"};
+    EXPECT_EQ(AllUrls(*this), std::vector<Strings>(2, all));
+    host.WaitForRunsEnded(3);
+}
+
+TEST_F(RunTest, ABrowserThatCouldNotBeWrittenDeletesNothing) {
+    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}});
+    const std::string stuck = home.Folder().WriteUnreplaceable(NetscapeFile({{"A", "http://a/"}}));
+    AddBrowser(BrowserType::Firefox, "Stuck", stuck);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(SyncWith(host), RunOutcome::CompletedWithErrors);
+        const Strings lines = LastRunLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "- Error saving Stuck Bookmarks."),
+                  lines.end());
+        if (run == 1) {
+            home.Folder().Write("Firefox/bookmarks.html",
+                                NetscapeFile({{"A", "http://a/"}, {"New", "http://new/"}}));
+        }
+    }
+    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"http://a/", "http://new/"}));
+    EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")),
+              (Strings{"http://a/", "http://new/"}));
+    EXPECT_EQ(Urls(source_kind::kFirefox, stuck), (Strings{"http://a/"}));
+}
+
+TEST(RunOutcomeTest, ARunThatCouldNotDoEverythingSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<void(ProfileUnderTest&)> spoil;
+        std::string line;
+        RunOutcome outcome;
+        bool favoritesWritten = true;
+    } const kCases[] = {
+        {"nothing in the way", [](ProfileUnderTest&) {},
+         "- Explorer Favorites updated successfully.", RunOutcome::Completed},
+        {"a folder where a shortcut goes",
+         [](ProfileUnderTest& profile) {
+             CreateFolderTree(profile.home.Home() + "/Favorites/B.url");
+         },
+         "- Error updating Explorer Favorites.", RunOutcome::CompletedWithErrors, false},
+        {"a file where a backup goes",
+         [](ProfileUnderTest& profile) {
+             profile.settings.BackupOnSync = true;
+             profile.home.Folder().Write("profile/Backup/Firefox", "in the way");
+         },
+         "- Error backing up Firefox Bookmarks.", RunOutcome::CompletedWithErrors},
+        {"a browser that cannot be read",
+         [](ProfileUnderTest& profile) {
+             profile.AddBrowser(BrowserType::Mozilla, "Mozilla", profile.Path("none/b.html"));
+         },
+         "- Error importing Mozilla Bookmarks", RunOutcome::CompletedWithErrors},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ProfileUnderTest profile;
+        profile.AddFirefox("Firefox", {{"A", "http://a/"}, {"B", "http://b/"}});
+        profile.AddExplorer("Explorer", {});
+        c.spoil(profile);
+        EXPECT_EQ(profile.SyncWith(profile.host), c.outcome);
+        const Strings lines = profile.LastRunLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
+        EXPECT_EQ(
+            std::count(lines.begin(), lines.end(), "- Explorer Favorites updated successfully."),
+            c.favoritesWritten ? 1 : 0);
+    }
+}
+
+// A host that ends the process when the run writes its line number `dieAt`, as kill -9 would
+// at that moment: nothing after it is done, nothing is cleaned up.
+class DyingHost : public RecordingHost {
+public:
+    explicit DyingHost(int dieAt) : dieAt(dieAt) {}
+    void Log(const std::string& line) override {
+        if (++written == dieAt) {
+            _exit(0);
+        }
+        RecordingHost::Log(line);
+    }
+
+private:
+    int dieAt;
+    int written = 0;
+};
+
+TEST(RunCutShortTest, AKilledSynchronisationFollowedByANormalOneLosesNothing) {
+    // Three browsers in step; then the user adds to one, deletes in another, does both in the
+    // Favorites folder.
+    auto prepare = [](ProfileUnderTest& profile) {
+        const Links links = {
+            {"A", "http://a/"}, {"B", "http://b/"}, {"D", "http://d/"}, {"E", "http://e/"}};
+        profile.AddFirefox("One", links);
+        profile.AddFirefox("Two", links);
+        const std::string favorites = profile.AddExplorer("Explorer", links);
+        EXPECT_TRUE(profile.Sync());
+        Links one = links;
+        one.emplace_back("N1", "http://n1/");
+        profile.home.Folder().Write("One/bookmarks.html", NetscapeFile(one));
+        profile.home.Folder().Write(
+            "Two/bookmarks.html",
+            NetscapeFile({{"A", "http://a/"}, {"B", "http://b/"}, {"E", "http://e/"}}));
+        profile.home.Folder().Write("home/Favorites/N2.url",
+                                    "[InternetShortcut]\r\nURL=http://n2/\r\n");
+        EXPECT_TRUE(RemoveFile(favorites + "/E.url"));
+        return favorites;
+    };
+    const Strings deleted = {"http://d/", "http://e/"};
+
+    Strings expected;
+    Strings lines;
+    {
+        ProfileUnderTest reference;
+        const std::string favorites = prepare(reference);
+        ASSERT_TRUE(reference.Sync());
+        lines = reference.LastRunLines();
+        const std::vector<Strings> all = AllUrls(reference, favorites);
+        expected = all.front();
+        ASSERT_EQ(all, std::vector<Strings>(4, expected));
+        ASSERT_EQ(expected, (Strings{"http://a/", "http://b/", "http://n1/", "http://n2/"}));
+    }
+    const auto firstWrite =
+        std::find(lines.begin(), lines.end(), "- Explorer Favorites updated successfully.");
+    ASSERT_NE(firstWrite, lines.end());
+    ASSERT_NE(std::find(lines.begin(), lines.end(), "- Bookset saved."), lines.end());
+
+    // Killed as it was to write each line in turn (the header is line 1), then synchronised
+    // normally.
+    for (int dieAt = 1; dieAt <= static_cast<int>(lines.size()) + 1; ++dieAt) {
+        SCOPED_TRACE("killed as it was to log: " +
+                     (dieAt == 1 ? "the header" : lines[static_cast<size_t>(dieAt - 2)]));
+        ProfileUnderTest profile;
+        const std::string favorites = prepare(profile);
+        ChildProcess killed([&] {
+            DyingHost dying(dieAt);
+            profile.SyncWith(dying);
+            return 'c';
+        });
+        EXPECT_EQ(killed.Answer(), 0) << "the run ended before it was killed";
+        killed.Kill();
+
+        ASSERT_TRUE(profile.Sync());
+        const std::vector<Strings> all = AllUrls(profile, favorites);
+        ASSERT_EQ(all, std::vector<Strings>(4, all.front())) << "every browser in step";
+        const Strings& result = all.front();
+        EXPECT_TRUE(std::includes(result.begin(), result.end(), expected.begin(), expected.end()))
+            << "lost a link";
+        for (const std::string& url : result) {
+            EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), url) ||
+                        std::binary_search(deleted.begin(), deleted.end(), url))
+                << url;
+        }
+        // Until a browser is written, the killed run changed nothing at all.
+        if (dieAt - 1 <= firstWrite - lines.begin()) {
+            EXPECT_EQ(result, expected);
+        }
+    }
 }
 
 }  // namespace

@@ -190,9 +190,17 @@ TEST_F(ServerSyncTest, OnlyAServerCopyWithABooksetRaisesTheDeletionThreshold) {
         Strings remote;
         Strings after;
         bool deleted;
+        bool uploadedBefore = true;
     } const kCases[] = {
         {"the server's copy lacks y", true, {"http://x/"}, {"http://x/"}, true},
-        {"the server has no Bookset yet", false, {}, {"http://x/", "http://y/"}, false},
+        {"the server has no Bookset any more", false, {}, {"http://x/", "http://y/"}, false},
+        // Nothing this computer knows was ever on the server: the copy there deletes nothing.
+        {"a copy this computer never uploaded lacks y",
+         true,
+         {"http://x/"},
+         {"http://x/", "http://y/"},
+         false,
+         false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -202,13 +210,20 @@ TEST_F(ServerSyncTest, OnlyAServerCopyWithABooksetRaisesTheDeletionThreshold) {
         Computer computer(caseHome.Folder(), "pc", caseServer.HostAndPort());
         computer.AddFirefox("Firefox", {"http://x/", "http://y/"});
         computer.AddFirefox("Mozilla", {"http://x/", "http://y/"});
-        computer.settings.SyncWithServer = false;
+        // The first synchronisation leaves x and y on the server, as the computer knows.
+        computer.settings.SyncWithServer = c.uploadedBefore;
         ASSERT_TRUE(computer.Sync());
         ASSERT_EQ(computer.Bookset(), (Strings{"http://x/", "http://y/"}));
+        ASSERT_EQ(caseServer.Uploads(), c.uploadedBefore ? 1 : 0);
+        if (c.uploadedBefore) {
+            ASSERT_EQ(UrlsOfText(caseServer.Stored(kUser, kBookSetId)), computer.Bookset());
+        }
 
         computer.settings.SyncWithServer = true;
         if (c.stored) {
             caseServer.Store(kUser, kBookSetId, BooksetXml(c.remote));
+        } else {
+            caseServer.Forget(kUser, kBookSetId);
         }
         ASSERT_TRUE(computer.Sync());
         EXPECT_EQ(computer.Bookset(), c.after);

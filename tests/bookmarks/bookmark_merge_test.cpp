@@ -59,7 +59,8 @@ TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
         {"other link never meets a feed", {NodeKind::Feed, "n", "", "f", "Blog"}, {NodeKind::NewLink, "n", "u", "", "Blog"}, false},
         {"Favorites feed notice meets its feed", {NodeKind::Feed, "n", "", "f", "Blog"}, {NodeKind::NewFeed, "n", "javascript:", "", "Blog", true}, true},
         {"incoming ieName is not trimmed", {NodeKind::Feed, "n", "", "f", "Blog"}, {NodeKind::NewLink, "n", "u", "", " Blog", true}, false},
-        {"empty ieName meets an empty key", {NodeKind::Feed, "", "", "f", ""}, {NodeKind::NewLink, "", "u", "", "", true}, true},
+        {"an empty ieName names no file", {NodeKind::Feed, "", "", "f", ""}, {NodeKind::NewLink, "", "u", "", "", true}, false},
+        {"an untitled link takes in no feed", {NodeKind::Link, "", "u"}, {NodeKind::NewFeed, "Live", "v", "f"}, false},
         {"None never matches", {NodeKind::None, "x", "u"}, {NodeKind::NewLink, "x", "u"}, false},
         {"incoming None never matches", {NodeKind::Link, "x", "u"}, {NodeKind::None, "x", "u"}, false},
     };
@@ -92,6 +93,30 @@ TEST(BookmarkMergeTest, FirstMatchInChildOrderWins) {
     EXPECT_EQ(FindMatch(parent, *incoming), feed);
     auto toolbarIn = Build({NodeKind::ToolbarFolder, "x"});
     EXPECT_EQ(FindMatch(parent, *toolbarIn), toolbar);
+}
+
+TEST(BookmarkMergeTest, AFavoritesFolderFindsTheFolderWrittenUnderItsName) {
+    // "TV/Film" was written as "TVFilm", the folder really named "TVFilm" as "TVFilm 1".
+    BookmarkNode parent;
+    BookmarkNode* slashed = Add(parent, NodeKind::Folder, "TV/Film");
+    slashed->ieName = "TVFilm";
+    parent.ReindexChild(slashed);
+    BookmarkNode* plain = Add(parent, NodeKind::Folder, "TVFilm");
+    plain->ieName = "TVFilm 1";
+    parent.ReindexChild(plain);
+
+    struct Case {
+        NodeShape incoming;
+        BookmarkNode* match;
+    } const kCases[] = {
+        {{NodeKind::NewFolder, "TVFilm", "", "", "TVFilm", true}, slashed},
+        {{NodeKind::NewFolder, "TVFilm 1", "", "", "TVFilm 1", true}, plain},
+        {{NodeKind::NewFolder, "TVFilm", "", "", "TVFilm"}, plain},  // not from a Favorites folder
+    };
+    for (const Case& c : kCases) {
+        auto incoming = Build(c.incoming);
+        EXPECT_EQ(FindMatch(parent, *incoming), c.match) << c.incoming.name;
+    }
 }
 
 TEST(BookmarkMergeTest, MergeAttributesNewerCopyWins) {
@@ -199,6 +224,32 @@ TEST(BookmarkMergeTest, MergeAttributesFavoritesFileName) {
     }
 }
 
+TEST(BookmarkMergeTest, AFileNameMadeUpForAnUntitledNodeIsNoTitle) {
+    struct Case {
+        const char* what;
+        std::string targetIeName;
+        NodeShape source;
+        std::string name;  // of the target afterwards
+    } const kCases[] = {
+        {"the file it was written as", "_", {NodeKind::NewLink, "_", "u", "", "_", true}, ""},
+        {"a numbered one", "1", {NodeKind::NewLink, "1", "u", "", "1", true}, ""},
+        {"a file the user renamed",
+         "_",
+         {NodeKind::NewLink, "Real", "u", "", "Real", true},
+         "Real"},
+        {"a name from a bookmark file", "_", {NodeKind::NewLink, "_", "u", "", "_"}, "_"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode target;
+        target.kind = NodeKind::Link;
+        target.url = "u";
+        target.ieName = c.targetIeName;
+        target.ieNameFixed = true;
+        MergeAttributes(target, *Build(c.source));
+        EXPECT_EQ(target.name, c.name) << c.what;
+    }
+}
+
 TEST(BookmarkMergeTest, MergeChildAppendsOrMerges) {
     BookmarkNode parent;
     Add(parent, NodeKind::Link, "Existing", "x");
@@ -298,10 +349,19 @@ TEST(BookmarkMergeTest, SameLinkTwiceInOneSourceCountsTwice) {
     EXPECT_EQ(Children(root).size(), 1u);
 }
 
-// The plain rule: the first child in order that is the same bookmark.
+// The plain rule: the first child in order that is the same bookmark; for a folder from a
+// Favorites folder, the first such child written under its file name, if there is one.
 BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     if (node.kind == NodeKind::None) {
         return nullptr;
+    }
+    if (IsFolder(node.kind) && node.fromFavorites && !node.ieName.empty()) {
+        for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+            if (internal::IsSameBookmark(*child, node) &&
+                EqualsIgnoringCase(child->IeKey(), node.ieName)) {
+                return child;
+            }
+        }
     }
     for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
         if (internal::IsSameBookmark(*child, node)) {
@@ -311,8 +371,8 @@ BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     return nullptr;
 }
 
-// The plain numbering: "key", then "key 1", "key 2"... until no child holds the name with
-// another address.
+// The plain numbering: "key", then "key 1", "key 2" ("1", "2" for an empty key)... until no
+// child holds the name with another address.
 std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
     if (parent.FirstChild() == nullptr) {
         return node.ieName;
@@ -328,7 +388,7 @@ std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
         if (!conflict) {
             return candidate;
         }
-        candidate = key + " " + std::to_string(counter);
+        candidate = (key.empty() ? "" : key + " ") + std::to_string(counter);
     }
 }
 
@@ -374,8 +434,7 @@ TEST(BookmarkMergeTest, IndexedMatchingAgreesWithALinearScan) {
                 } else {
                     added = MergeChild(parent, node);
                 }
-                // IeKey() trims: an empty key numbers as " 1", held as "1".
-                ASSERT_EQ(added->ieName, Trim(expected)) << "seed " << seed << " step " << step;
+                ASSERT_EQ(added->ieName, expected) << "seed " << seed << " step " << step;
             } else {
                 MergeChild(parent, node);
             }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bookmarks/bookset_file.h"
 #include "support/bookmark_trees.h"
 
 namespace {
@@ -23,6 +24,9 @@ TEST(BookmarkNodeTest, IeKey) {
         {"ignored", std::string(200, 'i'), std::string(200, 'i'), std::string(200, 'i')},
         {"ignored", "  News  ", "News", "News"},
         {"x", " \t ", "", ""},
+        {"  News &amp; more ", "", "News & more", ""},
+        {std::string(126, 'n') + "  tail", "", std::string(126, 'n'), ""},
+        {" ?", "", "", ""},
     };
     for (const Case& c : kCases) {
         BookmarkNode node;
@@ -52,6 +56,64 @@ TEST(BookmarkNodeTest, AppendChildNumbersConflictingFileNames) {
 
     BookmarkNode* plain = Add(folder, NodeKind::Link, "Other", "c");
     EXPECT_EQ(plain->ieName, "Other") << "every later child gets its key as file name";
+}
+
+TEST(BookmarkNodeTest, UntitledSiblingsAreNumberedFromOne) {
+    BookmarkNode folder;
+    std::vector<std::string> names;
+    for (const char* url : {"a", "b", "c", "d"}) {
+        names.push_back(Add(folder, NodeKind::Link, "", url)->ieName);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"", "1", "2", "3"}));
+}
+
+TEST(BookmarkNodeTest, ANameChangedByAMergeIsNumberedAgainstItsSiblings) {
+    // An untitled link takes a title that a later sibling already holds as its file name.
+    BookmarkNode folder;
+    BookmarkNode* untitled = Add(folder, NodeKind::Link, "", "u");
+    BookmarkNode* other = Add(folder, NodeKind::Link, "X", "v");
+    untitled->name = "X";
+    folder.NumberIfTaken(untitled);
+    EXPECT_EQ(untitled->ieName, "X 1");
+    EXPECT_EQ(other->IeKey(), "X");
+
+    // Without a conflict the key stays the name's; a file name held already is never touched.
+    BookmarkNode* renamed = Add(folder, NodeKind::Link, "", "w");
+    renamed->name = "Y";
+    folder.NumberIfTaken(renamed);
+    EXPECT_EQ(renamed->ieName, "");
+    EXPECT_EQ(renamed->IeKey(), "Y");
+    BookmarkNode* named = Add(folder, NodeKind::Link, "Z", "z");
+    named->name = "X";
+    folder.NumberIfTaken(named);
+    EXPECT_EQ(named->IeKey(), "Z");
+}
+
+TEST(BookmarkNodeTest, FileNamesWrittenIntoTheBooksetFileHoldFromTheFirstWrite) {
+    // Read, write, read, write...: every write gives the bytes of the first one.
+    const std::string kTexts[] = {
+        // A name with blanks around it gives a trimmed IENAME.
+        "<BookSet>\n\t<link HREF=\"a\"> News </link>\n\t<link HREF=\"b\">  News  </link>\n"
+        "</BookSet>\n",
+        // Untitled links, numbered.
+        "<BookSet>\n\t<link HREF=\"a\"></link>\n\t<link HREF=\"b\"></link>\n"
+        "\t<link HREF=\"c\"></link>\n</BookSet>\n",
+        // An untitled link takes a name that a later sibling holds.
+        "<BookSet>\n\t<link HREF=\"u\"></link>\n\t<link IENAME=\"X\" HREF=\"v\">X</link>\n"
+        "\t<link IENAME=\"X\" HREF=\"u\">X</link>\n</BookSet>\n",
+    };
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text);
+        BookmarkNode first;
+        ParseBookset(text, first);
+        const std::string written = FormatBookset(first, "B");
+        EXPECT_EQ(written.find("IENAME=\" "), std::string::npos) << written;
+        for (int again = 0; again < 2; ++again) {
+            BookmarkNode next;
+            ParseBookset(written, next);
+            EXPECT_EQ(FormatBookset(next, "B"), written);
+        }
+    }
 }
 
 TEST(BookmarkNodeTest, AppendChildNumbersAfterRemovalAndReindex) {
@@ -137,8 +199,12 @@ TEST(BookmarkNodeTest, SetAttribute) {
         std::vector<std::pair<std::string, std::string>> attributes;
         std::string expected;  // Describe() of the node
     } const kCases[] = {
-        {NodeKind::NewLink, {{"href", "a&amp;b"}, {"FeedUrl", "f&lt;"}}, "4 name=[] url=[a&b] feed=[f<]"},
-        {NodeKind::NewLink, {{"ID", "x"}, {"FOLDED", ""}}, "4 name=[] url=[] tags=[ID=\"x\" FOLDED]"},
+        {NodeKind::NewLink,
+         {{"href", "a&amp;b"}, {"FeedUrl", "f&lt;"}},
+         "4 name=[] url=[a&b] feed=[f<]"},
+        {NodeKind::NewLink,
+         {{"ID", "x"}, {"FOLDED", ""}},
+         "4 name=[] url=[] tags=[ID=\"x\" FOLDED]"},
         {NodeKind::NewLink, {{"NAME", "n"}}, "4 name=[] url=[] tags=[NAME=\"n\"]"},
         {NodeKind::NewFolder, {{"NAME", "a &amp; b"}}, "5 name=[a &amp; b] url=[]"},
         {NodeKind::NewLink, {{"PERSONAL_TOOLBAR_FOLDER", "tRuE"}}, "3 name=[] url=[]"},
@@ -148,7 +214,15 @@ TEST(BookmarkNodeTest, SetAttribute) {
         {NodeKind::NewLink,
          {{"ADD_DATE", "12x"}, {"LAST_VISIT", "abc"}, {"LAST_MODIFIED", "99999999999"}},
          "4 name=[] url=[] dates=12/0/2147483647"},
-        {NodeKind::NewLink, {{"IENAME", "first&amp;"}, {"IENAME", "second"}}, "4 name=[] url=[] ie=[first&]"},
+        {NodeKind::NewLink,
+         {{"ADD_DATE", "-5"}, {"LAST_VISIT", "-99999999999"}, {"LAST_MODIFIED", "7"}},
+         "4 name=[] url=[] dates=0/0/7"},
+        {NodeKind::NewFeed,
+         {{"HREF", "http://a/\r\nb\n"}, {"FEEDURL", "\rf"}},
+         "6 name=[] url=[http://a/b] feed=[f]"},
+        {NodeKind::NewLink,
+         {{"IENAME", "first&amp;"}, {"IENAME", "second"}},
+         "4 name=[] url=[] ie=[first&]"},
         {NodeKind::NewLink,
          {{"a", "1"}, {"MOZILLATAGS", "x=&quot;1&quot;"}, {"b", "2"}},
          "4 name=[] url=[] tags=[x=\"1\" b=\"2\"]"},

@@ -5,6 +5,7 @@
 
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_merge.h"
+#include "bookmarks/netscape_file.h"
 #include "platform/file_system.h"
 #include "support/bookmark_trees.h"
 #include "support/temp_folder.h"
@@ -33,7 +34,7 @@ TEST(BooksetFileTest, WritesTheExactLayout) {
     link->addDate = 5;
     link->lastVisit = 0;
     link->lastModified = -3;
-    link->description = "about it \r\n";
+    link->description = "about it";
     link->shortcutUrl = "kw";
     link->mozillaTags = "ICON=\"data:x\"  ";
     BookmarkNode* feed = Add(root, NodeKind::Feed, "Feed", "");
@@ -54,6 +55,73 @@ TEST(BooksetFileTest, WritesTheExactLayout) {
                   "\t</folder>\n"
                   "</BookSet>\n");
     EXPECT_EQ(link->mozillaTags, "ICON=\"data:x\"") << "the writer trims the field itself";
+}
+
+// Descriptions lost their trailing CR (read from CR LF files) through the Bookset, so the next
+// write of such a file changed it.
+TEST(BooksetFileTest, DescriptionsKeepTheirTrailingWhiteSpace) {
+    const char* const kDescriptions[] = {"two lines\r\nsecond\r", "  ", "tab\t", "end \n",
+                                         "quote \" and CR\r"};
+    for (const char* description : kDescriptions) {
+        SCOPED_TRACE(description);
+        BookmarkNode root;
+        Add(root, NodeKind::Link, "L", "u")->description = description;
+        Add(root, NodeKind::Folder, "F")->description = description;
+        const std::string text = FormatBookset(root, "x");
+        BookmarkNode read;
+        ASSERT_TRUE(ParseBookset(text, read));
+        ASSERT_NE(read.FirstChild(), nullptr);
+        EXPECT_EQ(read.FirstChild()->description, description);
+        EXPECT_EQ(read.LastChild()->description, description);
+        EXPECT_EQ(FormatBookset(read, "x"), text);
+    }
+}
+
+// Found by fuzzing: the writer made elements the reader took otherwise, so a second write
+// changed the file.
+TEST(BooksetFileTest, WhatTheWriterMakesOfOddNodesReadsBackTheSame) {
+    struct Case {
+        const char* what;
+        NodeKind kind;
+        std::string name;
+        std::string element;  // what is written for a node of that name without an address
+    } const kCases[] = {
+        {"a link with nothing at all", NodeKind::Link, "", "\t<link ></link>\n"},
+        {"a name with blanks around it", NodeKind::Link, " \tpadded\n",
+         "\t<link IENAME=\"padded\"> \tpadded\n</link>\n"},
+        {"a toolbar folder without a name", NodeKind::ToolbarFolder, "",
+         "\t<folder IENAME=\"Bookmarks Toolbar Folder\" PERSONAL_TOOLBAR_FOLDER=\"true\" "
+         "NAME=\"Bookmarks Toolbar Folder\">\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        BookmarkNode root;
+        Add(root, c.kind, c.name, "");
+        const std::string written = FormatBookset(root, "x");
+        EXPECT_NE(written.find(c.element), std::string::npos) << written;
+        BookmarkNode read;
+        ASSERT_TRUE(ParseBookset(written, read));
+        ASSERT_NE(read.FirstChild(), nullptr);
+        EXPECT_EQ(FormatBookset(read, "x"), written);
+    }
+}
+
+TEST(BooksetFileTest, NetscapeFileWithCrLfLinesWritesBackTheSameAfterTheBookset) {
+    const std::string netscape =
+        "<DL><p>\r\n"
+        "    <DT><A HREF=\"http://a/\">A</A>\r\n"
+        "<DD>about a\r\n"
+        "    <DT><H3>F</H3>\r\n"
+        "<DD>about f\r\n"
+        "    <DL><p>\r\n"
+        "    </DL><p>\r\n"
+        "</DL><p>\r\n";
+    testing_trees::FakeRun run;
+    BookmarkNode fromFile;
+    ASSERT_TRUE(ReadNetscape(netscape, fromFile, run));
+    BookmarkNode throughBookset;
+    ASSERT_TRUE(ParseBookset(FormatBookset(fromFile, "x"), throughBookset));
+    EXPECT_EQ(FormatNetscape(throughBookset), FormatNetscape(fromFile));
 }
 
 TEST(BooksetFileTest, ReadsBackWhatItWrote) {
@@ -104,8 +172,8 @@ TEST(BooksetFileTest, ScannerCases) {
         {"toolbar folder",
          "<folder IENAME=\"Links\" PERSONAL_TOOLBAR_FOLDER=\"true\" NAME=\"T\">\n\t</folder>",
          "3 name=[T] url=[] ie=[Links] seen=1 fixed\n"},
-        {"a link with a feed address is a new feed",
-         "<link FEEDURL=\"f\">F</link>", "6 name=[F] url=[] feed=[f] seen=1 fixed\n"},
+        {"a link with a feed address is a new feed", "<link FEEDURL=\"f\">F</link>",
+         "6 name=[F] url=[] feed=[f] seen=1 fixed\n"},
         {"a start tag ending in /> is skipped", "<link HREF=\"u\"/><link HREF=\"v\">V</link>",
          "4 name=[V] url=[v] seen=1 fixed\n"},
         {"an element without attributes is not recognised", "<link>L</link>", ""},
@@ -124,8 +192,7 @@ TEST(BooksetFileTest, ScannerCases) {
         {"unknown elements are skipped up to their end tag",
          "<other x=\"1\">text</other><link HREF=\"u\">U</link>",
          "4 name=[U] url=[u] seen=1 fixed\n"},
-        {"a missing end tag is made up by the next one",
-         "<folder NAME=\"F\"><link HREF=\"u\">U",
+        {"a missing end tag is made up by the next one", "<folder NAME=\"F\"><link HREF=\"u\">U",
          "5 name=[F] url=[] seen=1 fixed\n  4 name=[U] url=[u] seen=1 fixed\n"},
         {"link text keeps its white space", "<link HREF=\"u\">\n  spaced  \n</link>",
          "4 name=[\n  spaced  \n] url=[u] seen=1 fixed\n"},

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "platform/file_system.h"
@@ -159,9 +160,14 @@ TEST(FavoritesFolderTest, ReadMapsEntriesToNodes) {
          {{"Release 1.2/Notes.url", Shortcut("n")}},
          {"/Release 1.2 5 url= ie=Release 1.2 fixed fav",
           "/Release 1.2/Notes 4 url=n ie=Notes fixed fav"}},
-        {"a links shortcut at the top is the toolbar folder",
+        {"a links shortcut at the top is a link",
          {{"LINKS.url", Shortcut("l")}},
-         {"/LINKS 3 url=l ie=LINKS fixed fav"}},
+         {"/LINKS 4 url=l ie=LINKS fixed fav"}},
+        {"whole addresses, without CR",
+         {{"Long.url", Shortcut("http://long/" + std::string(2000, 'x'))},
+          {"CR.url", "[InternetShortcut]\r\nURL=http://a/\rb\r\n"}},
+         {"/Long 4 url=http://long/" + std::string(2000, 'x') + " ie=Long fixed fav",
+          "/CR 4 url=http://a/b ie=CR fixed fav"}},
         {"links below the top level is an ordinary folder",
          {{"Tech/links/Deep.url", Shortcut("d")}},
          {"/Tech 5 url= ie=Tech fixed fav", "/Tech/links 5 url= ie=links fixed fav",
@@ -169,14 +175,16 @@ TEST(FavoritesFolderTest, ReadMapsEntriesToNodes) {
         {"environment variables are not expanded",
          {{"Home.url", Shortcut("$HOME/x")}, {"Path.url", Shortcut("%PATH%")}},
          {"/Home 4 url=$HOME/x ie=Home fixed fav", "/Path 4 url=%PATH% ie=Path fixed fav"}},
-        {"other files, empty addresses and hidden entries are skipped",
+        {"other files, shortcuts without address and hidden entries are skipped",
          {{"readme.txt", "x"},
           {"noextension", Shortcut("a")},
-          {"Empty.url", Shortcut("")},
           {"Elsewhere.url", "[Other]\r\nURL=a\r\n"},
           {".Hidden.url", Shortcut("h")},
           {".hidden/Inside.url", Shortcut("i")}},
          {}},
+        {"an empty address is a link without one, as written for one",
+         {{"Empty.url", Shortcut("")}},
+         {"/Empty 4 url= ie=Empty fixed fav"}},
     };
     for (const Case& c : kCases) {
         TempFolder temp;
@@ -245,15 +253,39 @@ TEST(FavoritesFolderTest, WriteMapsNodesToEntries) {
          {"Blog.url=" + Shortcut("http://blog/"), "Cast.url=" + Shortcut(kNotice),
           "News.url=" + Shortcut("http://news/"), "Pod.url=" + Shortcut(kNotice), "Tech & Co/",
           "Tech & Co/Release 1.2/", "Tech & Co/Tom & Jerry.url=" + Shortcut("t")}},
-        {"the toolbar folder goes to Links at the top level only",
+        {"the toolbar folder goes to Links at the top level, deeper down it is a folder",
          [](BookmarkNode& root) {
              BookmarkNode* toolbar = Add(root, NodeKind::ToolbarFolder, "Bookmarks Toolbar Folder");
              Add(*toolbar, NodeKind::Link, "Bar", "b");
              BookmarkNode* sub = Add(root, NodeKind::Folder, "Sub");
              BookmarkNode* inner = Add(*sub, NodeKind::ToolbarFolder, "Inner");
-             Add(*inner, NodeKind::Link, "Lost", "l");
+             Add(*inner, NodeKind::Link, "Kept", "k");
          },
-         {"Links/", "Links/Bar.url=" + Shortcut("b"), "Sub/"}},
+         {"Links/", "Links/Bar.url=" + Shortcut("b"), "Sub/", "Sub/Inner/",
+          "Sub/Inner/Kept.url=" + Shortcut("k")}},
+        {"Links at the top level is the toolbar's alone",
+         [](BookmarkNode& root) {
+             Add(*Add(root, NodeKind::Folder, "Links"), NodeKind::Link, "Mine", "m");
+             Add(*Add(root, NodeKind::Folder, "Sub"), NodeKind::Folder, "links");
+         },
+         {"Links 1/", "Links 1/Mine.url=" + Shortcut("m"), "Sub/", "Sub/links/"}},
+        {"folders whose names meet on disk get numbered folders",
+         [](BookmarkNode& root) {
+             Add(*Add(root, NodeKind::Folder, "TV/Film"), NodeKind::Link, "A", "a");
+             Add(*Add(root, NodeKind::Folder, "TVFilm"), NodeKind::Link, "B", "b");
+             Add(root, NodeKind::Link, "TVFilm 1", "c");
+             WithIeName(root, Add(root, NodeKind::Folder, "Shortcut"), "X.url");
+             Add(root, NodeKind::Link, "X", "x");
+         },
+         {"TVFilm/", "TVFilm/A.url=" + Shortcut("a"), "TVFilm 1/",
+          "TVFilm 1/B.url=" + Shortcut("b"), "TVFilm 1.url=" + Shortcut("c"), "X.url/",
+          "X 1.url=" + Shortcut("x")}},
+        {"control characters never reach file names",
+         [](BookmarkNode& root) {
+             Add(root, NodeKind::NewLink, "a\x1b]0;TITLE\x07", "e");
+             Add(root, NodeKind::NewFolder, "two\r\nlines\x01");
+         },
+         {"a ]0;TITLE.url=" + Shortcut("e"), "two lines/"}},
         {"environment variables are written as they are",
          [](BookmarkNode& root) {
              Add(root, NodeKind::NewLink, "Home", "$HOME/x");
@@ -338,6 +370,10 @@ TEST(FavoritesFolderTest, SafeFileName) {
         {std::string("a\0b", 3), "ab"},
         {".bashrc", "bashrc"},
         {". x ", "x"},
+        {"a\x1b]0;T\x07", "a ]0;T"},
+        {"line\r\nfeed\x7f", "line feed"},
+        {"\x01\x02", "_"},
+        {"\t.\nx", "x"},
         {"a.", "a."},
         {"Tom & Jerry", "Tom & Jerry"},
     };
@@ -353,6 +389,7 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
             return node;
         };
         seen(Add(root, NodeKind::Link, "Gone", "g"), 1);
+        seen(Add(root, NodeKind::Link, "Deleted by the user", "u"), 1);  // no file: no failure
         seen(Add(root, NodeKind::Link, "Kept", "k"), 2);
         seen(Add(root, NodeKind::NewLink, "Fresh", "f"), 1);
         seen(AddFeed(root, NodeKind::Feed, "Stale", "s", "http://stale/rss"), 1);
@@ -369,13 +406,19 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
                             {"Stale.url", Shortcut("s")},    {"Old/A.url", Shortcut("a")},
                             {"Old2/B.url", Shortcut("b")},   {"x.url", Shortcut("x-kept")},
                             {"x 1.url", Shortcut("x-gone")}, {"Unnamed.url", Shortcut("u")}};
-    const std::vector<std::string> everything = {
-        "Fresh.url=" + Shortcut("f"),  "Gone.url=" + Shortcut("g"),
-        "Kept.url=" + Shortcut("k"),   "Old/",
-        "Old/A.url=" + Shortcut("a"),  "Old2/",
-        "Old2/B.url=" + Shortcut("b"), "Old2/C.url=" + Shortcut("c"),
-        "Stale.url=" + Shortcut("s"),  "Unnamed.url=" + Shortcut("u"),
-        "x.url=" + Shortcut("x-kept"), "x 1.url=" + Shortcut("x-gone")};
+    const std::vector<std::string> everything = {"Deleted by the user.url=" + Shortcut("u"),
+                                                 "Fresh.url=" + Shortcut("f"),
+                                                 "Gone.url=" + Shortcut("g"),
+                                                 "Kept.url=" + Shortcut("k"),
+                                                 "Old/",
+                                                 "Old/A.url=" + Shortcut("a"),
+                                                 "Old2/",
+                                                 "Old2/B.url=" + Shortcut("b"),
+                                                 "Old2/C.url=" + Shortcut("c"),
+                                                 "Stale.url=" + Shortcut("s"),
+                                                 "Unnamed.url=" + Shortcut("u"),
+                                                 "x.url=" + Shortcut("x-kept"),
+                                                 "x 1.url=" + Shortcut("x-gone")};
     struct Case {
         const char* what;
         bool deleteMissing;
@@ -404,6 +447,76 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
         EXPECT_TRUE(WriteFavorites(temp.Path(), root, run)) << c.what;
         EXPECT_EQ(Snapshot(temp.Path()), Sorted(c.entries)) << c.what;
     }
+}
+
+// The identities of the settled nodes below `parent` that a read has seen, sorted, once each.
+void CollectSighted(const BookmarkNode& parent, uint64_t identity, std::vector<uint64_t>& out) {
+    for (const BookmarkNode* n : Children(parent)) {
+        const uint64_t own = ChildIdentity(identity, *n);
+        const bool settled = n->kind == NodeKind::Link || n->kind == NodeKind::Folder ||
+                             n->kind == NodeKind::Feed || n->kind == NodeKind::ToolbarFolder;
+        if (settled && n->seenCount > 0) {
+            out.push_back(own);
+        }
+        CollectSighted(*n, own, out);
+    }
+}
+
+std::vector<uint64_t> Unique(std::vector<uint64_t> identities) {
+    std::sort(identities.begin(), identities.end());
+    identities.erase(std::unique(identities.begin(), identities.end()), identities.end());
+    return identities;
+}
+
+// What the writer says the folder holds must be exactly what reading it back finds of the tree:
+// a node it claims and the reader misses would count as deleted by the user next time.
+TEST(FavoritesFolderTest, WriterHoldsWhatReadingBackFinds) {
+    TempFolder temp;
+    const std::string folder = temp / "Favorites";
+    temp.Write("Favorites/Blocked.url/inside", "");  // a folder where a shortcut goes
+    temp.Write("Favorites/Jam", "a file where a folder goes");
+    BookmarkNode root;
+    Add(root, NodeKind::Link, "Plain", "http://plain/");
+    Add(*Add(root, NodeKind::ToolbarFolder, "Toolbar"), NodeKind::Link, "Bar", "http://bar/");
+    BookmarkNode* tech = Add(root, NodeKind::Folder, "Tech");
+    Add(*tech, NodeKind::Link, "Blog", "http://blog/");
+    Add(*tech, NodeKind::Link, "Blog", "http://blog2/");
+    Add(*Add(*tech, NodeKind::ToolbarFolder, "Inner"), NodeKind::Link, "Nested", "http://nested/");
+    Add(root, NodeKind::Link, "No address", "");
+    Add(root, NodeKind::Link, "Gone", "http://gone/")->seenCount = 0;  // missing: deleted
+    BookmarkNode* old = Add(root, NodeKind::Folder, "Old");  // missing and emptied: removed
+    old->seenCount = 0;
+    Add(*old, NodeKind::Link, "Older", "http://older/")->seenCount = 0;
+    BookmarkNode* kept = Add(root, NodeKind::Folder, "Kept");  // missing, kept by a new link
+    kept->seenCount = 0;
+    Add(*kept, NodeKind::NewLink, "Newer", "http://newer/");
+    Add(root, NodeKind::Link, "Blocked", "http://blocked/");
+    Add(*Add(root, NodeKind::Folder, "Jam"), NodeKind::Link, "Stuck", "http://stuck/");
+    AddFeed(root, NodeKind::Feed, "Pod", "", "http://pod/rss");
+    Add(root, NodeKind::Link, "Site", "http://site/");
+    AddFeed(root, NodeKind::Feed, "Site", "http://site/", "http://site/rss");  // in Site.url
+    BookmarkNode* deep = &root;
+    for (int level = 0; level <= kMaxFolderDepth; ++level) {
+        deep = Add(*deep, NodeKind::Folder, "d");
+    }
+    Add(*deep, NodeKind::Link, "Deepest", "http://deepest/");
+    FakeRun run(&root);
+    run.deleteMissing = true;
+
+    std::vector<uint64_t> held;
+    EXPECT_FALSE(WriteFavorites(folder, root, run, &held)) << "Blocked and Jam are in the way";
+    held = Unique(held);
+    // Plain, the toolbar folder, Bar, Tech, both Blogs, Inner (an ordinary folder below the top
+    // level) and Nested, No address, Kept, Newer, Pod, the link Site, and the folders down to
+    // the depth the reader goes.
+    EXPECT_EQ(held.size(), 13u + kMaxFolderDepth);
+
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);  // settled and unseen, as a run starts
+    ASSERT_TRUE(ReadFavorites(folder, root, run));
+    std::vector<uint64_t> sighted;
+    CollectSighted(root, kRootIdentity, sighted);
+    EXPECT_EQ(Unique(sighted), held) << Describe(root);
 }
 
 TEST(FavoritesFolderTest, WritingIntoAMissingFolderCreatesNothing) {
@@ -468,6 +581,108 @@ TEST(FavoritesFolderTest, TwoLinksWithOneKeyBothSurviveWriteAndRead) {
     EXPECT_EQ(root.LastChild()->seenCount, 1);
 }
 
+TEST(FavoritesFolderTest, ACROnlyInTheFileIsNeitherReadNorWritten) {
+    TempFolder temp;
+    const std::string file = temp.Write("CR.url", "[InternetShortcut]\r\nURL=http://a/\rb\r\n");
+    const ino_t before = Inode(file);
+    const std::string url = ReadShortcutUrl(file);
+    EXPECT_EQ(url, "http://a/b");
+    // Writing what was read changes nothing, so the next read finds the same address.
+    EXPECT_TRUE(WriteShortcutUrl(file, url));
+    EXPECT_EQ(Inode(file), before);
+    EXPECT_TRUE(WriteShortcutUrl(file, "http://a/\rc"));
+    EXPECT_EQ(temp.Read("CR.url"), Shortcut("http://a/c"));
+    EXPECT_EQ(ReadShortcutUrl(file), "http://a/c");
+}
+
+// Writes the settled tree `root` into an empty folder, reads it back into the tree and writes it
+// again: every node must be found where it was written (nothing new, each seen once), its
+// name must stay, and the second write must leave the folder as the first left it.
+void ExpectWrittenFolderReadsBackIntoTheTree(BookmarkNode& root) {
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);
+    const std::vector<std::string> before = Flatten(root);
+    std::vector<std::string> titles;
+    std::function<void(const BookmarkNode&)> collect = [&](const BookmarkNode& parent) {
+        for (const BookmarkNode* n : Children(parent)) {
+            titles.push_back(n->name);
+            collect(*n);
+        }
+    };
+    collect(root);
+
+    TempFolder temp;
+    FakeRun run(&root);
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    const std::vector<std::string> written = Snapshot(temp.Path());
+    ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
+    std::function<void(const BookmarkNode&)> check = [&](const BookmarkNode& parent) {
+        for (const BookmarkNode* n : Children(parent)) {
+            EXPECT_EQ(n->seenCount, 1) << n->name << "\n" << Describe(root);
+            check(*n);
+        }
+    };
+    check(root);
+    std::vector<std::string> titlesAfter;
+    std::swap(titles, titlesAfter);
+    collect(root);
+    EXPECT_EQ(titles, titlesAfter) << Describe(root);
+
+    PruneMissing(root, 0, names, addresses);
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    EXPECT_EQ(Snapshot(temp.Path()), written);
+    EXPECT_EQ(Flatten(root).size(), before.size());
+}
+
+TEST(FavoritesFolderTest, AUserFolderNamedLinksStaysApartFromTheToolbar) {
+    BookmarkNode root;
+    Add(*Add(root, NodeKind::NewFolder, "Links"), NodeKind::NewLink, "Mine", "m");
+    Add(*Add(root, NodeKind::ToolbarFolder, "Bookmarks Toolbar Folder"), NodeKind::NewLink, "Bar",
+        "b");
+    Add(root, NodeKind::NewLink, "Links", "l");
+    ExpectWrittenFolderReadsBackIntoTheTree(root);
+    auto top = Children(root);
+    ASSERT_EQ(top.size(), 3u) << Describe(root);
+    EXPECT_EQ(Children(*top[0]).size(), 1u);
+    EXPECT_EQ(Children(*top[1]).size(), 1u);
+}
+
+TEST(FavoritesFolderTest, FoldersWhoseNamesMeetOnDiskStayApart) {
+    BookmarkNode root;
+    Add(*Add(root, NodeKind::NewFolder, "TV/Film"), NodeKind::NewLink, "A", "a");
+    Add(*Add(root, NodeKind::NewFolder, "TVFilm"), NodeKind::NewLink, "B", "b");
+    Add(*Add(root, NodeKind::NewFolder, "TV:Film"), NodeKind::NewLink, "C", "c");
+    ExpectWrittenFolderReadsBackIntoTheTree(root);
+    for (const BookmarkNode* folder : Children(root)) {
+        EXPECT_EQ(Children(*folder).size(), 1u) << Describe(root);
+    }
+}
+
+TEST(FavoritesFolderTest, AToolbarFolderBelowTheTopLevelComesBackIntoItself) {
+    BookmarkNode root;
+    BookmarkNode* sub = Add(root, NodeKind::NewFolder, "Sub");
+    Add(*Add(*sub, NodeKind::ToolbarFolder, "Personal Toolbar"), NodeKind::NewLink, "Bar", "b");
+    Add(*Add(*sub, NodeKind::NewFolder, "Personal Toolbar"), NodeKind::NewLink, "Own", "o");
+    ExpectWrittenFolderReadsBackIntoTheTree(root);
+    auto inSub = Children(*sub);
+    ASSERT_EQ(inSub.size(), 2u) << Describe(root);
+    EXPECT_EQ(inSub[0]->kind, NodeKind::ToolbarFolder);
+    EXPECT_EQ(Children(*inSub[0]).size(), 1u);
+    EXPECT_EQ(Children(*inSub[1]).size(), 1u);
+}
+
+TEST(FavoritesFolderTest, UntitledNodesKeepTheirEmptyTitlesAndLinksWithoutAddressTheirPlace) {
+    BookmarkNode root;
+    for (const char* url : {"a", "b", "c"}) {
+        Add(root, NodeKind::NewLink, "", url);
+    }
+    BookmarkNode* folder = Add(root, NodeKind::NewFolder, "");
+    Add(*folder, NodeKind::NewLink, "", "d");
+    Add(root, NodeKind::NewLink, "?", "e");  // a title that leaves no file name
+    Add(root, NodeKind::NewLink, "No address", "");
+    ExpectWrittenFolderReadsBackIntoTheTree(root);
+}
+
 TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
     TempFolder temp;
     const std::string sample = std::string(CORVONEST_TEST_DATA) + "/favorites/sample";
@@ -483,7 +698,8 @@ TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
     const std::string notice =
         "JavaScript: alert('RSS feeds are not supported in Internet Explorer');";
     EXPECT_EQ(Flatten(root),
-              Sorted({"/News 4 url=http://news.example/ ie=News fixed fav",
+              Sorted({"/Empty 4 url= ie=Empty fixed fav",
+                      "/News 4 url=http://news.example/ ie=News fixed fav",
                       "/Tom &amp; Jerry 4 url=http://cartoons.example/tom?a=1&b=2 ie=Tom & Jerry "
                       "fixed fav",
                       "/Links 3 url= ie=Links fixed fav",
@@ -536,6 +752,12 @@ TEST(FavoritesFolderTest, WriteShortcutUrlCreatesOrEditsOneValue) {
         {"environment variables as written", nullptr, "%PATH%;$HOME", Shortcut("%PATH%;$HOME")},
         {"the same value leaves the file as it is", "[InternetShortcut]\nURL=same\n", "same",
          "[InternetShortcut]\nURL=same\n"},
+        {"blanks at the ends are quoted", nullptr, " a b ", Shortcut("\" a b \"")},
+        {"quotes around it are quoted", nullptr, "\"q\"", Shortcut("\"\"q\"\"")},
+        {"single quotes around it as well", nullptr, "'q'", Shortcut("\"'q'\"")},
+        {"a quote at one end only is not", nullptr, "\"q", Shortcut("\"q")},
+        {"a long address is written and read whole", nullptr, std::string(3000, 'u'),
+         Shortcut(std::string(3000, 'u'))},
     };
     for (const Case& c : kCases) {
         TempFolder temp;
@@ -626,7 +848,7 @@ TEST(FavoritesFolderTest, UnwritableFolderLeavesTheOldShortcutIntact) {
     if (status == 124 || status == 125) {
         GTEST_SKIP() << "no way to write without permission here";
     }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1) << "the writer says that it could not write";
     EXPECT_EQ(Snapshot(folder), std::vector<std::string>{"News.url=" + Shortcut("old")});
 }
 
@@ -765,7 +987,7 @@ TEST_F(FavoritesSymlinkTest, WriterNeitherEntersNorWritesThroughThem) {
     run.deleteMissing = true;
     run.sources = 2;
 
-    ASSERT_TRUE(WriteFavorites(Favorites(), root, run));
+    EXPECT_FALSE(WriteFavorites(Favorites(), root, run)) << "Away could not be written";
     EXPECT_EQ(Snapshot(temp / "outside"), outsideBefore);
     EXPECT_TRUE(fs::is_symlink(Favorites() + "/Away"));
     EXPECT_TRUE(IsRealFile(Favorites() + "/Evil.url"));

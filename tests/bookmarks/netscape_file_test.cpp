@@ -1,6 +1,7 @@
-// Tests of the Netscape bookmark file: line splitting, the line scanner, the reader and the writer.
+// Tests of the Netscape bookmark file: the element scanner, the reader and the writer.
 #include "bookmarks/netscape_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "support/bookmark_trees.h"
 
@@ -36,16 +38,9 @@ std::string ReadFixture(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Reads a whole file's text into `root` the way the file loader does.
-bool ReadText(std::string_view text, BookmarkNode& root, const BookmarkRun& run) {
-    const std::vector<std::string_view> lines = SplitLines(text);
-    size_t index = 0;
-    return ReadNetscape(lines, index, root, run);
-}
-
 bool ReadText(std::string_view text, BookmarkNode& root) {
     FakeRun run(&root);
-    return ReadText(text, root, run);
+    return ReadNetscape(text, root, run);
 }
 
 std::vector<std::string> Names(const BookmarkNode& parent) {
@@ -66,24 +61,101 @@ public:
     mutable int polls = 0;
 };
 
-TEST(NetscapeSplitLinesTest, SplitsAtLineFeedsOnly) {
+TEST(NetscapeReadTest, ReadsAnyLineEndAndAFileOnOneLine) {
+    // Each variant must give the tree of the plain LF file, descriptions included.
+    const std::string lines[] = {
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>",
+        "<DL><p>",
+        "    <DT><H3 ADD_DATE=\"1\">Folder</H3>",
+        "<DD>About the folder",
+        "    <DL><p>",
+        "        <DT><A HREF=\"http://a.example/\">A</A>",
+        "<DD>first line",
+        "second line",
+        "    </DL><p>",
+        "    <DT><A HREF=\"http://b.example/\">B</A>",
+        "</DL><p>",
+    };
+    auto joined = [&](const std::string& lineEnd) {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + lineEnd;
+        }
+        return text;
+    };
+    BookmarkNode expected;
+    ASSERT_TRUE(ReadText(joined("\n"), expected));
+    const std::string tree = Describe(expected);
+    ASSERT_EQ(tree,
+              "5 name=[Folder] url=[] desc=[About the folder] dates=1/0/0 seen=1\n"
+              "  4 name=[A] url=[http://a.example/] desc=[first line\nsecond line] seen=1\n"
+              "4 name=[B] url=[http://b.example/] ie=[B] seen=1\n");
+
     struct Case {
-        std::string_view text;
-        std::vector<std::string_view> lines;
+        const char* label;
+        std::string lineEnd;
+        std::string description;  // of A: its line end is kept inside it
     } const kCases[] = {
-        {"", {""}},
-        {"abc", {"abc"}},
-        {"a\nb", {"a", "b"}},
-        {"a\r\nb\r\n", {"a\r", "b\r", ""}},
-        {"\n\n", {"", "", ""}},
-        {"a\rb", {"a\rb"}},
+        {"CR LF", "\r\n", "first line\r\nsecond line"},
+        {"CR alone", "\r", "first line\rsecond line"},
+        {"one line", "", "first linesecond line"},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(SplitLines(c.text), c.lines) << "text: " << c.text;
+        SCOPED_TRACE(c.label);
+        BookmarkNode root;
+        ASSERT_TRUE(ReadText(joined(c.lineEnd), root));
+        const std::string_view plain = "first line\nsecond line";
+        std::string want = tree;
+        want.replace(want.find(plain), plain.size(), c.description);
+        EXPECT_EQ(Describe(root), want);
     }
 }
 
-TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
+TEST(NetscapeReadTest, ReadsTheSameTreeWhateverTheLayout) {
+    // A classic Mac file (CR alone) and the same file on one line read as the file with LF.
+    BookmarkNode expected;
+    std::string text = ReadFixture("mac_line_ends.html");
+    ASSERT_FALSE(text.empty());
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    ASSERT_TRUE(ReadText(text, expected));
+    ASSERT_EQ(Describe(expected),
+              "3 name=[Bookmarks Toolbar Folder] url=[] dates=1000/0/0 seen=1\n"
+              "  4 name=[Start] url=[http://start.example/] dates=1001/0/0 seen=1\n"
+              "5 name=[Mac] url=[] desc=[Things for the Mac] ie=[Mac] dates=1002/0/0 seen=1\n"
+              "  4 name=[Mac news] url=[http://mac.example/] desc=[Daily] dates=1003/0/0 seen=1\n"
+              "  4 name=[Apple] url=[http://apple.example/] ie=[Apple] seen=1\n"
+              "4 name=[Last] url=[http://last.example/] ie=[Last] seen=1\n");
+    for (const char* fixture : {"mac_line_ends.html", "one_line.html"}) {
+        SCOPED_TRACE(fixture);
+        BookmarkNode root;
+        ASSERT_TRUE(ReadText(ReadFixture(fixture), root));
+        EXPECT_TRUE(SameTree(expected, root));
+    }
+}
+
+TEST(NetscapeReadTest, ATextWithoutAnyElementIsAFailedRead) {
+    struct Case {
+        const char* label;
+        std::string text;
+        bool read;
+    } const kCases[] = {
+        {"another browser's format", ReadFixture("not_bookmarks.json"), false},
+        {"plain text", "Bookmarks\nnone here\n", false},
+        {"a page without links", "<HTML><BODY><P>Hello</P></BODY></HTML>", false},
+        {"an empty file", "", true},
+        {"white space only", " \r\n\t\n", true},
+        {"a bookmark file without bookmarks",
+         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n</DL><p>\n", true},
+        {"a file without its list", "<DT><A HREF=\"u\">Only</A>", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        BookmarkNode root;
+        EXPECT_EQ(ReadText(c.text, root), c.read);
+    }
+}
+
+TEST(NetscapeParseElementTest, ScansElementsAsTheBrowsersWriteThem) {
     struct Case {
         const char* label;
         std::string line;
@@ -97,8 +169,9 @@ TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
         {"link with entities and an unknown attribute",
          R"(<DT><A HREF="a?x=1&amp;y=2" ADD_DATE="1000" ID="rdf:#$1">Tom &amp; Jerry</A>)",
          NodeKind::NewLink, "Tom &amp; Jerry", "a?x=1&y=2", "", 1000, R"(ID="rdf:#$1")"},
-        {"toolbar folder", R"(<DT><H3 PERSONAL_TOOLBAR_FOLDER="true">Personal Toolbar</H3>)",
-         NodeKind::ToolbarFolder, "Personal Toolbar", "", "", 0, ""},
+        {"toolbar folder, named as the writer names it",
+         R"(<DT><H3 PERSONAL_TOOLBAR_FOLDER="true">Personal Toolbar</H3>)", NodeKind::ToolbarFolder,
+         "Bookmarks Toolbar Folder", "", "", 0, ""},
         {"toolbar attribute with another value",
          R"(<DT><H3 PERSONAL_TOOLBAR_FOLDER="false">F</H3>)", NodeKind::NewFolder, "F", "", "", 0,
          R"(PERSONAL_TOOLBAR_FOLDER="false")"},
@@ -109,28 +182,52 @@ TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
         {"lower-case element and attribute names", R"(<dt><a href="u" add_date="7">x</a>)",
          NodeKind::NewLink, "x", "u", "", 7, ""},
         {"lower-case folder element", "<dt><h3>f</h3>", NodeKind::NewFolder, "f", "", "", 0, ""},
-        {"title without a following <", R"(<DT><A HREF="u">Unfinished)", NodeKind::NewLink, "", "u",
-         "", 0, ""},
-        {"title ends at the first <", R"(<DT><A HREF="u">bold <b>x</b></A>)", NodeKind::NewLink,
-         "bold ", "u", "", 0, ""},
+        {"title without its end tag runs to the end", "<DT><A HREF=\"u\">Unfinished \r\n",
+         NodeKind::NewLink, "Unfinished", "u", "", 0, ""},
+        {"markup in a title is text, held escaped", R"(<DT><A HREF="u">bold <b>x</b></A>)",
+         NodeKind::NewLink, "bold &lt;b&gt;x&lt;/b&gt;", "u", "", 0, ""},
+        {"a title starting with <", R"(<DT><A HREF="u"><b>Bold</b> x</A>)", NodeKind::NewLink,
+         "&lt;b&gt;Bold&lt;/b&gt; x", "u", "", 0, ""},
+        {"bare quotes and >, entities kept", R"(<DT><A HREF="u">"a" > b &amp; c &lt;d</A>)",
+         NodeKind::NewLink, "&quot;a&quot; &gt; b &amp; c &lt;d", "u", "", 0, ""},
+        {"a title over two lines", "<DT><A HREF=\"u\">two\nlines </a >", NodeKind::NewLink,
+         "two\nlines ", "u", "", 0, ""},
+        {"an end tag in another letter case", R"(<dt><h3>F</H3>)", NodeKind::NewFolder, "F", "", "",
+         0, ""},
         {"attributes without quoted values", "<DT><A HREF=u FOLDED>T</A>", NodeKind::NewLink, "T",
          "", "", 0, "HREF=u FOLDED"},
         {"tabs belong to attribute names and titles", "<DT><A\tHREF=\"u\">a\tb</A>",
          NodeKind::NewLink, "a\tb", "", "", 0, "\tHREF=\"u\""},
+        {"but do not end them", "<DT><A X\t ID\t=\"1\" FEEDURL\t\t>T</A>", NodeKind::NewLink, "T",
+         "", "", 0, "X ID=\"1\""},
         {"values keep blanks and >", R"(<DT><A HREF="a b>c" ADD_DATE=" 12x">T</A>)",
          NodeKind::NewLink, "T", "a b>c", "", 12, ""},
         {"quote entity decoded in the address, kept in the title",
          R"(<A HREF="say &quot;hi&quot;">&quot;Hi&quot;</A>)", NodeKind::NewLink, "&quot;Hi&quot;",
          "say \"hi\"", "", 0, ""},
         {"H3 without < right before it", "<DT> H3>x</H3>", NodeKind::None, "", "", "", 0, ""},
-        {"H3 right after the < that ends a title", R"(<DT><A HREF="u">T<H3>F</H3>)",
-         NodeKind::NewLink, "F", "u", "", 0, ""},
-        {"A right after the < that ends a title", R"(<DT><H3 ADD_DATE="5">F<A HREF="u">L</A>)",
-         NodeKind::NewFolder, "F", "", "", 5, ""},
-        {"a title stays in the value buffer", R"(<A>T<<AHREF="u">X<)", NodeKind::NewLink, "X", "Tu",
-         "", 0, ""},
-        {"pieces gather until a blank", R"(<A HREF="u"X="v">T</A>)", NodeKind::NewLink, "T", "", "",
-         0, R"(HREFX="uv")"},
+        {"a folder element ends a title without end tag", R"(<DT><A HREF="u">T<H3>F</H3>)",
+         NodeKind::NewLink, "T", "u", "", 0, ""},
+        {"a link element ends a title without end tag",
+         R"(<DT><H3 ADD_DATE="5">F<A HREF="u">L</A>)", NodeKind::NewFolder, "F", "", "", 5, ""},
+        {"an item ends a title without end tag", "<DT><A HREF=\"u\">T \n<DT><A HREF=\"v\">V</A>",
+         NodeKind::NewLink, "T", "u", "", 0, ""},
+        {"other tags are not elements", R"(<ABBR>T</ABBR><H30>x</H30><Address>y)", NodeKind::None,
+         "", "", "", 0, ""},
+        {"an element without attributes", R"(<A>T<<AHREF="u">X<)", NodeKind::NewLink,
+         "T&lt;&lt;AHREF=&quot;u&quot;&gt;X&lt;", "", "", 0, ""},
+        {"a start tag ends with its line", "<DT><A HREF=\"u\" FOLDED\r>T</A>", NodeKind::NewLink,
+         "", "u", "", 0, "FOLDED"},
+        {"a value left open ends the start tag", R"(<DT><A HREF="u" ID="open>T</A>)",
+         NodeKind::NewLink, "", "u", "", 0, ""},
+        {"attributes of the Bookset file are kept as they stand",
+         R"(<DT><H3 NAME="n" IENAME="i" MOZILLATAGS="m" DESCRIPTION="d" ID="x">T</H3>)",
+         NodeKind::NewFolder, "T", "", "", 0,
+         R"(NAME="n" IENAME="i" MOZILLATAGS="m" DESCRIPTION="d" ID="x")"},
+        {"a date before 1970 is unknown", R"(<DT><A HREF="u" ADD_DATE="-5">T</A>)",
+         NodeKind::NewLink, "T", "u", "", 0, ""},
+        {"a closing quote ends an attribute", R"(<A HREF="u"X="v"Y=="w""z">T</A>)",
+         NodeKind::NewLink, "T", "u", "", 0, R"(X="v" Y=="w" "z")"},
         {"a blank empties the value without a name", R"(<A ="v" HREF="u">T</A>)", NodeKind::NewLink,
          "T", "u", "", 0, ""},
         {"doctype line", "<!DOCTYPE NETSCAPE-Bookmark-file-1>", NodeKind::None, "", "", "", 0, ""},
@@ -152,7 +249,7 @@ TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
         node.name = node.url = node.feedUrl = node.mozillaTags = node.description = "stale";
         node.addDate = 99;
 
-        EXPECT_EQ(ParseNetscapeLine(node, c.line), c.kind != NodeKind::None);
+        EXPECT_EQ(ParseNetscapeElement(node, c.line), c.kind != NodeKind::None);
         EXPECT_EQ(node.kind, c.kind);
         EXPECT_EQ(node.name, c.name);
         EXPECT_EQ(node.url, c.url);
@@ -163,36 +260,80 @@ TEST(NetscapeParseLineTest, ScansElementsAsTheBrowsersWriteThem) {
     }
 }
 
-TEST(NetscapeReadTest, TakesTheDescriptionFromTheStartOfTheNextLine) {
+TEST(NetscapeReadTest, TakesTheDescriptionThatFollowsAnElement) {
     struct Case {
         const char* label;
-        std::string_view nextLine;
+        std::string_view after;  // what follows the link element
         std::string_view description;
+        size_t links;  // links read in all
     } const kCases[] = {
-        {"upper case", "<DD>Plain", "Plain"},
-        {"lower case", "<dd>lower", "lower"},
-        {"mixed case", "<dD>Mixed", "Mixed"},
-        {"tag ending at the eighth character", "    <DD>Indented", "Indented"},
-        {"tag beyond the eighth character", "     <DD>Too far", ""},
-        {"trailing CR kept", "<DD>Windows\r", "Windows\r"},
-        {"text after the first >", "a><DD>b", "<DD>b"},
-        {"empty description", "<DD>", ""},
-        {"no tag", "Just text", ""},
+        {"upper case", "\n<DD>Plain", "Plain", 1},
+        {"lower case", "\n<dd>lower", "lower", 1},
+        {"mixed case", "\n<dD>Mixed", "Mixed", 1},
+        {"indented by four", "\n    <DD>Indented", "Indented", 1},
+        {"indented by twelve", "\n            <DD>Firefox nests", "Firefox nests", 1},
+        {"on the element's line", "<DD>Same line", "Same line", 1},
+        {"line end and blanks around it dropped", "\n<DD>  Windows \r\n", "Windows", 1},
+        {"over several lines", "\n<DD>one\ntwo\r\nthree\n<DT>", "one\ntwo\r\nthree", 1},
+        {"starting on the next line", "\n<DD>\n  next line\n", "next line", 1},
+        {"ended by its end tag", "<DD>closed</DD> rest", "closed", 1},
+        {"a link inside is text",
+         "\n<DD>see also <A HREF=\"http://y.example/\">Y</A>\n<DT><A HREF=\"z\">Z</A>",
+         "see also <A HREF=\"http://y.example/\">Y</A>", 2},
+        {"a folder inside is text", "\n<DD>about <H3>things\n<DT><A HREF=\"z\">Z</A>",
+         "about <H3>things", 2},
+        {"a line starting with an element ends it", "\n<DD>text\n  <A HREF=\"z\">Z</A>", "text", 2},
+        {"a list ends it", "\n<DD>text</DL><DT><A HREF=\"z\">Z</A>", "text", 2},
+        {"not right after the element", "\na><DD>b", "", 1},
+        {"empty description", "\n<DD>", "", 1},
+        {"no tag", "\nJust text", "", 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         BookmarkNode root;
-        const std::vector<std::string_view> lines = {R"(<DT><A HREF="u">L</A>)", c.nextLine};
-        size_t index = 0;
-        FakeRun run(&root);
-        ASSERT_TRUE(ReadNetscape(lines, index, root, run));
+        ASSERT_TRUE(ReadText(std::string(R"(<DT><A HREF="u">L</A>)") + std::string(c.after), root));
         ASSERT_NE(root.FirstChild(), nullptr);
         EXPECT_EQ(root.FirstChild()->description, c.description);
-        EXPECT_EQ(root.FirstChild()->NextSibling(), nullptr);
+        EXPECT_EQ(Children(root).size(), c.links) << Describe(root);
     }
 }
 
-TEST(NetscapeReadTest, DescriptionLineReplacesADescriptionAttribute) {
+TEST(NetscapeReadTest, DescriptionsOfEveryKindAreReadAndWrittenAsToday) {
+    BookmarkNode root;
+    ASSERT_TRUE(ReadText(ReadFixture("descriptions.html"), root));
+    EXPECT_EQ(Describe(root),
+              "4 name=[X] url=[http://x.example/] desc=[see also <A "
+              "HREF=\"http://y.example/\">Y</A>] seen=1\n"
+              "4 name=[Z] url=[http://z.example/] desc=[about <H3>things] ie=[Z] seen=1\n"
+              "5 name=[Nested] url=[] desc=[A folder's own description] ie=[Nested] "
+              "dates=1700000000/0/1700000001 seen=1\n"
+              "  5 name=[Deeper] url=[] desc=[Indented by eight] seen=1\n"
+              "    4 name=[Deep] url=[http://deep.example/] desc=[Indented by twelve, as Firefox "
+              "writes nested entries] seen=1\n"
+              "  4 name=[Lines] url=[http://lines.example/] desc=[A description\nrunning "
+              "over\nthree lines] ie=[Lines] seen=1\n"
+              "  4 name=[Next line] url=[http://next.example/] desc=[Its text starts on the line "
+              "after the tag] ie=[Next line] seen=1\n"
+              "  4 name=[Closed] url=[http://closed.example/] desc=[Ended by its end tag] "
+              "ie=[Closed] seen=1\n"
+              "  4 name=[Before an element] url=[http://before.example/] desc=[Ends where a line "
+              "starts with an element] ie=[Before an element] seen=1\n"
+              "  4 name=[Bare link] url=[http://bare.example/] ie=[Bare link] seen=1\n");
+
+    // Written as today: one "<DD>" line after the element, without indentation.
+    const std::string written = FormatNetscape(root);
+    EXPECT_NE(written.find("        <DT><A HREF=\"http://lines.example/\">Lines</A>\n"
+                           "<DD>A description\nrunning over\nthree lines\n"
+                           "        <DT><A HREF=\"http://next.example/\">"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("    <DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000001\">"
+                           "Nested</H3>\n<DD>A folder's own description\n    <DL><p>\n"),
+              std::string::npos)
+        << written;
+}
+
+TEST(NetscapeReadTest, ADescriptionAttributeIsKeptAsItStands) {
     BookmarkNode root;
     ASSERT_TRUE(
         ReadText("<DT><A HREF=\"u\" DESCRIPTION=\"attr\">L</A>\n"
@@ -201,37 +342,70 @@ TEST(NetscapeReadTest, DescriptionLineReplacesADescriptionAttribute) {
     auto children = Children(root);
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[0]->description, "");
+    EXPECT_EQ(children[0]->mozillaTags, "DESCRIPTION=\"attr\"");
     EXPECT_EQ(children[1]->description, "line");
+    EXPECT_EQ(children[1]->mozillaTags, "DESCRIPTION=\"attr\"");
 }
 
-TEST(NetscapeReadTest, ListLinesDecideWhereFoldersEnd) {
-    // Line by line: a list start with an element loses the element, also after a list end; an
-    // element followed by a list end closes the folder unread; a folder without a list takes
-    // what follows up to the next list end.
+TEST(NetscapeReadTest, ListsDecideWhereFoldersEnd) {
+    // Tag by tag: lists and elements sharing a line are all read; a list that opens no folder
+    // keeps its items where it stands; a folder without a list is empty; a list end beyond the
+    // outermost list ends nothing.
     const std::string text =
         "<DT><H3>F</H3>\n"
         "<dl><p>\n"
-        "<DL><p><DT><A HREF=\"lost\">Lost</A>\n"
+        "<DL><p><DT><A HREF=\"inner\">Inner list</A>\n"
         "<DT><A HREF=\"a\">A</A>\n"
-        "</DL><DL><p><DT><A HREF=\"lost too\">Lost too</A>\n"
-        "<DT><A HREF=\"unread\">Unread</A></dL><p>\n"
+        "</DL><DL><p><DT><A HREF=\"after\">After a list end</A>\n"
+        "<DT><A HREF=\"before\">Before a list end</A></dL><p>\n"
         "<DT><H3>No list</H3>\n"
         "<DT><A HREF=\"b\">B</A>\n"
         "</DL><p>\n"
         "<DT><A HREF=\"c\">C</A>\n"
         "</DL><p>\n"
-        "<DT><A HREF=\"after\">After the end</A>\n";
+        "<DT><A HREF=\"beyond\">Beyond the end</A>\n";
     BookmarkNode root;
-    const std::vector<std::string_view> lines = SplitLines(text);
-    size_t index = 0;
-    FakeRun run(&root);
-    ASSERT_TRUE(ReadNetscape(lines, index, root, run));
-    EXPECT_EQ(index, 10u) << "the reader stops on the line that ends its folder";
-
+    ASSERT_TRUE(ReadText(text, root));
     auto top = Children(root);
-    ASSERT_EQ(Names(root), (std::vector<std::string>{"F", "No list", "C"})) << Describe(root);
-    EXPECT_EQ(Names(*top[0]), std::vector<std::string>{"A"});
-    EXPECT_EQ(Names(*top[1]), std::vector<std::string>{"B"});
+    ASSERT_EQ(Names(root), (std::vector<std::string>{"F", "C", "Beyond the end"}))
+        << Describe(root);
+    auto inF = Children(*top[0]);
+    ASSERT_EQ(Names(*top[0]), (std::vector<std::string>{"Inner list", "A", "After a list end",
+                                                        "Before a list end", "No list", "B"}));
+    EXPECT_EQ(inF[4]->FirstChild(), nullptr);
+}
+
+TEST(NetscapeReadTest, AnEmptyFolderWithoutListKeepsItsSiblings) {
+    BookmarkNode root;
+    ASSERT_TRUE(ReadText(ReadFixture("icab_empty_folders.html"), root));
+    EXPECT_EQ(Describe(root),
+              "5 name=[Empty] url=[] seen=1\n"
+              "4 name=[After an empty folder] url=[http://after-empty.example/] ie=[After an "
+              "empty folder] seen=1\n"
+              "5 name=[Full] url=[] ie=[Full] seen=1\n"
+              "  5 name=[Empty inside] url=[] seen=1\n"
+              "  4 name=[Inside] url=[http://inside.example/] ie=[Inside] seen=1\n"
+              "5 name=[Empty at the end] url=[] ie=[Empty at the end] seen=1\n"
+              "4 name=[Beyond the list's end] url=[http://beyond.example/] ie=[Beyond the list's "
+              "end] seen=1\n");
+}
+
+TEST(NetscapeReadTest, TitlesWithMarkupKeepTheirTextAndTheirPlace) {
+    BookmarkNode root;
+    ASSERT_TRUE(ReadText(ReadFixture("markup_titles.html"), root));
+    EXPECT_EQ(Describe(root),
+              "4 name=[&lt;b&gt;Bold&lt;/b&gt; x] url=[http://bold.example/] seen=1\n"
+              "6 name=[Live] url=[http://live.example/] feed=[http://live.example/rss] ie=[Live] "
+              "seen=1\n"
+              "4 name=[&lt;详解&gt;学习] url=[http://cjk.example/] ie=[详解学习] seen=1\n"
+              "6 name=[Second live] url=[http://feed.example/] feed=[http://feed.example/atom] "
+              "ie=[Second live] seen=1\n"
+              "4 name=[Say &quot;hi&quot; & &lt;wave&gt;] url=[http://quote.example/] ie=[Say hi "
+              "& wave] seen=1\n"
+              "5 name=[&lt;i&gt;Folder&lt;/i&gt;] url=[] ie=[iFolderi] seen=1\n"
+              "  4 name=[In] url=[http://in.example/] seen=1\n"
+              "4 name=[&lt;em&gt;Unclosed] url=[http://unclosed.example/] ie=[emUnclosed] seen=1\n"
+              "4 name=[Kept] url=[http://kept.example/] ie=[Kept] seen=1\n");
 }
 
 TEST(NetscapeReadTest, MergesDuplicatesInsteadOfAppending) {
@@ -259,14 +433,14 @@ TEST(NetscapeReadTest, StopRequestEndsTheReadAndKeepsWhatWasMerged) {
     {
         BookmarkNode root;
         StopAfterRun run(0);
-        EXPECT_FALSE(ReadText(text, root, run));
+        EXPECT_FALSE(ReadNetscape(text, root, run));
         EXPECT_EQ(root.FirstChild(), nullptr);
     }
     {
-        // Polled once per line: the fifth poll, on the list end, is the one that stops.
+        // Polled once per element and list tag: the fifth poll, on the list end, stops.
         BookmarkNode root;
         StopAfterRun run(4);
-        EXPECT_FALSE(ReadText(text, root, run));
+        EXPECT_FALSE(ReadNetscape(text, root, run));
         auto top = Children(root);
         ASSERT_EQ(Names(root), (std::vector<std::string>{"One", "F"}));
         EXPECT_EQ(Names(*top[1]), std::vector<std::string>{"Two"});
@@ -287,7 +461,7 @@ TEST(NetscapeReadTest, ReadsFirefoxExport) {
     EXPECT_EQ(toolbar.lastModified, 1152184510);
     EXPECT_EQ(toolbar.mozillaTags, "ID=\"rdf:#$FvPhC3\"");
     EXPECT_EQ(toolbar.description,
-              "Add bookmarks to this folder to see them displayed on the Bookmarks Toolbar\r");
+              "Add bookmarks to this folder to see them displayed on the Bookmarks Toolbar");
 
     auto inToolbar = Children(toolbar);
     ASSERT_EQ(inToolbar.size(), 2u);
@@ -307,14 +481,14 @@ TEST(NetscapeReadTest, ReadsFirefoxExport) {
     EXPECT_EQ(dictionary.lastVisit, 1152190000);
     EXPECT_EQ(dictionary.lastModified, 1152184404);
     EXPECT_EQ(dictionary.description,
-              "Look up a word: type &quot;dict word&quot; in the address bar\r");
+              "Look up a word: type &quot;dict word&quot; in the address bar");
     EXPECT_EQ(Names(*inReference[1]), std::vector<std::string>{"Street maps"});
     EXPECT_EQ(inReference[2]->FirstChild(), nullptr);
     EXPECT_EQ(inReference[2]->mozillaTags, "FOLDED ID=\"rdf:#$52iCK1\"");
 
     EXPECT_EQ(top[2]->name, "Tom &amp; Jerry");
     EXPECT_EQ(top[2]->url, "http://www.example.com/a?x=1&y=2");
-    EXPECT_EQ(top[3]->description, "two words\r");
+    EXPECT_EQ(top[3]->description, "two words");
 }
 
 TEST(NetscapeReadTest, RepairsBrokenFile) {
@@ -323,20 +497,19 @@ TEST(NetscapeReadTest, RepairsBrokenFile) {
     BookmarkNode root;
     ASSERT_TRUE(ReadText(text, root));
 
+    // Nothing is lost: every link of the file is read, each in the folder whose list holds it.
     auto top = Children(root);
-    ASSERT_EQ(Names(root),
-              (std::vector<std::string>{"One", "No list", "Cut short", "Six", "Unclosed"}))
+    ASSERT_EQ(Names(root), (std::vector<std::string>{"One", "No list", "Two", "Three", "Lost",
+                                                     "Cut short", "Six", "Unclosed"}))
         << Describe(root);
     EXPECT_EQ(top[0]->seenCount, 2);
-    auto noList = Children(*top[1]);
-    ASSERT_EQ(Names(*top[1]), (std::vector<std::string>{"Two", "Three"}));
-    EXPECT_EQ(noList[1]->url, "");
-    EXPECT_EQ(noList[1]->mozillaTags, "HREF=http://three.example/ FOLDED");
-    auto cutShort = Children(*top[2]);
-    ASSERT_EQ(cutShort.size(), 1u);
+    EXPECT_EQ(top[1]->FirstChild(), nullptr);
+    EXPECT_EQ(top[3]->url, "");
+    EXPECT_EQ(top[3]->mozillaTags, "HREF=http://three.example/ FOLDED");
+    auto cutShort = Children(*top[5]);
+    ASSERT_EQ(Names(*top[5]), (std::vector<std::string>{"Four", "Five"}));
     EXPECT_EQ(cutShort[0]->url, "http://four.example/");
-    EXPECT_EQ(cutShort[0]->name, "");
-    EXPECT_EQ(Names(*top[4]), std::vector<std::string>{"Seven"});
+    EXPECT_EQ(Names(*top[7]), std::vector<std::string>{"Seven"});
 }
 
 TEST(NetscapeReadTest, NestingBeyondTheDepthLimitLandsInTheDeepestFolder) {
@@ -426,6 +599,31 @@ TEST(NetscapeWriteTest, EmptyTreeGivesHeaderAndListEnd) {
     EXPECT_EQ(FormatNetscape(root), std::string(kHeader) + "</DL><p>\n");
 }
 
+TEST(NetscapeRoundTripTest, EveryFixtureReadsBackAsWrittenAndWritesTheSameBytes) {
+    const std::filesystem::path folder = std::filesystem::path(CORVONEST_TEST_DATA) / "netscape";
+    size_t fixtures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".html") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        ++fixtures;
+        // Counts of sightings belong to one run; settling drops them from the comparison.
+        std::vector<std::string> names, addresses;
+        BookmarkNode first;
+        ASSERT_TRUE(ReadText(ReadFixture(entry.path().filename().string()), first));
+        PruneMissing(first, 0, names, addresses);
+        const std::string written = FormatNetscape(first);
+
+        BookmarkNode second;
+        ASSERT_TRUE(ReadText(written, second));
+        PruneMissing(second, 0, names, addresses);
+        EXPECT_TRUE(SameTree(first, second));
+        EXPECT_EQ(FormatNetscape(second), written);
+    }
+    EXPECT_GT(fixtures, 0u) << "the fixtures were not found";
+}
+
 TEST(NetscapeRoundTripTest, FirefoxExportReadsBackUnchanged) {
     BookmarkNode first;
     ASSERT_TRUE(ReadText(ReadFixture("firefox_export.html"), first));
@@ -438,14 +636,15 @@ TEST(NetscapeRoundTripTest, FirefoxExportReadsBackUnchanged) {
     EXPECT_EQ(FormatNetscape(second), written);
 }
 
-TEST(NetscapeRoundTripTest, DoubleQuotesInAttributeValuesSurvive) {
+TEST(NetscapeRoundTripTest, QuotesAndEntityTextsInAttributeValuesSurvive) {
     BookmarkNode root;
     BookmarkNode* link = Add(root, NodeKind::NewFeed, "Quoted", "http://q/?s=\"a b\"");
     link->feedUrl = "http://q/rss?\"x\"";
     // The keyword is held as read, so its quote comes back as the entity, but it must not end
     // the value early and spill into other attributes.
     link->shortcutUrl = "k\"w x=\"y";
-    Add(root, NodeKind::NewLink, "Entity text", "a&amp;b");
+    // Addresses are decoded when read: an entity text in one must be written as one.
+    Add(root, NodeKind::NewLink, "Entity text", "a&amp;b&lt;&gt;&quot;&x;&");
 
     const std::string written = FormatNetscape(root);
     EXPECT_NE(written.find("HREF=\"http://q/?s=&quot;a b&quot;\""), std::string::npos) << written;
@@ -459,7 +658,9 @@ TEST(NetscapeRoundTripTest, DoubleQuotesInAttributeValuesSurvive) {
     EXPECT_EQ(children[0]->shortcutUrl, "k&quot;w x=&quot;y");
     EXPECT_EQ(children[0]->mozillaTags, "");
     EXPECT_EQ(children[0]->name, "Quoted");
-    EXPECT_EQ(children[1]->url, "a&b");
+    EXPECT_EQ(children[1]->url, "a&amp;b&lt;&gt;&quot;&x;&");
+    EXPECT_NE(written.find("HREF=\"a&amp;amp;b&amp;lt;&amp;gt;&amp;quot;&x;&\""), std::string::npos)
+        << written;
 }
 
 TEST(NetscapeRoundTripTest, KeepsAnyByteValue) {

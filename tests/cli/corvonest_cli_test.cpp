@@ -1,15 +1,23 @@
 // Tests of corvonest-cli run as a process: statuses, output, log file, profiles and the lock.
+#include <algorithm>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/single_instance.h"
+#include "bookmarks/favorites_folder.h"
+#include "platform/ascii_text.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/instance_lock.h"
@@ -34,8 +42,10 @@ std::string Drain(int fd) {
     return text;
 }
 
-// Runs corvonest-cli with `arguments`, standard input from /dev/null (no terminal).
-Outcome RunCli(const std::vector<std::string>& arguments) {
+// Runs corvonest-cli with `arguments`, standard input from /dev/null (no terminal). With
+// `fileSizeLimit`, no file can grow beyond that many bytes: every longer write fails, as on a
+// full disk.
+Outcome RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY) {
     int out[2], errors[2];
     if (pipe(out) != 0 || pipe(errors) != 0) {
         return {};
@@ -46,6 +56,11 @@ Outcome RunCli(const std::vector<std::string>& arguments) {
         dup2(nothing, 0);
         dup2(out[1], 1);
         dup2(errors[1], 2);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv = {const_cast<char*>(CORVONEST_CLI)};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -192,6 +207,187 @@ TEST_F(CliTest, ProfileImportAndExport) {
     EXPECT_NE(nothing.out.find("No Bookset exists to export."), std::string::npos);
 }
 
+TEST_F(CliTest, FullDiskTruncatesNothingAndIsNoSuccess) {
+    const std::string bookmarks = MakeProfile("Default", "MissingAsDeleted=1\r\n");
+    const std::string favorites = home.Home() + "/Favorites";
+    home.Folder().Write("home/Favorites/Old.url", "[InternetShortcut]\r\nURL=http://old/\r\n");
+    std::string settings;
+    ASSERT_TRUE(ReadWholeFile(ProfileFolder() + "/corvonest.cps", settings));
+    settings.replace(settings.find("Browsers=1;"), 11, "Browsers=1;2;");
+    settings += "[Browser 2]\r\nName=Explorer\r\nType=1\r\nBookPath=$FAVORITES$\r\n";
+    ASSERT_TRUE(WriteFileAtomically(ProfileFolder() + "/corvonest.cps", settings));
+    ASSERT_EQ(RunCli({"sync"}).status, 0);
+
+    // A link added in Firefox needs every file rewritten; the disk takes no more than 16 bytes.
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(bookmarks, text));
+    text.insert(text.find("</DL>"), "    <DT><A HREF=\"http://added/\">Added</A>\n");
+    ASSERT_TRUE(WriteFileAtomically(bookmarks, text));
+    const std::vector<std::string> files = {bookmarks, ProfileFolder() + "/bookmarks.cbm",
+                                            favorites + "/Default.url", favorites + "/Old.url"};
+    std::vector<std::string> before(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(ReadWholeFile(files[i], before[i])) << files[i];
+    }
+
+    Outcome full = RunCli({"sync"}, 16);
+    EXPECT_EQ(full.status, 4) << full.out << full.errors;
+    for (const char* line :
+         {"\n- Error saving Bookset.\n", "\n- Error updating Explorer Favorites.\n",
+          "\n- Error saving Firefox Bookmarks.\n", "\nSyncronize completed.\n"}) {
+        EXPECT_NE(full.out.find(line), std::string::npos) << line << full.out;
+    }
+    for (const char* line :
+         {"- Bookset saved.", "Favorites updated successfully.", "Bookmarks updated."}) {
+        EXPECT_EQ(full.out.find(line), std::string::npos) << line;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string after;
+        EXPECT_TRUE(ReadWholeFile(files[i], after) && after == before[i]) << files[i];
+    }
+    EXPECT_FALSE(PathExists(favorites + "/Added.url"));
+
+    // With room again, nothing was lost on the way.
+    Outcome again = RunCli({"sync"});
+    EXPECT_EQ(again.status, 0) << again.out;
+    std::string shortcut;
+    ASSERT_TRUE(ReadWholeFile(favorites + "/Added.url", shortcut));
+    EXPECT_NE(shortcut.find("URL=http://added/"), std::string::npos);
+    EXPECT_TRUE(IsRealFile(favorites + "/Old.url"));
+}
+
+TEST_F(CliTest, ControlCharactersInNamesReachNeitherTheTerminalNorFileNames) {
+    // A name from a Bookset (or a server) that would set the terminal's title.
+    const std::string name = "a\x1b]0;TITLE\x07 b\x01";
+    const std::string firefox = home.Folder().Write(
+        "firefox/bookmarks.html", "<DL><p>\n    <DT><A HREF=\"http://kept/\">Kept</A>\n</DL><p>\n");
+    const std::string favorites = home.Home() + "/Favorites";
+    ASSERT_TRUE(CreateFolderTree(favorites));
+    auto settings = [&](const char* missingAsDeleted) {
+        CreateFolderTree(ProfileFolder());
+        WriteFileAtomically(ProfileFolder() + "/corvonest.cps",
+                            std::string("[Corvonest]\r\nBrowsers=1;2;\r\nSaveLog=1\r\n") +
+                                "MissingAsDeleted=" + missingAsDeleted +
+                                "\r\n[Browser 1]\r\nName=Firefox\r\nType=8\r\nBookPath=" + firefox +
+                                "\r\n[Browser 2]\r\nName=Explorer\r\nType=1\r\n" +
+                                "BookPath=$FAVORITES$\r\n");
+    };
+    settings("0");
+    WriteFileAtomically(ProfileFolder() + "/bookmarks.cbm",
+                        "<BookSet NAME=\"x\">\n\t<link HREF=\"http://kept/\">Kept</link>\n"
+                        "\t<link HREF=\"http://control/\">" +
+                            name + "</link>\n</BookSet>\n");
+    ASSERT_EQ(RunCli({"sync"}).status, 0);
+    std::vector<std::string> files;
+    for (const FolderEntry& entry : ListFolderEntries(favorites)) {
+        files.push_back(entry.name);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Kept.url", "a ]0;TITLE  b.url"}));
+
+    // Deleted in one browser, the link is deleted everywhere and its name reported.
+    settings("1");
+    WriteFileAtomically(firefox, "<DL><p>\n    <DT><A HREF=\"http://kept/\">Kept</A>\n</DL><p>\n");
+    Outcome outcome = RunCli({"sync"});
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_NE(outcome.out.find("\n- a\\x1b]0;TITLE\\x07 b\\x01 (link:http://control/) Deleted.\n"),
+              std::string::npos)
+        << outcome.out;
+    for (char c : outcome.out) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+    }
+    std::string log;
+    ASSERT_TRUE(ReadWholeFile(ProfileFolder() + "/corvonest.log", log));
+    EXPECT_NE(log.find("- " + name + " (link:http://control/) Deleted.\r\n"), std::string::npos);
+    EXPECT_FALSE(PathExists(favorites + "/a ]0;TITLE  b.url"));
+}
+
+// The quoted HREF values of a bookmark file, decoded, in lower case as links match.
+std::set<std::string> AddressesIn(const std::string& text) {
+    std::set<std::string> addresses;
+    static const std::regex kHref("HREF=\"([^\"]*)\"", std::regex::icase);
+    for (std::sregex_iterator it(text.begin(), text.end(), kHref), end; it != end; ++it) {
+        std::string address = (*it)[1];
+        for (size_t at; (at = address.find("&amp;")) != std::string::npos;) {
+            address.replace(at, 5, "&");
+        }
+        addresses.insert(LowerAscii(address));
+    }
+    return addresses;
+}
+
+TEST_F(CliTest, RealFilesLoseNothingOverThreeSyncs) {
+    // Every sample file as a browser of its own, and a Favorites folder, deleting what is missing.
+    const std::string data = CORVONEST_TEST_DATA;
+    const std::vector<std::string> samples = {
+        "mac_line_ends.html", "one_line.html",      "icab_empty_folders.html",
+        "descriptions.html",  "markup_titles.html", "firefox_export.html",
+        "broken.html",        "ie_export.html"};
+    std::string settings = "[Corvonest]\r\nMissingAsDeleted=1\r\nBrowsers=";
+    std::string sections;
+    std::set<std::string> expected;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(data + "/netscape/" + samples[i], text));
+        const std::set<std::string> found = AddressesIn(text);
+        expected.insert(found.begin(), found.end());
+        files.push_back(
+            home.Folder().Write("browser" + std::to_string(i) + "/bookmarks.html", text));
+        settings += std::to_string(i + 1) + ";";
+        sections += "[Browser " + std::to_string(i + 1) + "]\r\nName=Browser" + std::to_string(i) +
+                    "\r\nType=8\r\nBookPath=" + files.back() + "\r\n";
+    }
+    const std::string favorites = home.Folder() / "Favorites";
+    CopyFolderTree(data + "/favorites/sample", favorites);
+    settings += std::to_string(samples.size() + 1) + ";\r\n";
+    sections += "[Browser " + std::to_string(samples.size() + 1) +
+                "]\r\nName=Explorer\r\nType=1\r\nBookPath=" + favorites + "\r\n";
+    CreateFolderTree(ProfileFolder());
+    WriteFileAtomically(ProfileFolder() + "/corvonest.cps", settings + sections);
+
+    std::vector<std::string> afterSecond;
+    for (int sync = 1; sync <= 3; ++sync) {
+        SCOPED_TRACE(sync);
+        Outcome outcome = RunCli({"sync"});
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(outcome.out.find("Deleted."), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("Error"), std::string::npos) << outcome.out;
+        std::vector<std::string> texts;
+        for (const std::string& file : files) {
+            std::string text;
+            ASSERT_TRUE(ReadWholeFile(file, text));
+            const std::set<std::string> held = AddressesIn(text);
+            for (const std::string& address : expected) {
+                EXPECT_TRUE(held.count(address)) << address << " missing from " << file;
+            }
+            texts.push_back(text);
+        }
+        EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), 1u)
+            << "every browser holds the same";
+        if (sync == 2) {
+            afterSecond = texts;
+        } else if (sync == 3) {
+            EXPECT_EQ(texts, afterSecond) << "the files stand still";
+        }
+    }
+}
+
+TEST_F(CliTest, ABrowserFileWithNothingReadableIsLeftAsItIs) {
+    std::string chrome;
+    ASSERT_TRUE(
+        ReadWholeFile(std::string(CORVONEST_TEST_DATA) + "/netscape/not_bookmarks.json", chrome));
+    const std::string bookmarks = MakeProfile("Default");
+    WriteFileAtomically(bookmarks, chrome);
+    Outcome outcome = RunCli({"sync"});
+    EXPECT_NE(outcome.out.find("\n- Error importing Firefox Bookmarks\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("\n- Error saving Firefox Bookmarks.\n"), std::string::npos);
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(bookmarks, after));
+    EXPECT_EQ(after, chrome);
+}
+
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {
     MakeProfile("Default");
     InstanceLock lock;
@@ -276,10 +472,14 @@ TEST_F(CliBrowsersTest, UsageErrors) {
 TEST_F(CliBrowsersTest, AddListAndRemove) {
     Outcome listed = RunCli({"browsers"});
     ASSERT_EQ(listed.status, 0) << listed.errors;
-    EXPECT_EQ(listed.out,
-              "Browsers registered in the profile \"Default\":\n  none\n"
-              "Found on this system:\n  favorites " +
-                  home.Home() + "/Favorites\n  netscape6 program " + netscape + "\n");
+    // Whatever else the machine has installed shows too; these two are the test's own.
+    EXPECT_EQ(listed.out.rfind("Browsers registered in the profile \"Default\":\n  none\n"
+                               "Found on this system:\n  favorites " +
+                                   home.Home() + "/Favorites\n",
+                               0),
+              0u)
+        << listed.out;
+    EXPECT_NE(listed.out.find("\n  netscape6 program " + netscape + "\n"), std::string::npos);
 
     Outcome added = RunCli({"add", "netscape6", bookmarks, "Old Netscape"});
     ASSERT_EQ(added.status, 0) << added.errors;

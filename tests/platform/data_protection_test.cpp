@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_system.h"
+#include "support/blocking_guard.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -93,6 +94,20 @@ TEST_F(DataProtectionTest, BrokenKeyFileIsReplacedOnlyWhenItCannotBeAKey) {
     EXPECT_FALSE(ProtectText("c", none));
     EXPECT_EQ(none, "");
     EXPECT_TRUE(IsRealFolder(keyPath)) << "something else in the way is left alone";
+}
+
+TEST_F(DataProtectionTest, PipeInPlaceOfTheKeyIsUnreadableAndLeftAlone) {
+    std::string stored = Protected("secret");
+    ASSERT_TRUE(RemoveFile(keyPath));
+    ASSERT_EQ(mkfifo(keyPath.c_str(), 0600), 0);
+    std::string clear = "x";
+    bool opened = true;
+    ASSERT_TRUE(FinishesWithoutBlocking(keyPath, [&] { opened = UnprotectText(stored, clear); }));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(clear, "");
+    struct stat info;
+    ASSERT_EQ(lstat(keyPath.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

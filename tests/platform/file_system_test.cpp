@@ -1,21 +1,245 @@
-// Tests of the file helpers: atomic writes that never lose the previous file, folder listing.
+// Tests of the file helpers: reads that never block, atomic writes that never lose the previous
+// file, the cleanup of what a killed writer left, folder listing.
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include "support/blocking_guard.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+using Clock = std::chrono::system_clock;
+
 mode_t ModeOf(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+// Every entry of `folder`, hidden ones included, sorted.
+std::vector<std::string> AllNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void SetModifiedTime(const std::string& path, Clock::time_point when) {
+    const auto since = when.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = seconds.count();
+    times[0].tv_nsec = times[1].tv_nsec =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A Unix socket bound at `path`; closed with the object.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path) : fd(socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    ~BoundSocket() { close(fd); }
+    bool Bound() const { return bound; }
+
+private:
+    int fd;
+    bool bound = false;
+};
+
+TEST(FileSystemTest, ReadWholeFileRefusesAnythingButARegularFileWithoutBlocking) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    BoundSocket socket(folder / "socket");
+    ASSERT_TRUE(socket.Bound());
+    ASSERT_EQ(symlink((folder / "fifo").c_str(), (folder / "to-fifo").c_str()), 0);
+    CreateFolder(folder / "folder");
+    folder.Write("real", "text");
+    ASSERT_EQ(symlink((folder / "real").c_str(), (folder / "to-real").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        bool read;
+    } const kCases[] = {
+        {folder / "fifo", false},    {folder / "socket", false}, {folder / "to-fifo", false},
+        {"/dev/zero", false},        {"/dev/null", false},       {folder / "folder", false},
+        {folder / "missing", false}, {folder / "real", true},    {folder / "to-real", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        std::string content = "stale";
+        bool read = false;
+        ASSERT_TRUE(FinishesWithoutBlocking(folder / "fifo",
+                                            [&] { read = ReadWholeFile(c.path, content); }));
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(content, c.read ? "text" : "");
+    }
+}
+
+TEST(FileSystemTest, ReadWholeFileRefusesAFileOverTheLimitUnread) {
+    TempFolder folder;
+    const std::string path = folder.Write("big", "0123456789");
+    std::string content;
+    EXPECT_TRUE(ReadWholeFile(path, content, 10));
+    EXPECT_EQ(content, "0123456789");
+    EXPECT_FALSE(ReadWholeFile(path, content, 9));
+    EXPECT_EQ(content, "");
+
+    // A sparse file larger than the limit is refused without a byte of it being read.
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxFileBytes) + 1), 0);
+    rusage before;
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(ReadWholeFile(path, content));
+    rusage after;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(content.capacity(), 1024u);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes of peak growth";
+}
+
+TEST(FileSystemTest, CopyFileAtomicallyCopiesOnlyARegularFileWithinTheLimit) {
+    TempFolder folder;
+    std::string content;
+    for (int i = 0; i < 100000; ++i) {
+        content += static_cast<char>(i * 7);
+    }
+    const std::string source = folder.Write("source", content);
+    const std::string target = folder.Write("target", "previous");
+    ASSERT_TRUE(CopyFileAtomically(source, target));
+    EXPECT_EQ(folder.Read("target"), content);
+
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(CopyFileAtomically(folder / "fifo", target));
+    EXPECT_FALSE(CopyFileAtomically(source, target, content.size() - 1));
+    EXPECT_FALSE(CopyFileAtomically(folder / "missing", target));
+    EXPECT_EQ(folder.Read("target"), content) << "a failed copy leaves the target as it was";
+    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"fifo", "source", "target"}));
+}
+
+TEST(FileSystemTest, WriteFileAtomicallyLeavesSpecialFilesAlone) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    CreateFolder(folder / "folder");
+    EXPECT_FALSE(WriteFileAtomically(folder / "fifo", "x"));
+    EXPECT_FALSE(WriteFileAtomically(folder / "folder", "x"));
+    struct stat info;
+    ASSERT_EQ(lstat((folder / "fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"fifo", "folder"}));
+}
+
+TEST(FileSystemTest, StaleTemporariesOfTheProgramGoAndNothingElse) {
+    TempFolder folder;
+    const auto start = Clock::now();
+    const auto old = start - 1h;
+    struct Entry {
+        std::string name;
+        bool folder;
+        Clock::time_point changed;
+        bool removed;
+    } const kEntries[] = {
+        {".corvonest-Ab9xYz", false, old, true},
+        {".corvonest-000000", true, old, true},  // a staging folder, with content below
+        {"sub/.corvonest-qwerty", false, old, true},
+        {".corvonest-fresh1", false, start + 1h, false},  // written during this run
+        {".corvonest-Ab9xY", false, old, false},          // names of other lengths or letters
+        {".corvonest-Ab9xYzz", false, old, false},
+        {".corvonest-Ab9x.z", false, old, false},
+        {"corvonest-Ab9xYz", false, old, false},
+        {".corvonest.key.Ab9xYz", false, old, false},
+        {"sub/deeper/.corvonest-qwerty", false, old, false},  // below the depth asked for
+        {".hidden/.corvonest-qwerty", false, old, false},     // hidden folders are not searched
+    };
+    for (const Entry& entry : kEntries) {
+        if (entry.folder) {
+            folder.Write(entry.name + "/inner/file", "x");
+        } else {
+            folder.Write(entry.name, "x");
+        }
+    }
+    ASSERT_EQ(symlink("/", (folder / ".corvonest-linkss").c_str()), 0);
+    SetModifiedTime(folder / ".corvonest-linkss", old);
+    for (const Entry& entry : kEntries) {
+        SetModifiedTime(folder / entry.name, entry.changed);
+    }
+
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), start, 1), 3);
+    for (const Entry& entry : kEntries) {
+        EXPECT_EQ(PathExists(folder / entry.name), !entry.removed) << entry.name;
+    }
+    EXPECT_TRUE(PathExists(folder / ".corvonest-linkss"));
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), start, 2), 1) << "one level deeper";
+}
+
+TEST(FileSystemTest, TemporariesOfAWriterKilledMidWriteGoAtTheNextCleanup) {
+    TempFolder folder;
+    const std::string target = folder.Write("bookmarks.html", "previous");
+    {
+        // The kernel kills the writer at the file-size limit, half-way through the new file.
+        ChildProcess writer([&] {
+            rlimit limited{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limited);
+            WriteFileAtomically(target, std::string(100000, 'x'));
+            return 'w';
+        });
+        EXPECT_EQ(writer.Answer(), 0) << "the writer did not die";
+    }
+    EXPECT_EQ(folder.Read("bookmarks.html"), "previous");
+    ASSERT_EQ(AllNames(folder.Path()).size(), 2u) << "the temporary file is left behind";
+
+    // A staging folder of a live process is in use, whatever its age.
+    ChildProcess stager([&] {
+        // Kept for the rest of the child's life, which ends by SIGKILL.
+        auto* staging = new StagingFolder(folder.Path());
+        WriteFileAtomically(JoinPath(staging->Path(), "copy"), "x");
+        return staging->Path().empty() ? 'n' : 'y';
+    });
+    ASSERT_EQ(stager.Answer(), 'y');
+    ASSERT_EQ(AllNames(folder.Path()).size(), 3u);
+
+    const auto later = Clock::now() + 1s;
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), later), 1);
+    EXPECT_EQ(AllNames(folder.Path()).size(), 2u) << "only the killed writer's file went";
+    stager.Kill();
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), later), 1);
+    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"bookmarks.html"});
+    EXPECT_EQ(folder.Read("bookmarks.html"), "previous");
+}
+
+TEST(FileSystemTest, StagingFolderGoesWithItsContentUnlessRenamedAway) {
+    TempFolder folder;
+    {
+        StagingFolder staging(folder.Path());
+        ASSERT_FALSE(staging.Path().empty());
+        folder.Write(FileNameOf(staging.Path()).data() + std::string("/copy/a.url"), "a");
+        EXPECT_TRUE(RenameToFreeName(JoinPath(staging.Path(), "copy"), folder / "done"));
+        folder.Write(FileNameOf(staging.Path()).data() + std::string("/rest/b.url"), "b");
+        CreateFolder(folder / "taken");
+        EXPECT_FALSE(RenameToFreeName(JoinPath(staging.Path(), "rest"), folder / "taken"));
+    }
+    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"done", "taken"}));
+    EXPECT_EQ(folder.Read("done/a.url"), "a");
 }
 
 TEST(FileSystemTest, WriteFileAtomicallyReplacesAndKeepsMode) {

@@ -46,9 +46,10 @@ TEST(IniFileTest, Get) {
     }
 }
 
-TEST(IniFileTest, GetCutsLongValues) {
+TEST(IniFileTest, GetCutsLongValuesUnlessAskedForThemWhole) {
     IniFile ini("[s]\nk=" + std::string(2000, 'v') + "\n");
     EXPECT_EQ(ini.Get("s", "k"), std::string(IniFile::kMaxValueLength, 'v'));
+    EXPECT_EQ(ini.Get("s", "k", IniFile::kWholeValue), std::string(2000, 'v'));
 }
 
 TEST(IniFileTest, SetReplacesInPlaceAppendsToSectionOrAddsSection) {

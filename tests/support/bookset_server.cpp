@@ -72,6 +72,11 @@ void BooksetServer::Store(const std::string& user, int bookId, const std::string
     booksets[{user, bookId}] = xml;
 }
 
+void BooksetServer::Forget(const std::string& user, int bookId) {
+    std::lock_guard<std::mutex> lock(mutex);
+    booksets.erase({user, bookId});
+}
+
 std::string BooksetServer::Stored(const std::string& user, int bookId) const {
     std::lock_guard<std::mutex> lock(mutex);
     auto found = booksets.find({user, bookId});

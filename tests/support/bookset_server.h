@@ -35,6 +35,8 @@ public:
     // The Bookset XML of `user` under `bookId`; empty when none.
     void Store(const std::string& user, int bookId, const std::string& xml);
     std::string Stored(const std::string& user, int bookId) const;
+    // Drops the Bookset of `user` under `bookId`, as if it had never been uploaded.
+    void Forget(const std::string& user, int bookId);
     void SetDownloadEncoding(Encoding encoding);
 
     // Every deviation from the wire format seen so far; empty when all requests were right.

@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include "platform/file_system.h"
+#include "support/scripted_dialogs.h"
 
 namespace gui {
 
@@ -244,11 +245,14 @@ void Script::OnTick(wxTimerEvent&) {
 }
 
 DialogRecorder::DialogRecorder() {
+    // Stands in for the program-wide script, which answers every dialog without showing any.
+    ScriptedDialogs::Instance().Unregister();
     Register();
 }
 
 DialogRecorder::~DialogRecorder() {
     Unregister();
+    ScriptedDialogs::Instance().Register();
 }
 
 int DialogRecorder::Enter(wxDialog* dialog) {

@@ -115,7 +115,7 @@ struct ShownMessage {
 // toolkit's file, folder and list choosers are recorded and handed to `choose`, which may answer
 // one at once (as a user filling it would) or return wxID_NONE to have it shown for real, to be
 // answered with AnswerChooser() or CancelChooser(). Other dialogs (wizards, the program's
-// dialogs) are shown for real.
+// dialogs) are shown for real. While it exists it takes the place of ScriptedDialogs.
 class DialogRecorder : public wxModalDialogHook {
 public:
     DialogRecorder();

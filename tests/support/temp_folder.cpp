@@ -1,6 +1,7 @@
 // TempFolder: a private temporary folder for one test.
 #include "support/temp_folder.h"
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,4 +43,19 @@ std::string TempFolder::Write(const std::string& name, const std::string& conten
 std::string TempFolder::Read(const std::string& name) const {
     std::ifstream in(std::filesystem::path(path) / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string TempFolder::WriteUnreplaceable(const std::string& content) const {
+    const std::string name = "b.html";
+    // PATH_MAX counts the terminating NUL: the file's path takes every byte a path may have.
+    std::filesystem::path folder = std::filesystem::path(path) / "unreplaceable";
+    const size_t folderLength = PATH_MAX - 1 - 1 - name.size();
+    while (folder.string().size() + 1 + 200 + 1 < folderLength) {
+        folder /= std::string(200, 'd');
+    }
+    folder /= std::string(folderLength - folder.string().size() - 1, 'e');
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary);
+    out << content;
+    return (folder / name).string();
 }

@@ -21,6 +21,11 @@ public:
     // The content of `name` below the folder, empty when it cannot be read.
     std::string Read(const std::string& name) const;
 
+    // Writes `content` to a file below the folder that can be read and never replaced, whoever
+    // runs the test (root too): its path is as long as a path may be and its name short ("b.html"),
+    // so no temporary file fits beside it. Returns its path.
+    std::string WriteUnreplaceable(const std::string& content) const;
+
 private:
     std::string path;
 };

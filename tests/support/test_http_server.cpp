@@ -194,7 +194,8 @@ public:
         }
     }
 
-    void Write(std::string_view data) {
+    // False when the client left before it took everything.
+    bool Write(std::string_view data) {
         while (!data.empty()) {
             ssize_t result;
             if (ssl != nullptr) {
@@ -206,10 +207,11 @@ public:
                 }
             }
             if (result <= 0) {
-                return;
+                return false;
             }
             data.remove_prefix(static_cast<size_t>(result));
         }
+        return true;
     }
 
     void Finish() {
@@ -240,6 +242,12 @@ HttpReply MakeReply(int code, const std::string& reason, const std::string& body
     reply.bytes = "HTTP/1.0 " + std::to_string(code) + (reason.empty() ? "" : " " + reason) +
                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers + "\r\n" +
                   body;
+    return reply;
+}
+
+HttpReply RawReply(const std::string& bytes) {
+    HttpReply reply;
+    reply.bytes = bytes;
     return reply;
 }
 
@@ -405,7 +413,12 @@ void TestHttpServer::Handle(Connection& connection) {
         WaitForClientToLeave(connection.Socket());
         return;
     }
-    connection.Write(reply.bytes);
+    bool taken = connection.Write(reply.bytes);
+    sent += taken ? reply.bytes.size() : 0;
+    for (size_t i = 0; taken && i < reply.repetitions && !stopping; ++i) {
+        taken = connection.Write(reply.repeated);
+        sent += taken ? reply.repeated.size() : 0;
+    }
     connection.Finish();
 }
 

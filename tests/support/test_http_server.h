@@ -29,12 +29,19 @@ struct HttpRequest {
 struct HttpReply {
     std::string bytes;  // sent as they are, then the connection is closed
     bool hang = false;  // sends nothing and holds the connection until the client leaves
+    // Sent after `bytes`, `repetitions` times or until the client leaves: a large answer that
+    // the server never holds whole.
+    std::string repeated;
+    size_t repetitions = 0;
 };
 
 // "HTTP/1.0 <code> <reason>" with a Content-Length, `headers` (each ending in "\r\n") and
 // `body`.
 HttpReply MakeReply(int code, const std::string& reason, const std::string& body = "",
                     const std::string& headers = "");
+
+// A reply of exactly `bytes`, malformed or not.
+HttpReply RawReply(const std::string& bytes);
 
 // A reply that never comes.
 HttpReply NoReply();
@@ -64,6 +71,8 @@ public:
     std::vector<HttpRequest> Requests() const;
     // Connections that brought no readable request (a TLS hello to a plain server, say).
     int UnreadableConnections() const { return unreadable; }
+    // The bytes of every reply that the client took, so far.
+    size_t BytesSent() const { return sent; }
 
 private:
     class Connection;
@@ -81,6 +90,7 @@ private:
     int wakeUp[2] = {-1, -1};
     std::atomic<bool> stopping{false};
     std::atomic<int> unreadable{0};
+    std::atomic<size_t> sent{0};
     mutable std::mutex mutex;
     int activeSocket = -1;
     std::vector<HttpRequest> requests;

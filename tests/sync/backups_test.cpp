@@ -2,16 +2,24 @@
 #include "sync/backups.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_system.h"
+#include "support/child_process.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr char kBookmarks[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n</DL><p>\n";
 constexpr char kShortcut[] = "[InternetShortcut]\r\nURL=http://example.com/\r\n";
@@ -37,8 +45,8 @@ protected:
     // One run's backups: the list, then a Netscape file and a Favorites folder.
     bool Generation(const std::string& stamp, int numBackups) {
         bool listed = BackupAll(root, stamp, numBackups, Message());
-        EXPECT_TRUE(BackupSource(root, 2, bookmarks, "Firefox", stamp, Log()));
-        EXPECT_TRUE(BackupSource(root, 1, favorites, "Explorer", stamp, Log()));
+        BackupSource(root, 2, bookmarks, "Firefox", stamp, Log());
+        BackupSource(root, 1, favorites, "Explorer", stamp, Log());
         return listed;
     }
 
@@ -112,14 +120,14 @@ TEST_F(BackupsTest, FavoritesPlaceholderCopiesTheUsersFavorites) {
     ScopedEnvironment environment;
     environment.Set("HOME", folder / "home");
     folder.Write("home/Favorites/News/c.url", kShortcut);
-    EXPECT_TRUE(BackupSource(root, 1, "$FAVORITES$", "Explorer", "2024-01-01 09-00-00 AM", Log()));
+    BackupSource(root, 1, "$FAVORITES$", "Explorer", "2024-01-01 09-00-00 AM", Log());
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 09-00-00 AM/News/c.url"), kShortcut);
     EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(BackupsTest, OtherKindLogsThatItIsUnknownAndCopiesNothing) {
     std::string bookset = folder.Write("export.xml", "<bookset/>");
-    EXPECT_FALSE(BackupSource(root, 4, bookset, "Bookset", "2024-01-01 09-00-00 AM", Log()));
+    BackupSource(root, 4, bookset, "Bookset", "2024-01-01 09-00-00 AM", Log());
     EXPECT_EQ(lines, std::vector<std::string>{"Unable to detect the browser type."});
     EXPECT_TRUE(IsRealFolder(root + "/Bookset"));
     EXPECT_TRUE(Names(root + "/Bookset").empty());
@@ -167,11 +175,95 @@ TEST_F(BackupsTest, ListThatCannotBeWrittenSaysSoAndFails) {
         << "the copies are made all the same";
 }
 
-TEST_F(BackupsTest, CopyThatCannotBeMadeSaysSo) {
-    EXPECT_FALSE(BackupSource(root, 2, folder / "firefox/missing.html", "Firefox",
-                              "2024-01-01 09-00-00 AM", Log()));
-    folder.Write("profile/Backup/Explorer", "a file where the copy's folder belongs");
-    EXPECT_FALSE(BackupSource(root, 1, favorites, "Explorer", "2024-01-01 09-00-00 AM", Log()));
+TEST_F(BackupsTest, CopyThatCannotBeMadeIsReportedAndLeavesNothing) {
+    const std::string stamp = "2024-01-01 09-00-00 AM";
+    ASSERT_EQ(mkfifo((folder / "fifo.html").c_str(), 0600), 0);
+    const std::string huge = folder.Write("huge.html", "");
+    ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(kMaxFileBytes) + 1), 0);
+    struct Case {
+        const char* what;
+        int kind;
+        std::string path;
+        bool reported;
+        std::vector<std::string> copies;
+    } const kCases[] = {
+        {"a bookmark file", 2, bookmarks, true, {stamp + ".html"}},
+        {"a Favorites folder", 1, favorites, true, {stamp}},
+        {"a missing bookmark file: nothing to copy", 8, folder / "missing.html", true, {}},
+        {"a pipe", 2, folder / "fifo.html", false, {}},
+        {"a file over the size limit", 2, huge, false, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BackupSource(root, c.kind, c.path, c.what, stamp, Log()), c.reported);
+        std::vector<std::string> all;
+        for (const auto& entry : std::filesystem::directory_iterator(JoinPath(root, c.what))) {
+            all.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(all, c.copies) << "no hidden temporary is left either";
+    }
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(BackupsTest, RunKilledMidCopyLeavesNoPartialGenerationAndNoLeftoverAfterACleanup) {
+    const std::string stamp = "2024-01-01 09-00-00 AM";
+    folder.Write("Favorites/big.url", std::string(100000, 'x'));
+    folder.Write("firefox/bookmarks.html", std::string(100000, 'x'));
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        // The kernel kills the copier at the file-size limit, half-way through the copy.
+        ChildProcess copier([&] {
+            rlimit limited{65536, 65536};
+            setrlimit(RLIMIT_FSIZE, &limited);
+            BackupSource(root, kind, kind == 1 ? favorites : bookmarks, "Browser", stamp, Log());
+            return 'c';
+        });
+        EXPECT_EQ(copier.Answer(), 0) << "the copier did not die";
+    }
+    EXPECT_TRUE(Names(root + "/Browser").empty()) << "no generation under its real name";
+    EXPECT_EQ(RemoveStaleTemporaries(root, std::chrono::system_clock::now() + 1s, 1), 2);
+    EXPECT_TRUE(std::filesystem::is_empty(root + "/Browser"));
+}
+
+TEST_F(BackupsTest, GenerationCutShortBeforeAnyCopyLeavesTheList) {
+    ASSERT_TRUE(Generation("2024-01-01 09-00-00 AM", 3));
+    ASSERT_TRUE(BackupAll(root, "2024-01-01 10-00-00 AM", 3, Message()));  // then killed
+    ASSERT_TRUE(Generation("2024-01-01 11-00-00 AM", 3));
+    ASSERT_TRUE(Generation("2024-01-01 12-00-00 PM", 3));
+    EXPECT_EQ(folder.Read("profile/Backup/backup.log"),
+              "2024-01-01 09-00-00 AM\n2024-01-01 11-00-00 AM\n2024-01-01 12-00-00 PM\n")
+        << "three generations with copies are kept";
+    EXPECT_EQ(Names(root + "/Firefox"), (std::vector<std::string>{"2024-01-01 09-00-00 AM.html",
+                                                                  "2024-01-01 11-00-00 AM.html",
+                                                                  "2024-01-01 12-00-00 PM.html"}));
+}
+
+}  // namespace
+
+TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
+    const std::string stamp = "2024-01-01 09-00-00 AM";
+    struct Case {
+        const char* what;
+        int kind;
+        std::string source;
+        std::string name;
+        bool copied;
+    } const kCases[] = {
+        {"a bookmark file", 2, bookmarks, "Firefox", true},
+        {"a Favorites folder", 1, favorites, "Explorer", true},
+        {"a bookmark file not made yet: nothing to copy", 2, folder / "new/bookmarks.html", "New",
+         true},
+        {"a bookmark file that cannot be read", 2, folder / "Favorites", "Odd", false},
+        {"a file where the copy's folder goes", 2, bookmarks, "Blocked", false},
+        {"a file where the Favorites copy's folder goes", 1, favorites, "Blocked", false},
+    };
+    folder.Write("profile/Backup/Blocked", "in the way");
+    for (const Case& c : kCases) {
+        EXPECT_EQ(BackupSource(root, c.kind, c.source, c.name, stamp, Log()), c.copied) << c.what;
+    }
+    EXPECT_EQ(folder.Read("profile/Backup/Firefox/" + stamp + ".html"), kBookmarks);
+    EXPECT_EQ(folder.Read("profile/Backup/Explorer/" + stamp + "/Sub/b.url"), kShortcut);
+    EXPECT_TRUE(Names(root + "/New").empty());
     EXPECT_TRUE(lines.empty());
 }
 
@@ -183,5 +275,3 @@ TEST(BackupStampTest, IsTheLocalTimeInItsFixedForm) {
     }
     EXPECT_TRUE(stamp.ends_with(" AM") || stamp.ends_with(" PM")) << stamp;
 }
-
-}  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_system.h"
+#include "support/blocking_guard.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -114,6 +115,20 @@ TEST(EventLogTest, FileThatCannotBeOpenedKeepsTheLinesForTheNextSave) {
                   "Synchronization started.\r\nSynchronization completed.\r\n");
         EXPECT_EQ(log.PendingText(), "");
     }
+}
+
+TEST(EventLogTest, PipeInPlaceOfTheFileFailsTheSaveWithoutWaiting) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo((folder / "corvonest.log").c_str(), 0600), 0);
+    EventLog log;
+    log.SetFilePath(folder / "corvonest.log");
+    log.SetSaveToFile(true);
+    log.AppendLine("Synchronization started.");
+    bool saved = true;
+    ASSERT_TRUE(
+        FinishesWithoutBlocking(folder / "corvonest.log", [&] { saved = log.SaveToFile(); }));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(log.PendingText(), "Synchronization started.\r\n");
 }
 
 TEST(EventLogTest, WriteErrorIsReportedAndKeepsTheLines) {

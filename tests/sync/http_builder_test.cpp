@@ -2,6 +2,7 @@
 // time-out, abort, TLS and a real forward proxy.
 #include "sync/http_builder.h"
 
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -102,25 +103,6 @@ TEST(HttpBuilderTest, RequestWithoutFieldsIsAGet) {
     EXPECT_EQ(server.Requests()[0].method, "GET");
 }
 
-TEST(HttpBuilderTest, BodyLargerThanItsLimitFailsTheRequest) {
-    const std::string body(1000, 'x');
-    TestHttpServer server([&](const HttpRequest&) { return MakeReply(200, "OK", body); });
-    ASSERT_TRUE(server.Started());
-    struct Case {
-        size_t limit;
-        bool sent;
-    } const kCases[] = {{0, true}, {1000, true}, {999, false}, {10, false}};
-    for (const Case& c : kCases) {
-        wxHTTPBuilder request;
-        request.SetMaxBodySize(c.limit);
-        std::string received = "old";
-        EXPECT_EQ(request.Send("http://" + server.HostAndPort() + "/", received), c.sent)
-            << c.limit;
-        EXPECT_EQ(received, c.sent ? body : "");
-        EXPECT_EQ(request.GetErrorDescription(), c.sent ? "" : "Response too large");
-    }
-}
-
 TEST(HttpBuilderTest, StatusDecidesSuccessAndTheStatusText) {
     struct Case {
         std::string reply;
@@ -200,7 +182,7 @@ TEST(HttpBuilderTest, SendToFileWritesTheBodyAndLeavesNothingOfAnErrorPage) {
         {MakeReply(200, "OK", std::string("\x1f\x8b\0body", 7)), true,
          std::string("\x1f\x8b\0body", 7)},
         {MakeReply(404, "Not Found", "error page"), false, ""},
-        {{"HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\ncut", false}, false, ""},
+        {RawReply("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\ncut"), false, ""},
     };
     for (const Case& c : kCases) {
         TestHttpServer server(Answer(c.reply));
@@ -211,6 +193,102 @@ TEST(HttpBuilderTest, SendToFileWritesTheBodyAndLeavesNothingOfAnErrorPage) {
             << c.reply.bytes;
         EXPECT_EQ(folder.Read("answer"), c.content) << c.reply.bytes;
     }
+}
+
+// An answer of `total` bytes of "x" in pieces of 64 KiB, its length announced or not.
+HttpReply LongAnswer(size_t total, bool announced) {
+    HttpReply reply;
+    reply.bytes = "HTTP/1.0 200 OK\r\n";
+    if (announced) {
+        reply.bytes += "Content-Length: " + std::to_string(total) + "\r\n";
+    }
+    reply.bytes += "\r\n";
+    reply.repeated = std::string(64 * 1024, 'x');
+    reply.repetitions = total / reply.repeated.size();
+    return reply;
+}
+
+TEST(HttpBuilderTest, BodyOverTheLimitIsRefusedWhileItArrives) {
+    constexpr size_t kLimit = 1 << 20;
+    constexpr size_t kOffered = size_t{1} << 30;
+    TempFolder folder;
+    struct Case {
+        const char* what;
+        HttpReply reply;
+        bool succeeded;
+    } const kCases[] = {
+        {"announced", LongAnswer(kOffered, true), false},
+        {"not announced", LongAnswer(kOffered, false), false},
+        {"exactly the limit", LongAnswer(kLimit, false), true},
+    };
+    // Each way of taking the body, as a text, into a file, piece by piece.
+    using Taker = std::function<bool(wxHTTPBuilder&, const std::string&, size_t&)>;
+    const std::pair<const char*, Taker> kTakers[] = {
+        {"Send",
+         [](wxHTTPBuilder& request, const std::string& url, size_t& size) {
+             std::string body;
+             const bool sent = request.Send(url, body);
+             size = body.size();
+             return sent;
+         }},
+        {"SendToFile",
+         [&folder](wxHTTPBuilder& request, const std::string& url, size_t& size) {
+             const bool sent = request.SendToFile(url, folder / "answer");
+             size = folder.Read("answer").size();
+             return sent;
+         }},
+        {"SendToConsumer",
+         [](wxHTTPBuilder& request, const std::string& url, size_t& size) {
+             size = 0;
+             return request.SendToConsumer(url, [&size](std::string_view piece) {
+                 size += piece.size();
+                 return true;
+             });
+         }},
+    };
+    for (const auto& [name, take] : kTakers) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(name) + ", " + c.what);
+            TestHttpServer server(Answer(c.reply));
+            wxHTTPBuilder request;
+            request.SetMaxBodySize(kLimit);
+            size_t size = 0;
+            EXPECT_EQ(take(request, Url(server, "/download/"), size), c.succeeded);
+            EXPECT_EQ(request.GetErrorDescription(), c.succeeded ? "" : "Response too large");
+            if (c.succeeded) {
+                EXPECT_EQ(size, kLimit);
+            } else {
+                EXPECT_LE(size, kLimit) << "nothing past the limit is handed on";
+            }
+            EXPECT_LT(server.BytesSent(), 64 * kLimit) << "the rest was never taken";
+        }
+    }
+}
+
+TEST(HttpBuilderTest, ConsumerTakesTheBodyInPiecesAndMayRefuseTheRest) {
+    TestHttpServer server(Answer(LongAnswer(size_t{1} << 30, false)));
+    wxHTTPBuilder request;
+    request.SetMaxBodySize(size_t{1} << 31);
+    size_t taken = 0;
+    EXPECT_FALSE(
+        request.SendToConsumer(Url(server, "/download/"), [&taken](std::string_view piece) {
+            EXPECT_EQ(piece.find_first_not_of('x'), std::string_view::npos);
+            taken += piece.size();
+            return taken < (1 << 20);
+        }));
+    EXPECT_EQ(request.GetErrorDescription(), "Receiving Response");
+    EXPECT_EQ(request.GetStatusCode(), 200);
+    EXPECT_GE(taken, 1u << 20);
+    EXPECT_LT(server.BytesSent(), size_t{64} << 20);
+
+    TestHttpServer refusing(Answer(MakeReply(404, "Not Found", "error page")));
+    bool called = false;
+    EXPECT_FALSE(request.SendToConsumer(Url(refusing, "/download/"), [&](std::string_view) {
+        called = true;
+        return true;
+    }));
+    EXPECT_FALSE(called) << "an error page is not handed on";
+    EXPECT_EQ(request.GetStatusText(), "404 Not Found");
 }
 
 TEST(HttpBuilderTest, AbortFromAnotherThreadEndsAWaitingRequest) {

@@ -1,9 +1,12 @@
 // Tests of SyncWorker::Download and SyncWorker::Upload against test servers on 127.0.0.1.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookset_file.h"
@@ -194,6 +197,81 @@ TEST_F(ServerTransferTest, DownloadTakesOnlyAWholeCompressedAnswer) {
         }
     }
     EXPECT_EQ(host.Lines(), expectedLines);
+}
+
+// `size` zero bytes in the zlib format, compressed a piece at a time.
+std::string CompressedZeros(size_t size) {
+    const std::string zeros(1 << 20, '\0');
+    std::string compressed;
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    char buffer[64 * 1024];
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        const size_t piece = std::min(size, zeros.size());
+        size -= piece;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(piece);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            status = deflate(&stream, size == 0 ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return compressed;
+}
+
+long PeakKilobytes() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(ServerTransferTest, AnswerOverTheLimitIsRefusedWhileItArrives) {
+    // A zlib stream that never ends: a header, then empty stored blocks, 1 GiB of them.
+    constexpr size_t kOffered = size_t{1} << 30;
+    std::string emptyBlocks;
+    for (int i = 0; i < 13107; ++i) {
+        emptyBlocks.append("\x00\x00\x00\xff\xff", 5);
+    }
+    auto endless = [&](bool announced) {
+        HttpReply reply =
+            RawReply("HTTP/1.0 200 OK\r\n" +
+                     (announced ? "Content-Length: " + std::to_string(kOffered) + "\r\n" : "") +
+                     "\r\n\x78\x01");
+        reply.repeated = emptyBlocks;
+        reply.repetitions = kOffered / emptyBlocks.size();
+        return reply;
+    };
+    struct Case {
+        const char* what;
+        HttpReply reply;
+        std::string error;
+    } const kCases[] = {
+        {"announced", endless(true), "Error: Response too large"},
+        {"not announced", endless(false), "Error: Response too large"},
+        {"its text over the limit", MakeReply(200, "OK", CompressedZeros(kMaxFileBytes + 1)),
+         "Error: The server's answer is too large."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TestHttpServer server([&c](const HttpRequest&) { return c.reply; });
+        auto target = NewWorker();
+        PointAt(*target, server.HostAndPort());
+        const long peakBefore = PeakKilobytes();
+        std::string error;
+        EXPECT_FALSE(target->Download(error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(TreeUrls(*target), Strings{});
+        EXPECT_LT(server.BytesSent(), kMaxFileBytes + (size_t{64} << 20));
+        if (c.reply.repetitions > 0) {
+            EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024) << "kilobytes held meanwhile";
+        }
+    }
+    EXPECT_EQ(host.Lines(), Strings(std::size(kCases), "Error downloading from server."));
+    EXPECT_EQ(LeftInTemporaryFolder(), Strings{});
 }
 
 TEST_F(ServerTransferTest, UploadSucceedsOnlyWithExactlySuccess) {

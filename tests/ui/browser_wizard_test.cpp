@@ -18,7 +18,6 @@
 #include "support/gui_driver.h"
 #include "support/scoped_environment.h"
 #include "ui/browser_wizard_page.h"
-#include "ui/ui_text.h"
 
 namespace {
 

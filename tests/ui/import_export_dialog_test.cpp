@@ -74,11 +74,18 @@ protected:
         } else {
             script.Answer(recorder, typed);
         }
-        const bool started =
-            script.Drive([this, exportMode] { return ImportOrExport(frame, runs, exportMode); });
+        const bool started = script.Drive([this, exportMode] { return Run(exportMode); });
         EXPECT_EQ(script.Failure(), "");
         runs.WaitUntilIdle();
         return started;
+    }
+
+    // The frame's Import (or Export) button.
+    bool Run(bool exportMode) {
+        return ImportOrExport(
+            frame, exportMode, [this, exportMode](int kind, const std::string& path) {
+                return exportMode ? runs.StartExport(kind, path) : runs.StartImport(kind, path);
+            });
     }
 
     Strings Urls(int kind, const std::string& path) const {
@@ -151,7 +158,7 @@ TEST_F(ImportExportTest, CancelledChooserStartsNothing) {
     script.WaitFor("the dialog", [] { return OpenDialog() != nullptr; }).Then([] {
         OpenDialog()->Close();
     });
-    EXPECT_FALSE(script.Drive([this] { return ImportOrExport(frame, runs, false); }));
+    EXPECT_FALSE(script.Drive([this] { return Run(false); }));
     EXPECT_EQ(script.Failure(), "");
     EXPECT_TRUE(runHost.Lines().empty());
 }
@@ -174,7 +181,7 @@ TEST_F(ImportExportTest, ExportAsksBeforeReplacingAFile) {
         .Then([] { gui::PressInNativeQuestion(WXK_ESCAPE); })
         .WaitFor("the question answered", [] { return gui::NativeQuestion().empty(); })
         .Then([this] { gui::CancelChooser(recorder); });
-    EXPECT_FALSE(script.Drive([this] { return ImportOrExport(frame, runs, true); }));
+    EXPECT_FALSE(script.Drive([this] { return Run(true); }));
     EXPECT_EQ(script.Failure(), "");
     EXPECT_NE(question.find("already exists"), std::string::npos) << question;
     EXPECT_EQ(home.Folder().Read("out/bookmarks.html"), "keep me");
@@ -187,7 +194,7 @@ TEST_F(ImportExportTest, ExportAsksBeforeReplacingAFile) {
         .Answer(recorder, target)
         .WaitFor("the question", [] { return !gui::NativeQuestion().empty(); })
         .Then([] { gui::PressInNativeQuestion(WXK_RETURN); });
-    EXPECT_TRUE(script.Drive([this] { return ImportOrExport(frame, runs, true); }));
+    EXPECT_TRUE(script.Drive([this] { return Run(true); }));
     EXPECT_EQ(script.Failure(), "");
     runs.WaitUntilIdle();
     EXPECT_EQ(Urls(source_kind::kMozilla, target), Strings{"http://in/"});

@@ -138,7 +138,12 @@ TEST_F(NewsTest, NewsIsShownAtItsPlaceAndTheWindowIsKept) {
     ASSERT_TRUE(geometry);
     EXPECT_EQ(*geometry, wxRect(300, 200, 430, 330));
     EXPECT_FALSE(news->CloseNewsWindow()) << "forgotten once closed";
-    WriteNewsGeometry(session.OpenSettings(SettingsPath()), *geometry);
+    SettingsStore& store = session.OpenSettings(SettingsPath());
+    store.SetSection("Corvonest");
+    store.WriteInt("News_x", geometry->x);
+    store.WriteInt("News_y", geometry->y);
+    store.WriteInt("News_w", geometry->width);
+    store.WriteInt("News_h", geometry->height);
     session.CloseSettings();
     window->Destroy();
     news = std::make_unique<ProductNewsDownload>(frame, session, SettingsPath(), settings);

@@ -161,8 +161,10 @@ protected:
                             return type == BrowserType::Firefox ? Strings{"/usr/bin/firefox"}
                                                                 : Strings{};
                         }};
-    BrowserFlow flow{host,     session, SettingsPath(), Profile() + "/Backup", settings,
-                     browsers, runs};
+    BrowserFlow flow{
+        host, session, SettingsPath(), Profile() + "/Backup", settings, browsers, [this] {
+            return runs.RunImportNewBrowser();
+        }};
     gui::Script script;
     gui::DialogRecorder recorder;
 };

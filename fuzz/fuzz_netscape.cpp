@@ -1,0 +1,34 @@
+// Fuzz target: the Netscape bookmark file. Whatever the reader makes of a file, writing it and
+// reading it back gives the same tree, writing that again gives the same bytes, and from then on
+// the file stays as it is.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "bookmarks/netscape_file.h"
+#include "fuzz_support.h"
+
+namespace {
+
+void Read(std::string_view text, BookmarkNode& root) {
+    fuzzing::FuzzRun run(&root);
+    ReadNetscape(text, root, run);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    BookmarkNode read;
+    Read(std::string_view(reinterpret_cast<const char*>(data), size), read);
+    const std::string written = FormatNetscape(read);
+    BookmarkNode reread;
+    Read(written, reread);
+    fuzzing::RequireSameTree(read, reread);
+    const std::string rewritten = FormatNetscape(reread);
+    fuzzing::RequireSame("bytes", written, rewritten);
+    // A file the program wrote itself reads and writes back unchanged.
+    BookmarkNode settled;
+    Read(rewritten, settled);
+    fuzzing::RequireSame("settled", rewritten, FormatNetscape(settled));
+    return 0;
+}
