@@ -18,6 +18,7 @@
 
 #include "platform/file_system.h"
 #include "support/scripted_dialogs.h"
+#include "support/x_desktop.h"
 
 namespace gui {
 
@@ -126,13 +127,7 @@ wxWindow* FindByLabel(wxWindow* parent, const wxString& label) {
 }
 
 void Screenshot(const std::string& name) {
-    const char* folder = std::getenv("CORVONEST_SCREENSHOTS");
-    if (folder == nullptr || *folder == '\0') {
-        return;
-    }
-    const std::string command =
-        "import -window root '" + std::string(folder) + "/" + name + ".png'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    ::Screenshot(name);
 }
 
 std::vector<std::string> BrowserVisits() {

@@ -126,6 +126,7 @@ TEST_F(NewsTest, NewsIsShownAtItsPlaceAndTheWindowIsKept) {
 
     // Closed, downloaded again: the same window, where it was left.
     window->SetSize(300, 200, 430, 330);
+    gui::RunUntil([] { return false; }, 0.3);  // the display moves it in its own time
     gui::Click(gui::FindByLabel(window, "Close"));
     ASSERT_TRUE(gui::RunUntil([window] { return !window->IsShown(); }));
     Download();
