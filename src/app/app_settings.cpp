@@ -55,6 +55,7 @@ void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePa
     master.SetSection(kSection);
     controls.LoadAtStartup = master.ReadFlag("LoadAtStartup", controls.LoadAtStartup);
     settings.SplashAtStartup = master.ReadFlag("SplashAtStartup", settings.SplashAtStartup);
+    settings.ProductSite = ProductSiteAddress(master.ReadString("ProductSite", ""));
 
     SettingsStore& store = session.OpenSettings(settingsFilePath);
     store.SetSection(kSection);
@@ -132,6 +133,18 @@ bool SaveSettingsFiles(SettingsSession& session, const std::string& masterFilePa
     }
     store.WriteString("ProxyExceptions", settings.ProxyExceptions);
     return session.CloseSettings() && saved;
+}
+
+ConnectionSettings ConnectionSettingsOf(const AppSettings& settings) {
+    ConnectionSettings connection;
+    connection.useProxy = settings.UseProxyServer;
+    connection.host = settings.ProxyHost;
+    connection.port = settings.ProxyPort;
+    connection.requiresAuth = settings.ProxyReqAuth;
+    connection.user = settings.ProxyUserName;
+    connection.password = settings.ProxyPassword;
+    connection.exceptions = settings.ProxyExceptions;
+    return connection;
 }
 
 void RegisterAtLogon(bool on) {

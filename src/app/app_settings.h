@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "app/browser_entry.h"
+#include "app/product_site.h"
+#include "sync/connection_settings.h"
 
 class SettingsSession;
 
@@ -33,6 +35,9 @@ struct AppSettings {
     std::string ProxyUserName;
     std::string ProxyPassword;  // clear text, in memory only
     std::string ProxyExceptions;
+    // The product web site (master file; read, never written): the news page, the frame's link
+    // and the tray's "Corvonest Home".
+    std::string ProductSite = kDefaultProductSite;
 };
 
 // The loaded values that live in window controls rather than in AppSettings: the "Load at
@@ -43,8 +48,8 @@ struct ControlSettings {
     int32_t y = 50;
 };
 
-// Loads everything from the master file (LoadAtStartup, SplashAtStartup) and the profile
-// settings file (section "Corvonest" in its fixed order, then the browser sections named by
+// Loads everything from the master file (LoadAtStartup, SplashAtStartup, ProductSite) and the
+// profile settings file (section "Corvonest" in its fixed order, then the browser sections named by
 // Browsers, in its order) into `settings`, `controls` and `browsers`, each first reset to its
 // defaults. A missing file or key reads as the default; nothing is reported and no file is
 // created. Passwords come out in clear text: Password from its protected or plain form,
@@ -66,6 +71,10 @@ void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePa
 bool SaveSettingsFiles(SettingsSession& session, const std::string& masterFilePath,
                        const std::string& settingsFilePath, const AppSettings& settings,
                        bool loadAtStartup);
+
+// The proxy settings of `settings` as every HTTP request of the program applies them (server
+// transfers, the news); the time-out is left at the HTTP kit's default.
+ConnectionSettings ConnectionSettingsOf(const AppSettings& settings);
 
 // Starts the running program file at logon (`on`) or stops doing so. The registration is never
 // read back: the "Load at startup" box follows the master file. Reports nothing.

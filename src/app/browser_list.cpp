@@ -67,7 +67,17 @@ bool SameFileOrFolder(const std::string& a, const std::string& b) {
         return true;
     }
     std::error_code error;
-    return std::filesystem::equivalent(normalA, normalB, error) && !error;
+    if (std::filesystem::equivalent(normalA, normalB, error) && !error) {
+        return true;
+    }
+    // A file that does not exist (yet) is still the same place when the folders that lead to
+    // it are, links and all.
+    const auto resolvedA = std::filesystem::weakly_canonical(a, error);
+    if (error) {
+        return false;
+    }
+    const auto resolvedB = std::filesystem::weakly_canonical(b, error);
+    return !error && resolvedA == resolvedB;
 }
 
 }  // namespace

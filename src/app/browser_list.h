@@ -27,8 +27,10 @@ bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name);
 
 // True when `bookPath` is the same file or folder as the BookPath of a registered browser: both
 // made absolute and normalised ("." and ".." resolved, repeated and trailing separators dropped)
-// and compared as they are, or, when both exist, found to be one file (symbolic and hard links
-// followed). The placeholder "$FAVORITES$" stands for FavoritesFolderPath().
+// and compared as they are (letter case counts), or, when both exist, found to be one file
+// (symbolic and hard links followed), or, when one does not exist, found in the same place once
+// the symbolic links of the existing folders on their way are resolved. The placeholder
+// "$FAVORITES$" stands for FavoritesFolderPath().
 bool IsBookPathRegistered(const BrowserList& browsers, const std::string& bookPath);
 
 namespace internal {

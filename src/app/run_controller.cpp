@@ -157,14 +157,7 @@ void RunController::SetUpServer(SyncWorker& worker) const {
     worker.downloadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
                                        "/download/");
     worker.bookSetId = settings.BookSetID;
-    ConnectionSettings& connection = worker.connectionSettings;
-    connection.useProxy = settings.UseProxyServer;
-    connection.host = settings.ProxyHost;
-    connection.port = settings.ProxyPort;
-    connection.requiresAuth = settings.ProxyReqAuth;
-    connection.user = settings.ProxyUserName;
-    connection.password = settings.ProxyPassword;
-    connection.exceptions = settings.ProxyExceptions;
+    worker.connectionSettings = ConnectionSettingsOf(settings);
 }
 
 bool RunController::Start(std::unique_ptr<SyncWorker> worker) {

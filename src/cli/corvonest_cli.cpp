@@ -1,4 +1,5 @@
-// corvonest-cli: runs a synchronisation, an import or an export of a profile from a terminal.
+// corvonest-cli: runs a synchronisation, an import or an export of a profile from a terminal, and
+// registers or removes its browsers.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -7,13 +8,18 @@
 #include <wx/init.h>
 
 #include "app/app_settings.h"
+#include "app/browser_flow.h"
+#include "app/browser_list.h"
 #include "app/profile.h"
 #include "app/run_controller.h"
 #include "app/settings_session.h"
 #include "app/single_instance.h"
 #include "bookmarks/bookmark_files.h"
+#include "cli/console_flow_host.h"
 #include "cli/console_host.h"
+#include "platform/file_system.h"
 #include "platform/instance_lock.h"
+#include "platform/user_folders.h"
 #include "sync/event_log.h"
 
 namespace {
@@ -29,15 +35,26 @@ constexpr char kUsage[] =
     "Usage: corvonest-cli [-profile NAME] sync\n"
     "       corvonest-cli [-profile NAME] import KIND PATH\n"
     "       corvonest-cli [-profile NAME] export KIND PATH\n"
+    "       corvonest-cli [-profile NAME] browsers\n"
+    "       corvonest-cli [-profile NAME] add BROWSER PATH [NAME] [--discard]\n"
+    "       corvonest-cli [-profile NAME] remove NAME\n"
     "\n"
     "  sync     synchronise every browser registered in the profile\n"
     "  import   merge the bookmarks of PATH into the profile's Bookset\n"
     "  export   write the profile's Bookset to PATH\n"
+    "  browsers list the registered browsers and the browsers found on this system\n"
+    "  add      register a browser whose bookmarks are at PATH (its name is NAME, else the\n"
+    "           browser's), then bring it and the Bookset into step; --discard deletes its\n"
+    "           current bookmarks first, after a copy into the profile's Backup folder\n"
+    "  remove   stop synchronising the browser called NAME (its bookmarks stay)\n"
     "\n"
     "KIND is favorites (1), netscape (2), xml (4), chromium (10) or places (11): a Favorites\n"
     "folder, a Netscape bookmark file (bookmarks.html), a Corvonest XML Bookset file, the\n"
     "Bookmarks file of a Chromium-family browser profile (Chromium, Chrome, Brave, Edge, Vivaldi,\n"
     "Opera) or a Firefox profile folder (or its places.sqlite).\n"
+    "BROWSER is favorites (1), mozilla (2), netscape6 (6), netscape7 (7) or firefox (8): PATH\n"
+    "is then a Favorites folder ($FAVORITES$ for ~/Favorites) or the browser's bookmarks.html.\n"
+    "Questions are asked on the terminal; without one they are answered No.\n"
     "\n"
     "Exit status: 0 when the run completed, 1 when it ended early, 2 for a usage error,\n"
     "3 when Corvonest is already running for this user, 4 when the run completed with\n"
@@ -46,10 +63,81 @@ constexpr char kUsage[] =
 
 struct Command {
     std::optional<std::string> profile;
-    std::string action;  // sync, import or export
+    std::string action;  // sync, import, export, browsers, add or remove
     int kind = 0;
     std::string path;
+    BrowserType browserType = BrowserType::None;  // add
+    std::string name;                             // add, remove
+    bool discard = false;                         // add
 };
+
+// The kinds a browser can be registered as: the wizard's choices.
+std::optional<BrowserType> ParseBrowserType(const std::string& word) {
+    struct Kind {
+        const char* word;
+        const char* number;
+        BrowserType type;
+    } const kKinds[] = {
+        {"favorites", "1", BrowserType::InternetExplorer},
+        {"mozilla", "2", BrowserType::Mozilla},
+        {"netscape6", "6", BrowserType::Netscape6},
+        {"netscape7", "7", BrowserType::Netscape7},
+        {"firefox", "8", BrowserType::Firefox},
+    };
+    for (const Kind& kind : kKinds) {
+        if (word == kind.word || word == kind.number) {
+            return kind.type;
+        }
+    }
+    return std::nullopt;
+}
+
+// The word "add" takes for `type`; its number for kinds it does not take.
+std::string BrowserTypeWord(BrowserType type) {
+    for (const char* word : {"favorites", "mozilla", "netscape6", "netscape7", "firefox"}) {
+        if (ParseBrowserType(word) == type) {
+            return word;
+        }
+    }
+    return std::to_string(static_cast<int>(type));
+}
+
+// "add BROWSER PATH [NAME] [--discard]" and "remove NAME", from the words after the action.
+std::optional<Command> ParseBrowserCommand(Command command, const std::vector<std::string>& rest) {
+    std::vector<std::string> words;
+    for (const std::string& word : rest) {
+        if (command.action == "add" && word == "--discard" && !command.discard) {
+            command.discard = true;
+        } else if (word.rfind("--", 0) == 0) {
+            return std::nullopt;  // an option it does not know, or one given twice
+        } else {
+            words.push_back(word);
+        }
+    }
+    if (command.action == "remove") {
+        if (words.size() != 1 || words[0].empty()) {
+            return std::nullopt;
+        }
+        command.name = words[0];
+        return command;
+    }
+    if (words.size() < 2 || words.size() > 3 || words[1].empty()) {
+        return std::nullopt;
+    }
+    auto type = ParseBrowserType(words[0]);
+    if (!type) {
+        return std::nullopt;
+    }
+    command.browserType = *type;
+    command.path = words[1];
+    if (words.size() == 3) {
+        if (words[2].empty()) {
+            return std::nullopt;
+        }
+        command.name = words[2];
+    }
+    return command;
+}
 
 std::optional<int> ParseKind(const std::string& word) {
     if (word == "favorites" || word == "1") {
@@ -81,8 +169,12 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words) {
         return std::nullopt;
     }
     command.action = words[next++];
-    if (command.action == "sync") {
+    if (command.action == "sync" || command.action == "browsers") {
         return next == words.size() ? std::optional<Command>(command) : std::nullopt;
+    }
+    if (command.action == "add" || command.action == "remove") {
+        return ParseBrowserCommand(command,
+                                   std::vector<std::string>(words.begin() + next, words.end()));
     }
     if ((command.action != "import" && command.action != "export") || words.size() - next != 2) {
         return std::nullopt;
@@ -94,6 +186,64 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words) {
     command.kind = *kind;
     command.path = words[next + 1];
     return command;
+}
+
+void ListBrowsers(const Profile& profile, const BrowserList& browsers) {
+    std::printf("Browsers registered in the profile \"%s\":\n", profile.CurrentProfile().c_str());
+    if (browsers.empty()) {
+        std::printf("  none\n");
+    }
+    for (const BrowserEntry& entry : browsers) {
+        std::printf("  %d. \"%s\" %s %s\n", entry.id, entry.Name.c_str(),
+                    BrowserTypeWord(entry.Type).c_str(), entry.BookPath.c_str());
+        if (!entry.AppPath.empty()) {
+            std::printf("     program %s\n", entry.AppPath.c_str());
+        }
+    }
+    std::printf("Found on this system:\n");
+    bool found = false;
+    // Asking for the Favorites folder would make it; a listing only looks.
+    const std::string favorites = JoinPath(HomeFolder(), "Favorites");
+    if (!HomeFolder().empty() && IsFolder(favorites)) {
+        std::printf("  favorites %s\n", favorites.c_str());
+        found = true;
+    }
+    for (BrowserType type : {BrowserType::Firefox, BrowserType::Mozilla, BrowserType::Netscape6,
+                             BrowserType::Netscape7}) {
+        for (const std::string& program : FindInstalledBrowsers(type)) {
+            std::printf("  %s program %s\n", BrowserTypeWord(type).c_str(), program.c_str());
+            found = true;
+        }
+    }
+    if (!found) {
+        std::printf("  none\n");
+    }
+}
+
+int ExitStatusOf(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Completed:
+            return kCompleted;
+        case RunOutcome::CompletedWithErrors:
+            return kCompletedWithErrors;
+        case RunOutcome::EndedEarly:
+            break;
+    }
+    return kEndedEarly;
+}
+
+int RemoveBrowser(BrowserFlow& flow, const BrowserList& browsers, const std::string& name) {
+    for (size_t i = 0; i < browsers.size(); ++i) {
+        if (browsers[i].Name == name) {
+            if (!flow.RemoveSelectedBrowser(i)) {
+                return kEndedEarly;
+            }
+            std::printf("Removed \"%s\".\n", name.c_str());
+            return kCompleted;
+        }
+    }
+    std::fprintf(stderr, "No browser called \"%s\" is registered.\n", name.c_str());
+    return kEndedEarly;
 }
 
 int Run(const std::string& program, const Command& command) {
@@ -124,12 +274,41 @@ int Run(const std::string& program, const Command& command) {
                       controls, browsers);
     session.CloseSettings();
 
+    if (command.action == "browsers") {
+        ListBrowsers(profile, browsers);
+        return kCompleted;
+    }
+
     EventLog log;
     log.SetFilePath(files.logFilePath);
     log.SetSaveToFile(settings.SaveLog);
     ConsoleHost host(log, stdin, stdout, stderr);
     RunController controller(host, settings, browsers, files.booksetFilePath,
                              profile.BackupFolder());
+
+    if (command.action == "add" || command.action == "remove") {
+        ConsoleFlowHost flowHost({command.browserType, command.path, command.name, command.discard},
+                                 FindInstalledBrowsers, stdin, stdout, stderr);
+        BrowserFlow flow(flowHost, session, files.settingsFilePath, profile.BackupFolder(),
+                         settings, browsers, [&controller] {
+                             return controller.RunImportNewBrowser() &&
+                                    controller.LastRunCompleted();
+                         });
+        if (command.action == "remove") {
+            return RemoveBrowser(flow, browsers, command.name);
+        }
+        NewBrowser browser;
+        if (!flowHost.RunWizard(true, browsers, browser)) {
+            std::fprintf(stderr, "Nothing was registered.\n");
+            return kEndedEarly;
+        }
+        if (!flow.Register(browser)) {
+            std::fprintf(stderr, "The settings file %s could not be written.\n",
+                         files.settingsFilePath.c_str());
+            return kEndedEarly;
+        }
+        return ExitStatusOf(controller.LastRunOutcome());
+    }
 
     bool started = false;
     if (command.action == "sync") {
@@ -148,15 +327,7 @@ int Run(const std::string& program, const Command& command) {
         return kEndedEarly;
     }
     controller.WaitUntilIdle();
-    switch (controller.LastRunOutcome()) {
-        case RunOutcome::Completed:
-            return kCompleted;
-        case RunOutcome::CompletedWithErrors:
-            return kCompletedWithErrors;
-        case RunOutcome::EndedEarly:
-            break;
-    }
-    return kEndedEarly;
+    return ExitStatusOf(controller.LastRunOutcome());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 #include "sync/backups.h"
 
 #include <cstddef>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -143,6 +147,17 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
         return false;
     }
     return true;
+}
+
+std::string BackupStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // English AM/PM whatever the locale: later runs read the names back.
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::put_time(&local, "%Y-%m-%d %I-%M-%S %p");
+    return out.str();
 }
 
 bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,

@@ -13,6 +13,9 @@
 bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numBackups,
                const std::function<void(const std::string&)>& showMessage);
 
+// The name of a generation made now: the local time as "2024-01-31 09-05-07 PM".
+std::string BackupStamp();
+
 // Copies one source into its folder `backupRoot`/`name` under `stamp`: a Netscape bookmark
 // file (kinds 2, 6, 7, 8) to "<stamp>.html", a Chromium Bookmarks file (kind 10) to
 // "<stamp>.json", a Favorites folder (kind 1, "$FAVORITES$" resolved) to the folder "<stamp>",

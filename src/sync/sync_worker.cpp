@@ -215,7 +215,7 @@ bool SyncWorker::LoadBookset() {
 }
 
 void SyncWorker::BackUpSources() {
-    const std::string stamp = LocalTime("%Y-%m-%d %I-%M-%S %p");
+    const std::string stamp = BackupStamp();
     Log("Backing up Bookmarks...");
     const bool listed =
         BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {

@@ -33,7 +33,7 @@
 #include "ui/corvo_task_bar_icon.h"
 #include "ui/display_text.h"
 #include "ui/embedded_pictures.h"
-#include "ui/product_site.h"
+#include "ui/product_news_download.h"
 #include "ui/program_info.h"
 #include "ui/web_link_tree.h"
 #include "ui/web_links_menu.h"
@@ -115,7 +115,9 @@ CorvoConfigFrame::CorvoConfigFrame(const Profile& profile, SettingsSession& sett
     }
     notebook->SetMinSize(wxSize(std::max(notebook->GetBestSize().x, tabsWidth), -1));
 
-    auto* siteLink = new wxGenericHyperlinkCtrl(panel, wxID_ANY, kProductHost, kProductWebSite);
+    // Shows the default site until the settings name theirs.
+    siteLink = new wxGenericHyperlinkCtrl(panel, wxID_ANY, ProductSiteHost(settings.ProductSite),
+                                          settings.ProductSite);
     siteLink->SetNormalColour(*wxBLUE);
     siteLink->SetVisitedColour(*wxBLUE);
     siteLink->SetHoverColour(*wxRED);
@@ -195,6 +197,9 @@ void CorvoConfigFrame::LoadSettings() {
     useProxyBox->SetValue(settings.UseProxyServer);
     saveLogBox->SetValue(settings.SaveLog);
     eventLog.SetSaveToFile(settings.SaveLog);
+    siteLink->SetLabel(FromBytes(ProductSiteHost(settings.ProductSite)));
+    siteLink->SetURL(FromBytes(settings.ProductSite));
+    siteLink->GetParent()->Layout();
 }
 
 void CorvoConfigFrame::SaveSettings() {
@@ -357,7 +362,7 @@ void CorvoConfigFrame::InstallWebLinks(std::shared_ptr<const WebLinkTree> tree) 
         waitingWebLinks = std::move(tree);
         return;
     }
-    webLinksMenu = std::make_unique<WebLinksMenu>(std::move(tree));
+    webLinksMenu = std::make_unique<WebLinksMenu>(std::move(tree), settings.ProductSite);
 }
 
 void CorvoConfigFrame::OnUpdateRunCommand(wxUpdateUIEvent& event) {

@@ -23,7 +23,9 @@ class RunController;
 class SettingsSession;
 class WebLinkTree;
 class WebLinksMenu;
+class ProductNewsDownload;
 class wxEventLoopBase;
+class wxGenericHyperlinkCtrl;
 class wxCheckBox;
 class wxHelpEvent;
 class wxHtmlHelpController;
@@ -214,6 +216,8 @@ private:
     wxEventLoopBase* waitLoop = nullptr;
 
     std::unique_ptr<wxHtmlHelpController> help;
+    // The news download and its window, from the first click on "Corvonest News".
+    std::unique_ptr<ProductNewsDownload> news;
 
     // Lines of a threaded run on their way to the GUI thread.
     std::mutex runLinesMutex;
@@ -224,6 +228,7 @@ private:
     wxString collectedText;
 
     wxNotebook* notebook = nullptr;
+    wxGenericHyperlinkCtrl* siteLink = nullptr;
     // Settings page.
     wxCheckBox* loadAtStartupBox = nullptr;
     wxCheckBox* splashBox = nullptr;

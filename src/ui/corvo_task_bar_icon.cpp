@@ -13,7 +13,6 @@
 #include "ui/corvo_config_frame.h"
 #include "ui/desktop_shell.h"
 #include "ui/display_text.h"
-#include "ui/product_site.h"
 #include "ui/web_links_menu.h"
 
 namespace {
@@ -154,7 +153,7 @@ void CorvoTaskBarIcon::OnExit(wxCommandEvent&) {
 }
 
 void CorvoTaskBarIcon::OnHome(wxCommandEvent&) {
-    OpenLink(kProductWebSite);
+    OpenLink(frame.Settings().ProductSite);
 }
 
 void CorvoTaskBarIcon::OnWebLink(wxCommandEvent& event) {

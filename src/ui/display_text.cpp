@@ -138,6 +138,11 @@ wxString FromPath(const std::string& path) {
     return wxString(path.c_str(), *wxConvFileName);
 }
 
+std::string PathBytes(const wxString& path) {
+    const wxCharBuffer bytes = path.mb_str(*wxConvFileName);
+    return bytes.data() != nullptr ? std::string(bytes.data(), bytes.length()) : std::string();
+}
+
 wxString TranslatedText(std::string_view text) {
     const std::string translated = Translated(text);
     return wxString::FromUTF8(translated.data(), translated.size());

@@ -20,6 +20,9 @@ wxString FromBytes(std::string_view bytes);
 // A file path as a toolkit string that gives the toolkit's file functions the same bytes back.
 wxString FromPath(const std::string& path);
 
+// A path typed or chosen in a window as the bytes FromPath() would make it from.
+std::string PathBytes(const wxString& path);
+
 // The translation of `text` (UTF-8) as a toolkit string.
 wxString TranslatedText(std::string_view text);
 

@@ -11,7 +11,6 @@
 #include "ui/desktop_shell.h"
 #include "ui/display_text.h"
 #include "ui/embedded_pictures.h"
-#include "ui/product_site.h"
 
 namespace {
 
@@ -26,8 +25,9 @@ wxMenuItem* NewHomeItem(wxMenu& menu, const wxString& help) {
 
 }  // namespace
 
-WebLinksMenu::WebLinksMenu(std::shared_ptr<const WebLinkTree> tree)
+WebLinksMenu::WebLinksMenu(std::shared_ptr<const WebLinkTree> tree, std::string homeSite)
     : tree(std::move(tree)),
+      homeSite(std::move(homeSite)),
       folderBitmap(ResourceBitmap("CorvoFolder", 16)),
       fileBitmap(ResourceBitmap("CorvoFile", 12)) {
     Build();
@@ -41,7 +41,7 @@ void WebLinksMenu::Build() {
     menu = std::make_unique<wxMenu>();
     AddEntries(*menu, Content{0, tree->Size(), kAll, 1});
     menu->AppendSeparator();
-    AlwaysShowBitmap(*menu->Append(NewHomeItem(*menu, kProductWebSite)));
+    AlwaysShowBitmap(*menu->Append(NewHomeItem(*menu, FromBytes(homeSite))));
 }
 
 void WebLinksMenu::Collapse() {

@@ -9,6 +9,7 @@
 
 #include <wx/bitmap.h>
 
+#include "app/product_site.h"
 #include "ui/web_link_tree.h"
 
 class wxMenu;
@@ -29,7 +30,9 @@ public:
     static constexpr int kFirstItemId = 6000;
     static constexpr int kLastItemId = kFirstItemId + static_cast<int>(kMaxItemsPerMenu) - 1;
 
-    explicit WebLinksMenu(std::shared_ptr<const WebLinkTree> tree);
+    // `homeSite` is the product web site the "Corvonest Home" item names.
+    explicit WebLinksMenu(std::shared_ptr<const WebLinkTree> tree,
+                          std::string homeSite = kDefaultProductSite);
     WebLinksMenu(const WebLinksMenu&) = delete;
     WebLinksMenu& operator=(const WebLinksMenu&) = delete;
     ~WebLinksMenu();
@@ -70,6 +73,7 @@ private:
     int NextItemId(const wxMenu& target, size_t entry);
 
     std::shared_ptr<const WebLinkTree> tree;
+    std::string homeSite;
     wxBitmap folderBitmap;
     wxBitmap fileBitmap;
     std::unique_ptr<wxMenu> menu;

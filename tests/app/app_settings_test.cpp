@@ -265,6 +265,42 @@ TEST_F(AppSettingsTest, FreshProfileSaveWritesExactlyTheOwnedKeysInOrder) {
     EXPECT_FALSE(PathExists(ProtectionKeyPath())) << "no key is made for an empty password";
 }
 
+TEST_F(AppSettingsTest, ProductSiteComesFromTheMasterFileAndIsNeverWritten) {
+    Load();
+    EXPECT_EQ(settings.ProductSite, "https://corvonest.example.org");
+
+    const std::string masterText = "[Corvonest]\r\nProductSite=http://127.0.0.1:8080/\r\n";
+    WriteFileAtomically(master, masterText);
+    Load();
+    EXPECT_EQ(settings.ProductSite, "http://127.0.0.1:8080");
+    settings.ProductSite = "http://elsewhere";
+    ASSERT_TRUE(Save(true));
+    EXPECT_EQ(Read(master), masterText + "LoadAtStartup=1\r\nSplashAtStartup=0\r\n");
+}
+
+TEST(ProductSiteTest, AddressNewsPageAndHost) {
+    struct Case {
+        const char* setting;
+        const char* address;
+        const char* news;
+        const char* host;
+    } const kCases[] = {
+        {"", "https://corvonest.example.org", "https://corvonest.example.org/news/",
+         "corvonest.example.org"},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080", "http://127.0.0.1:8080/news/",
+         "127.0.0.1:8080"},
+        {" news.example.com ", "https://news.example.com", "https://news.example.com/news/",
+         "news.example.com"},
+        {"https://u:p@site.test/corvo//", "https://u:p@site.test/corvo",
+         "https://u:p@site.test/corvo/news/", "site.test"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(ProductSiteAddress(c.setting), c.address) << c.setting;
+        EXPECT_EQ(ProductNewsAddress(c.setting), c.news) << c.setting;
+        EXPECT_EQ(ProductSiteHost(c.setting), c.host) << c.setting;
+    }
+}
+
 TEST_F(AppSettingsTest, PasswordForms) {
     std::string sealedX;
     std::string sealedY;

@@ -72,7 +72,9 @@ TEST(BrowserListTest, BookPathsAreComparedAsFilesAndFolders) {
     const TempFolder& folder = home.Folder();
     std::string file = folder.Write("profile/bookmarks.html", "<html>");
     CreateFolderTree(folder / "Favs");
+    CreateFolderTree(folder / "later");
     ASSERT_EQ(symlink(file.c_str(), (folder / "link.html").c_str()), 0);
+    ASSERT_EQ(symlink((folder / "later").c_str(), (folder / "later link").c_str()), 0);
     BrowserList browsers = {{1, "Firefox", BrowserType::Firefox, file, ""},
                             {2, "IE", BrowserType::InternetExplorer, "$FAVORITES$", ""},
                             {3, "Other", BrowserType::InternetExplorer, folder / "Favs/", ""},
@@ -94,6 +96,8 @@ TEST(BrowserListTest, BookPathsAreComparedAsFilesAndFolders) {
         {home.Home() + "/Favorites/", true},
         {folder / "Favs", true},
         {folder / "later/./b.html", true},
+        // Neither file exists; the folders that lead to them are one.
+        {folder / "later link/b.html", true},
         {folder / "later", false},
         {"", false},
     };

@@ -914,15 +914,20 @@ TEST(FavoritesFolderTest, CopyFolderTreeCopiesWhatIsVisibleIntoANewFolderOnly) {
     temp.Write("source/Release 1.2/deep/data.bin", binary);
     temp.Write("source/.hidden", "h");
 
-    CopyFolderTree(temp / "source", temp / "backup/2024/Favorites");
+    EXPECT_TRUE(CopyFolderTree(temp / "source", temp / "backup/2024/Favorites"));
     EXPECT_EQ(Snapshot(temp / "backup/2024/Favorites"),
               Sorted({"News.url=" + Shortcut("a"), "Release 1.2/",
                       "Release 1.2/Notes.url=" + Shortcut("n"), "Release 1.2/deep/",
                       "Release 1.2/deep/data.bin=" + binary}));
 
     temp.Write("existing/keep.txt", "k");
-    CopyFolderTree(temp / "source", temp / "existing");
+    EXPECT_FALSE(CopyFolderTree(temp / "source", temp / "existing"));
     EXPECT_EQ(Snapshot(temp / "existing"), std::vector<std::string>{"keep.txt=k"});
+
+    EXPECT_TRUE(CopyFolderTree(temp / "missing", temp / "empty copy"));
+    EXPECT_TRUE(IsRealFolder(temp / "empty copy"));
+    temp.Write("in the way", "a file");
+    EXPECT_FALSE(CopyFolderTree(temp / "source", temp / "in the way/copy"));
 }
 
 TEST(FavoritesFolderTest, PurgeFolder) {

@@ -9,7 +9,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "bookmarks/favorites_folder.h"
 #include "platform/ascii_text.h"
 #include "platform/file_system.h"
+#include "platform/ini_file.h"
 #include "platform/instance_lock.h"
 #include "support/chromium_files.h"
 #include "support/fake_program.h"
@@ -74,6 +77,38 @@ Outcome RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit =
     // Small outputs: reading one pipe to its end before the other cannot block the child.
     outcome.out = Drain(out[0]);
     outcome.errors = Drain(errors[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+// Runs corvonest-cli with `arguments` on a terminal of its own (a pseudo-terminal) that has
+// `typed` waiting as input; everything it writes comes back in `out`, the echo of `typed`
+// included.
+Outcome RunCliOnTerminal(const std::vector<std::string>& arguments, const std::string& typed) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<char*> argv = {const_cast<char*>(CORVONEST_CLI)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(CORVONEST_CLI, argv.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    if (pid < 0) {
+        return outcome;
+    }
+    (void)!write(terminal, typed.data(), typed.size());
+    char buffer[4096];
+    // The terminal reports an error instead of an end once the program has gone.
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+        outcome.out.append(buffer, static_cast<size_t>(got));
+    }
+    close(terminal);
     int status = 0;
     waitpid(pid, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -433,6 +468,165 @@ TEST_F(CliTest, RunningBrowserWithoutATerminalCancels) {
               std::string::npos);
     EXPECT_EQ(outcome.out, "") << "cancelled before the header";
     EXPECT_FALSE(PathExists(ProfileFolder() + "/bookmarks.cbm"));
+}
+
+class CliBrowsersTest : public CliTest {
+protected:
+    CliBrowsersTest() {
+        home.Environment().Unset("DISPLAY");
+        home.Environment().Unset("FAVORITES");
+        CreateFolderTree(home.Home());
+        // Netscape 6 is looked for on PATH and in folders no test machine has.
+        netscape = Program("bin/netscape6");
+        home.Environment().Set("PATH", home.Folder() / "bin");
+        bookmarks = home.Folder().Write(
+            "ns/bookmarks.html", "<DL><p>\n    <DT><A HREF=\"http://ns/\">NS</A>\n</DL><p>\n");
+        home.Folder().Write("home/Favorites/Fav.url", "[InternetShortcut]\r\nURL=http://fav/\r\n");
+    }
+
+    std::string Program(const std::string& name) {
+        const std::string path = home.Folder().Write(name, "#!/bin/sh\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    std::string Setting(const std::string& section, const std::string& key) const {
+        return IniFile::Load(ProfileFolder() + "/corvonest.cps")
+            .Get(section, key)
+            .value_or("<missing>");
+    }
+
+    std::string netscape;
+    std::string bookmarks;
+};
+
+TEST_F(CliBrowsersTest, UsageErrors) {
+    const std::vector<std::vector<std::string>> kCases = {
+        {"browsers", "x"},
+        {"add"},
+        {"add", "firefox"},
+        {"add", "opera", "/x"},
+        {"add", "netscape", "/x"},
+        {"add", "4", "/x"},
+        {"add", "firefox", ""},
+        {"add", "firefox", "/x", "Name", "extra"},
+        {"add", "firefox", "/x", ""},
+        {"add", "firefox", "/x", "--discard", "--discard"},
+        {"remove"},
+        {"remove", "A", "B"},
+        {"remove", ""},
+    };
+    for (const auto& arguments : kCases) {
+        Outcome outcome = RunCli(arguments);
+        EXPECT_EQ(outcome.status, 2) << testing::PrintToString(arguments);
+        EXPECT_NE(outcome.errors.find("Usage: corvonest-cli"), std::string::npos);
+    }
+}
+
+TEST_F(CliBrowsersTest, AddListAndRemove) {
+    Outcome listed = RunCli({"browsers"});
+    ASSERT_EQ(listed.status, 0) << listed.errors;
+    // Whatever else the machine has installed shows too; these two are the test's own.
+    EXPECT_EQ(listed.out.rfind("Browsers registered in the profile \"Default\":\n  none\n"
+                               "Found on this system:\n  favorites " +
+                                   home.Home() + "/Favorites\n",
+                               0),
+              0u)
+        << listed.out;
+    EXPECT_NE(listed.out.find("\n  netscape6 program " + netscape + "\n"), std::string::npos);
+
+    Outcome added = RunCli({"add", "netscape6", bookmarks, "Old Netscape"});
+    ASSERT_EQ(added.status, 0) << added.errors;
+    EXPECT_NE(added.out.find("Registered \"Old Netscape\" as Browser 1.\n"), std::string::npos);
+    EXPECT_NE(added.out.find("\nImport new browser completed.\n"), std::string::npos);
+    Outcome favorites = RunCli({"add", "1", "$FAVORITES$"});
+    ASSERT_EQ(favorites.status, 0) << favorites.errors;
+    EXPECT_EQ(Setting("Browser 2", "Name"), "Internet Explorer") << "the kind's name by default";
+    EXPECT_EQ(Setting("Browser 2", "BookPath"), home.Home() + "/Favorites");
+    EXPECT_EQ(Setting("Browser 1", "AppPath"), netscape);
+    EXPECT_EQ(Setting("Corvonest", "Browsers"), "1;2;");
+    EXPECT_NE(home.Folder().Read("ns/bookmarks.html").find("http://fav/"), std::string::npos)
+        << "the first import brought both into step";
+
+    listed = RunCli({"browsers"});
+    EXPECT_NE(listed.out.find("  1. \"Old Netscape\" netscape6 " + bookmarks + "\n     program " +
+                              netscape + "\n  2. \"Internet Explorer\" favorites " + home.Home() +
+                              "/Favorites\n"),
+              std::string::npos)
+        << listed.out;
+
+    Outcome unanswered = RunCli({"remove", "Old Netscape"});
+    EXPECT_EQ(unanswered.status, 1);
+    EXPECT_NE(unanswered.errors.find("Remove synchronization of bookmarks in browser \"Old "
+                                     "Netscape\"?\nNo terminal to answer on: No."),
+              std::string::npos)
+        << unanswered.errors;
+    EXPECT_EQ(Setting("Corvonest", "Browsers"), "1;2;");
+
+    Outcome removed = RunCliOnTerminal({"remove", "Old Netscape"}, "y\n");
+    EXPECT_EQ(removed.status, 0) << removed.out;
+    EXPECT_NE(removed.out.find("Removed \"Old Netscape\"."), std::string::npos);
+    EXPECT_EQ(Setting("Corvonest", "Browsers"), "2;");
+    EXPECT_EQ(Setting("Browser 1", "Name"), "<missing>");
+    EXPECT_EQ(Setting("Corvonest", "NextBrowserID"), "3");
+
+    Outcome unknown = RunCli({"remove", "Old Netscape"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.errors.find("No browser called \"Old Netscape\" is registered."),
+              std::string::npos);
+}
+
+TEST_F(CliBrowsersTest, AddIsRefusedWithTheWizardsMessages) {
+    ASSERT_EQ(RunCli({"add", "netscape6", bookmarks, "NS"}).status, 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    } const kCases[] = {
+        {{"add", "netscape7", bookmarks},
+         "Unable to locate the selected browser on this system.\n\nPlease verify the browser is "
+         "installed then try again.\n"},
+        {{"add", "netscape6", home.Folder() / "ns/missing.html"},
+         "The specified bookmarks.html file does not exist.\n"},
+        {{"add", "favorites", home.Folder() / "nowhere"},
+         "The specified favorites folder does not exist.\n"},
+        {{"add", "netscape6", home.Folder() / "ns/../ns/bookmarks.html", "Other"},
+         "The specified bookmarks are already synchronized with Corvonest.\n"},
+        {{"add", "favorites", "$FAVORITES$", "NS"}, "The specified browser name is not unique.\n"},
+        {{"add", "favorites", "$FAVORITES$", "--discard"},
+         "The browser's current bookmarks will be deleted.\nAre you sure?\nNo terminal to answer "
+         "on: No.\n"},
+    };
+    for (const Case& c : kCases) {
+        Outcome outcome = RunCli(c.arguments);
+        EXPECT_EQ(outcome.status, 1) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(outcome.errors, c.message + "Nothing was registered.\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(Setting("Corvonest", "Browsers"), "1;");
+    EXPECT_TRUE(IsFile(home.Home() + "/Favorites/Fav.url")) << "nothing was discarded";
+}
+
+TEST_F(CliBrowsersTest, DiscardAndProgramChoiceOnATerminal) {
+    const std::string other = Program("bin2/netscape6");
+    home.Environment().Set("PATH", home.Folder() / "bin:" + home.Folder() / "bin2");
+    ASSERT_EQ(RunCli({"add", "favorites", "$FAVORITES$", "IE"}).status, 0);
+    const std::string before = home.Folder().Read("ns/bookmarks.html");
+
+    Outcome outcome = RunCliOnTerminal({"add", "--discard", "netscape6", bookmarks}, "2\ny\n");
+    ASSERT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_NE(outcome.out.find("Select correct path to browser's executable:\r\n  1. " + netscape +
+                               "\r\n  2. " + other),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("The browser's current bookmarks will be deleted.\r\nAre you sure?"),
+              std::string::npos);
+    EXPECT_EQ(Setting("Browser 2", "AppPath"), other);
+    const std::string after = home.Folder().Read("ns/bookmarks.html");
+    EXPECT_NE(after.find("http://fav/"), std::string::npos);
+    EXPECT_EQ(after.find("http://ns/"), std::string::npos) << "its own bookmarks were discarded";
+    const auto copies = ListFolderEntries(ProfileFolder() + "/Backup/Netscape 6");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(home.Folder().Read(copies[0].path.substr(home.Folder().Path().size() + 1)), before);
 }
 
 }  // namespace

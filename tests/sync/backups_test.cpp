@@ -308,3 +308,12 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
     EXPECT_TRUE(Names(root + "/Odd").empty()) << "nothing half made is left";
     EXPECT_TRUE(lines.empty());
 }
+
+TEST(BackupStampTest, IsTheLocalTimeInItsFixedForm) {
+    const std::string stamp = BackupStamp();
+    ASSERT_EQ(stamp.size(), 22u) << stamp;
+    for (size_t i : {4u, 7u, 13u, 16u}) {
+        EXPECT_EQ(stamp[i], '-') << stamp;
+    }
+    EXPECT_TRUE(stamp.ends_with(" AM") || stamp.ends_with(" PM")) << stamp;
+}

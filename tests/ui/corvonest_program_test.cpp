@@ -23,7 +23,7 @@
 #include "support/scoped_environment.h"
 #include "support/test_http_server.h"
 #include "support/x_desktop.h"
-#include "ui/product_site.h"
+#include "app/product_site.h"
 
 namespace {
 
@@ -296,7 +296,7 @@ TEST_F(CorvonestProgramTest, LeftClickShowsTheBooksetAndOpensTheChosenLink) {
     ASSERT_TRUE(WaitUntil([] { return ShownMenu().has_value(); }));
     ASSERT_TRUE(PressKeys({"Up", "Return"}));  // "Corvonest Home", the last item
     ASSERT_TRUE(WaitUntil([&] {
-        return Read(OpenedFile()) == std::string("http://b.example/\n") + kProductWebSite + "\n";
+        return Read(OpenedFile()) == std::string("http://b.example/\n") + kDefaultProductSite + "\n";
     })) << Read(OpenedFile());
 
     ChooseExit(icon);

@@ -10,7 +10,7 @@
 
 #include "support/bookmark_trees.h"
 #include "ui/command_ids.h"
-#include "ui/product_site.h"
+#include "app/product_site.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(WebLinksMenu, HoldsTheTopEntriesThenASeparatorAndHome) {
     EXPECT_EQ(Items(links.Menu()),
               (std::vector<std::string>{"sub 6000 F", "6001 c", "-", "10008 Corvonest Home"}));
     const wxMenuItem* home = links.Menu().FindItem(kHomeCommand);
-    EXPECT_EQ(home->GetHelp(), kProductWebSite);
+    EXPECT_EQ(home->GetHelp(), kDefaultProductSite);
     EXPECT_EQ(links.Menu().FindItem(6001)->GetHelp(), "http://c/");
     EXPECT_TRUE(links.Menu().FindItem(6000)->GetBitmap().IsOk());
     EXPECT_TRUE(links.Menu().FindItem(6001)->GetBitmap().IsOk());

@@ -1,0 +1,212 @@
+// BrowserFlow: adding browsers (wizard, registration, purge, first import) and removing one.
+#include "app/browser_flow.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "app/browser_list.h"
+#include "app/settings_session.h"
+#include "bookmarks/favorites_folder.h"
+#include "platform/file_system.h"
+#include "platform/translation.h"
+#include "sync/backups.h"
+
+namespace {
+
+constexpr char kSection[] = "Corvonest";
+constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
+
+std::string SectionOf(int32_t id) {
+    return "Browser " + std::to_string(id);
+}
+
+// `pattern` with its first "%s" replaced by `value`.
+std::string FormatText(std::string pattern, const std::string& value) {
+    const size_t at = pattern.find("%s");
+    if (at != std::string::npos) {
+        pattern.replace(at, 2, value);
+    }
+    return pattern;
+}
+
+// The number for a new browser: NextBrowserID, but never one that a registered browser holds,
+// as in a file whose browsers were entered by hand without NextBrowserID.
+int32_t NewBrowserNumber(int32_t next, const BrowserList& browsers) {
+    int32_t number = std::max<int32_t>(next, 1);
+    for (const BrowserEntry& entry : browsers) {
+        if (entry.id >= number && entry.id < INT32_MAX) {
+            number = entry.id + 1;
+        }
+    }
+    return number;
+}
+
+bool IsWriteProtected(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR);
+}
+
+// Deletes the visible entries of `folder` and everything below them. Symbolic links go
+// themselves; write-protected entries stay, as a read-only file stays on other systems.
+bool PurgeEntries(const std::string& folder) {
+    bool purged = true;
+    for (const FolderEntry& entry : ListFolderEntries(folder)) {
+        if (IsWriteProtected(entry.path)) {
+            purged = false;
+        } else if (entry.type == EntryType::Folder) {
+            purged = PurgeEntries(entry.path) && RemoveFolder(entry.path) && purged;
+        } else {
+            purged = RemoveFile(entry.path) && purged;
+        }
+    }
+    return purged;
+}
+
+// True when `inner` is `outer` or lies below it (both normalised).
+bool IsInside(const std::string& inner, const std::string& outer) {
+    const std::string a = internal::NormalisePath(inner);
+    const std::string b = internal::NormalisePath(outer);
+    return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 &&
+                      (b == "/" || a[b.size()] == '/'));
+}
+
+// The copy a backup run would make of `browser`'s bookmarks at `path`, as a generation of its
+// own. A Backup folder inside the folder about to be purged would lose the copy with it.
+bool CopyIntoBackup(const BrowserEntry& browser, const std::string& path,
+                    const std::string& backupFolder, int numBackups) {
+    if (browser.Type == BrowserType::InternetExplorer && IsInside(backupFolder, path)) {
+        return false;
+    }
+    const std::string stamp = BackupStamp();
+    return BackupAll(backupFolder, stamp, numBackups, nullptr) &&
+           BackupSource(backupFolder, static_cast<int>(browser.Type), path, browser.Name, stamp,
+                        nullptr);
+}
+
+}  // namespace
+
+std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string& backupFolder,
+                                  int numBackups) {
+    const bool favorites = browser.Type == BrowserType::InternetExplorer;
+    if (!favorites && !IsNetscapeFamily(browser.Type)) {
+        return "";
+    }
+    const std::string path =
+        browser.BookPath == kFavoritesPlaceholder ? FavoritesFolderPath() : browser.BookPath;
+    if (!CopyIntoBackup(browser, path, backupFolder, numBackups)) {
+        return FormatText(
+            Translated("The current bookmarks in %s could not be copied into the Backup "
+                       "folder, so nothing was deleted."),
+            path);
+    }
+    if (favorites) {
+        if (!PurgeEntries(path)) {
+            return FormatText(Translated("Error purging favorites folder: %s"), browser.BookPath);
+        }
+        if (!IsFolder(path) && !CreateFolder(path)) {
+            return Translated("Error re-creating favorites folder.");
+        }
+        return "";
+    }
+    // Emptied rather than deleted: the first import reads an empty file as no bookmarks, where a
+    // missing one would count as a browser it could not read.
+    if (IsWriteProtected(path) || !WriteFileAtomically(path, "")) {
+        return Translated("An error occurred purging the existing bookmarks.html");
+    }
+    return "";
+}
+
+BrowserFlow::BrowserFlow(BrowserFlowHost& host, SettingsSession& session,
+                         std::string settingsFilePath, std::string backupFolder,
+                         const AppSettings& settings, BrowserList& browsers,
+                         FirstImport firstImport)
+    : host(host),
+      session(session),
+      settingsFilePath(std::move(settingsFilePath)),
+      backupFolder(std::move(backupFolder)),
+      settings(settings),
+      browsers(browsers),
+      firstImport(std::move(firstImport)) {}
+
+void BrowserFlow::AddBrowsers() {
+    for (bool first = true; AddBrowser(first); first = false) {
+        if (!host.AskYesNo(Translated("Would you like to add another browser?"), "CORVONEST")) {
+            return;
+        }
+    }
+}
+
+bool BrowserFlow::AddBrowser(bool first) {
+    NewBrowser browser;
+    if (!host.RunWizard(first, browsers, browser)) {
+        return false;
+    }
+    Register(browser);
+    return true;
+}
+
+bool BrowserFlow::Register(const NewBrowser& browser) {
+    SettingsStore& store = session.OpenSettings(settingsFilePath);
+    store.SetSection(kSection);
+    BrowserEntry entry;
+    entry.id = NewBrowserNumber(store.ReadInt("NextBrowserID", 1), browsers);
+    entry.Name = browser.name;
+    entry.Type = browser.type;
+    entry.BookPath = browser.bookPath;
+    entry.AppPath = browser.appPath;
+
+    store.SetSection(SectionOf(entry.id));
+    store.WriteString("Name", entry.Name);
+    store.WriteString("AppPath", entry.AppPath);
+    store.WriteString("BookPath", entry.BookPath);
+    store.WriteInt("Type", static_cast<int32_t>(entry.Type));
+    store.SetSection(kSection);
+    std::string numbers = store.ReadRawString("Browsers", "");
+    if (!numbers.empty() && numbers.back() != ';') {
+        numbers += ';';  // a hand-written list would otherwise run into the new number
+    }
+    store.WriteString("Browsers", numbers + std::to_string(entry.id) + ";");
+    store.WriteInt("NextBrowserID", entry.id + 1);
+    const bool saved = session.CloseSettings();
+
+    browsers.push_back(entry);
+    host.BrowserAdded(entry);
+
+    if (browser.discard) {
+        const std::string problem = PurgeBrowserBookmarks(entry, backupFolder, settings.NumBackups);
+        if (!problem.empty()) {
+            host.ShowError(problem);
+        }
+    }
+    firstImportCompleted = firstImport();
+    return saved;
+}
+
+bool BrowserFlow::RemoveSelectedBrowser(std::optional<size_t> selected) {
+    if (!selected || *selected >= browsers.size()) {
+        host.ShowError(Translated("No browser selected to delete."));
+        return false;
+    }
+    const size_t index = *selected;
+    const std::string question = FormatText(
+        Translated("Remove synchronization of bookmarks in browser \"%s\"?"), browsers[index].Name);
+    if (!host.AskYesNo(question, Translated("Corvonest"))) {
+        return false;
+    }
+    SettingsStore& store = session.OpenSettings(settingsFilePath);
+    store.DeleteSection(SectionOf(browsers[index].id));
+    browsers.erase(browsers.begin() + static_cast<std::ptrdiff_t>(index));
+    host.BrowserRemoved(index);
+
+    std::string numbers;
+    for (const BrowserEntry& entry : browsers) {
+        numbers += std::to_string(entry.id) + ";";
+    }
+    store.SetSection(kSection);
+    store.WriteString("Browsers", numbers);
+    // The store stays open for the next writer, but the removal is on disk now.
+    store.Flush();
+    return true;
+}

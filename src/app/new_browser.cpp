@@ -1,0 +1,165 @@
+// NewBrowser: the add-browser wizard's checks, help texts and summary.
+#include "app/new_browser.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/browser_list.h"
+#include "bookmarks/favorites_folder.h"
+#include "platform/file_system.h"
+#include "platform/translation.h"
+
+namespace {
+
+constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
+
+CheckResult Refused(const char* message) {
+    return {false, message[0] == '\0' ? std::string() : Translated(message)};
+}
+
+}  // namespace
+
+namespace internal {
+
+std::string LastCharacters(const std::string& text, size_t count) {
+    size_t start = text.size();
+    for (size_t taken = 0; start > 0 && taken < count; ++taken) {
+        --start;
+        // Step back over continuation bytes to the start of their sequence, but never further
+        // than a sequence can be long: stray continuation bytes count one each.
+        size_t lead = start;
+        while (lead > 0 && start - lead < 3 &&
+               (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) {
+            --lead;
+        }
+        if ((static_cast<unsigned char>(text[lead]) & 0xC0) == 0xC0) {
+            start = lead;
+        }
+    }
+    return text.substr(start);
+}
+
+}  // namespace internal
+
+std::string ProgramChoiceMessage() {
+    return Translated("Select correct path to browser's executable:");
+}
+
+CheckResult CheckBrowserType(BrowserType type, const BrowserFinder& find,
+                             const ProgramChooser& choose, std::string& appPath) {
+    if (type == BrowserType::None) {
+        return Refused("You must select a browser to continue.");
+    }
+    if (!IsNetscapeFamily(type)) {
+        return {};
+    }
+    const std::vector<std::string> programs = find(type);
+    if (programs.empty()) {
+        return Refused(
+            "Unable to locate the selected browser on this system.\r\n\r\nPlease verify the "
+            "browser is installed then try again.");
+    }
+    if (programs.size() == 1) {
+        appPath = programs.front();
+        return {};
+    }
+    std::optional<std::string> chosen = choose(programs);
+    if (!chosen) {
+        return Refused("");
+    }
+    appPath = *chosen;
+    return {};
+}
+
+CheckResult CheckBookmarksLocation(BrowserType type, std::string& path,
+                                   const BrowserList& browsers) {
+    if (type == BrowserType::InternetExplorer) {
+        if (path == kFavoritesPlaceholder) {
+            path = FavoritesFolderPath();
+        } else if (path.empty() || !IsFolder(path)) {
+            return Refused("The specified favorites folder does not exist.");
+        }
+    } else if (!IsFile(path)) {
+        return Refused("The specified bookmarks.html file does not exist.");
+    }
+    if (IsBookPathRegistered(browsers, path)) {
+        return Refused("The specified bookmarks are already synchronized with Corvonest.");
+    }
+    if (!path.empty() && path.front() != '/') {
+        // Runs start from other working folders than the one the path was typed in.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error) {
+            path = absolute.string();
+        }
+    }
+    return {};
+}
+
+CheckResult CheckBrowserName(const std::string& name, const BrowserList& browsers) {
+    if (name.empty()) {
+        return Refused("No browser name was specified.");
+    }
+    if (!IsBrowserNameFree(browsers, name)) {
+        return Refused("The specified browser name is not unique.");
+    }
+    return {};
+}
+
+std::string BookmarksLocationHelp(BrowserType type) {
+    switch (type) {
+        case BrowserType::InternetExplorer:
+            return Translated(
+                "Click 'Browse' above to browse to the location of the\r\n"
+                "browser's Favorites folder.\r\n\r\n"
+                "On Linux, the path is usually\r\n"
+                "  ~/Favorites/\r\n\r\n"
+                "where ~ stands for your home folder\r\n\r\n"
+                "Enter $FAVORITES$ for the path above to use the\r\n"
+                "  default favorites path.");
+        case BrowserType::Firefox:
+            return Translated(
+                "Click 'Browse' above to browse to the location of the\r\n"
+                "browser's user profile then select the bookmarks\r\n"
+                "file named 'bookmarks.html'\r\n\r\n"
+                "On Linux, the path is usually\r\n"
+                "  ~/.mozilla/firefox/<profile>/\r\n\r\n"
+                "where ~ stands for your home folder and <profile>\r\n"
+                "  for a name such as abcd1234.default\r\n");
+        case BrowserType::Mozilla:
+        case BrowserType::Netscape6:
+        case BrowserType::Netscape7:
+            return Translated(
+                "Click 'Browse' above to browse to the location of the\r\n"
+                "browser's user profile then select the bookmarks\r\n"
+                "file named 'bookmarks.html'\r\n\r\n"
+                "On Linux, the path is usually\r\n"
+                "  ~/.mozilla/<profile>/\r\n\r\n"
+                "and for SeaMonkey, Mozilla's successor,\r\n"
+                "  ~/.mozilla/seamonkey/<profile>/\r\n");
+        default:
+            return "";
+    }
+}
+
+std::string NewBrowserSummary(const std::string& name, BrowserType type,
+                              const std::string& bookPath) {
+    std::string summary = Translated(
+        "Browser bookmarks to add:\r\n   Description: %s\r\n   Browser: %s\r\n   Bookmarks: %s");
+    const std::string values[] = {name, Translated(BrowserTypeDisplayName(type)),
+                                  "..." + internal::LastCharacters(bookPath, 30)};
+    size_t at = 0;
+    for (const std::string& value : values) {
+        at = summary.find("%s", at);
+        if (at == std::string::npos) {
+            break;
+        }
+        summary.replace(at, 2, value);
+        at += value.size();
+    }
+    return summary;
+}
+
+std::string DiscardQuestion() {
+    return Translated("The browser's current bookmarks will be deleted.\nAre you sure?");
+}
