@@ -56,6 +56,7 @@ wxBEGIN_EVENT_TABLE(wxProxySettingsDlg, wxDialog)
     column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 2 * kBorder);
     SetSizerAndFit(column);
     EnableLogin();
+    hostField->SetFocus();
 }
 
 void wxProxySettingsDlg::SetHost(const std::string& host) {
