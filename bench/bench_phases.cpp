@@ -8,12 +8,14 @@
 #include <string_view>
 #include <utility>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -222,6 +224,38 @@ int FavoritesPhase(const std::vector<std::string>& arguments, bool inPlace) {
     return 0;
 }
 
+int RoundTripPhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4) {
+        return 2;
+    }
+    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    PhaseReport report;
+    const bool ok = report.Time("read", true, [&] {
+        return Load(kind, arguments[2], root, run);
+    }) && report.Time("write", true, [&] { return Save(kind, arguments[3], root, run); });
+    if (!ok) {
+        return 1;
+    }
+    report.Print(root);
+    return 0;
+}
+
+int MakeChromiumPhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 3) {
+        return 2;
+    }
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    if (!Load(source_kind::kFirefox, arguments[1], root, run) ||
+        !Save(source_kind::kChromium, arguments[2], root, run)) {
+        return 1;
+    }
+    PhaseReport().Print(root);
+    return 0;
+}
+
 int MakeBooksetPhase(const std::vector<std::string>& arguments) {
     if (arguments.size() != 3) {
         return 2;
@@ -237,6 +271,120 @@ int MakeBooksetPhase(const std::vector<std::string>& arguments) {
         return 1;
     }
     PhaseReport().Print(root);
+    return 0;
+}
+
+// A places database as Firefox creates it: its tables and its six roots.
+bool CreatePlaces(const std::string& schemaFile, const std::string& path) {
+    std::string schema;
+    if (!ReadWholeFile(schemaFile, schema)) {
+        return Failed("reading the schema", schemaFile);
+    }
+    // SQLite keeps these tables itself.
+    for (const char* internal :
+         {"CREATE TABLE sqlite_sequence(name,seq);", "CREATE TABLE sqlite_stat1(tbl,idx,stat);"}) {
+        const size_t at = schema.find(internal);
+        if (at != std::string::npos) {
+            schema.erase(at, std::string_view(internal).size());
+        }
+    }
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
+    const std::string sql =
+        "PRAGMA journal_mode = WAL;" + schema +
+        "PRAGMA user_version = 86;"
+        "INSERT INTO moz_bookmarks (id, type, parent, position, title, dateAdded, lastModified, "
+        "guid, syncStatus) VALUES (1, 2, 0, 0, '', 1, 1, 'root________', 1),"
+        "(2, 2, 1, 0, 'menu', 1, 1, 'menu________', 1),"
+        "(3, 2, 1, 1, 'toolbar', 1, 1, 'toolbar_____', 1),"
+        "(4, 2, 1, 2, 'tags', 1, 1, 'tags________', 1),"
+        "(5, 2, 1, 3, 'unfiled', 1, 1, 'unfiled_____', 1),"
+        "(6, 2, 1, 4, 'mobile', 1, 1, 'mobile______', 1);";
+    ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+    }
+    sqlite3_close(db);
+    return ok || Failed("creating the database", path);
+}
+
+int MakePlacesPhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4) {
+        return 2;
+    }
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    std::vector<std::string> names, addresses;
+    if (!Load(source_kind::kFirefox, arguments[1], root, run) ||
+        !CreatePlaces(arguments[2], arguments[3])) {
+        return 1;
+    }
+    PruneMissing(root, 0, names, addresses);
+    if (!Save(source_kind::kPlaces, arguments[3], root, run)) {
+        return 1;
+    }
+    PhaseReport().Print(root);
+    return 0;
+}
+
+// Renames, deletes and adds one link in every `period` links of the tree, the same ones on
+// every run.
+void ChangeLinks(BookmarkNode& root, int period) {
+    std::vector<BookmarkNode*> folders = {&root};
+    int count = 0;
+    int added = 0;
+    while (!folders.empty()) {
+        BookmarkNode* folder = folders.back();
+        folders.pop_back();
+        BookmarkNode* previous = nullptr;
+        for (BookmarkNode* child = folder->FirstChild(); child != nullptr;) {
+            if (IsFolderKind(child->kind)) {
+                folders.push_back(child);
+            } else if (IsLink(child->kind) && ++count % period == 0) {
+                child->name += " (renamed)";
+                child->lastModified += 1;
+            } else if (IsLink(child->kind) && count % period == period / 2) {
+                child = folder->RemoveChildAfter(previous);
+                auto fresh = std::make_unique<BookmarkNode>();
+                fresh->kind = NodeKind::NewLink;
+                fresh->name = "Added " + std::to_string(added);
+                fresh->url = "https://added.example/" + std::to_string(added++);
+                folder->AppendChild(std::move(fresh));
+                continue;
+            }
+            previous = child;
+            child = child->NextSibling();
+        }
+    }
+}
+
+// Reads a source, changes it (or not) and writes it back; all of it is timed.
+int RewritePhase(const std::vector<std::string>& arguments, bool change) {
+    if (arguments.size() != 3) {
+        return 2;
+    }
+    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    const std::string& path = arguments[2];
+    BookmarkNode root;
+    BenchRun run(&root, 1);
+    PhaseReport report;
+    const bool ok = report.Time("read", true, [&] {
+        if (!Load(kind, path, root, run)) {
+            return false;
+        }
+        std::vector<std::string> names, addresses;
+        PruneMissing(root, 0, names, addresses);
+        return true;
+    }) && report.Time("change", true, [&] {
+        if (change) {
+            ChangeLinks(root, 300);
+        }
+        return true;
+    }) && report.Time("write", true, [&] { return Save(kind, path, root, run); });
+    if (!ok) {
+        return 1;
+    }
+    report.Print(root);
     return 0;
 }
 
@@ -270,6 +418,18 @@ int RunPhase(const std::vector<std::string>& arguments) {
     }
     if (phase == "make-bookset") {
         return MakeBooksetPhase(arguments);
+    }
+    if (phase == "make-chromium") {
+        return MakeChromiumPhase(arguments);
+    }
+    if (phase == "roundtrip") {
+        return RoundTripPhase(arguments);
+    }
+    if (phase == "make-places") {
+        return MakePlacesPhase(arguments);
+    }
+    if (phase == "rewrite" || phase == "change") {
+        return RewritePhase(arguments, phase == "change");
     }
     return 2;
 }

@@ -22,4 +22,14 @@
 //   favorites-copy FOLDER TARGET        reads a Favorites folder (not timed) and writes it into
 //                                       the empty folder TARGET
 //   make-bookset NETSCAPE_FILE BOOKSET  prepares a Bookset file (nothing timed)
+//   make-chromium NETSCAPE_FILE BOOKMARKS
+//                                       prepares a Chromium Bookmarks file (nothing timed)
+//   roundtrip KIND INPUT OUTPUT         reads INPUT into an empty tree, then writes the tree to
+//                                       OUTPUT (for a Chromium file, the file it continues)
+//   make-places NETSCAPE_FILE SCHEMA DATABASE
+//                                       prepares a places database of Firefox's schema (the
+//                                       CREATE statements in SCHEMA) holding the file's tree
+//   rewrite KIND PATH                   reads a source and writes the tree back to it unchanged
+//   change KIND PATH                    reads a source, changes 1% of its links (a rename, a
+//                                       deletion and an addition in every 300) and writes it
 int RunPhase(const std::vector<std::string>& arguments);

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "bench_phases.h"
+#include "bookmarks/bookmark_files.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ constexpr double kReadTargetRatio = 10.0;
 constexpr double kSyncTargetMs = 500.0;
 constexpr double kSyncTargetMiB = 300.0;
 constexpr double kFavoritesTargetRatio = 3.0;
+constexpr double kChromiumTargetRatio = 2.0;
 // Flat may be this much slower per link and still count as "no slower": run-to-run noise on a
 // shared machine is of that order.
 constexpr double kFlatNoiseAllowance = 1.10;
@@ -389,8 +391,82 @@ private:
         Measure(set, "sync with Bookset", booksetLinks + variantLinks,
                 with(with({"sync", bookset}, variants), {output}),
                 with(booksetAndVariants, outputs));
+        RunChromium(set, base, baseLinks, work);
+        RunPlaces(set, base, work, baseLinks);
         std::error_code ignored;
         fs::remove_all(work, ignored);
+    }
+
+    // The same links as a Chromium Bookmarks file and as a Netscape file: each read into an
+    // empty tree and written back, the Chromium file over a copy of itself, as a synchronisation
+    // continues the browser's file.
+    void RunChromium(const std::string& set, const std::string& base, long baseLinks,
+                     const std::string& work) {
+        const std::string bookmarks = work + "/Bookmarks";
+        const std::string copy = work + "/out/Bookmarks";
+        ProcessResult prepared =
+            RunProcess({selfPath, "--phase", "make-chromium", base, bookmarks}, "", true);
+        std::error_code error;
+        fs::copy_file(bookmarks, copy, fs::copy_options::overwrite_existing, error);
+        if (!prepared.ok || error) {
+            notes.push_back("- " + set + ": preparing the Bookmarks file failed; its rows fail.");
+        }
+        const long chromiumLinks = prepared.ok ? CountChromiumLinks(bookmarks) : 0;
+        MeasureCat("", {bookmarks}, 1);
+        Measure(set, "read Bookmarks file", chromiumLinks,
+                {"read", std::to_string(source_kind::kChromium), bookmarks}, {bookmarks});
+        Measure(set, "Netscape file, read + write", baseLinks,
+                {"roundtrip", std::to_string(source_kind::kFirefox), base,
+                 work + "/out/roundtrip.html"},
+                {base});
+        Measure(set, "Bookmarks file, read + write", chromiumLinks,
+                {"roundtrip", std::to_string(source_kind::kChromium), bookmarks, copy},
+                {bookmarks});
+    }
+
+    // The links of a Bookmarks file: its "url" members.
+    static long CountChromiumLinks(const std::string& path) {
+        std::ifstream in(path);
+        long links = 0;
+        for (std::string line; std::getline(in, line);) {
+            links += line.find("\"type\": \"url\"") != std::string::npos ? 1 : 0;
+        }
+        return links;
+    }
+
+    // The same collection as a Netscape file and as Firefox's places database: read, written
+    // back unchanged, and written back with 1% of its links changed. Every run starts from a
+    // fresh copy of the file or database.
+    void RunPlaces(const std::string& set, const std::string& base, const std::string& work,
+                   long baseLinks) {
+        const std::string pristine = work + "/pristine.sqlite";
+        const std::string places = work + "/places.sqlite";
+        const std::string netscape = work + "/bookmarks.html";
+        if (!RunProcess(
+                 {selfPath, "--phase", "make-places", base, CORVONEST_PLACES_SCHEMA, pristine}, "",
+                 true)
+                 .ok) {
+            notes.push_back("- " + set + ": preparing the places database failed.");
+            return;
+        }
+        auto fresh = [&](int) {
+            std::error_code ignored;
+            fs::copy_file(pristine, places, fs::copy_options::overwrite_existing, ignored);
+            fs::copy_file(base, netscape, fs::copy_options::overwrite_existing, ignored);
+        };
+        fresh(0);
+        const long placesLinks = baseLinks;
+        auto measure = [&](const std::string& phase, std::vector<std::string> arguments,
+                           const std::string& file, long links) {
+            std::fprintf(stderr, "%s: %s ...", set.c_str(), phase.c_str());
+            Report({set, phase, links, MeasurePhase(arguments, options.reps, fresh),
+                    MeasureCat("", {file}, options.reps)});
+        };
+        measure("places: read", {"read", "11", places}, places, placesLinks);
+        measure("Netscape: read + write back", {"rewrite", "2", netscape}, netscape, baseLinks);
+        measure("places: read + write back", {"rewrite", "11", places}, places, placesLinks);
+        measure("Netscape: read, change 1%, write", {"change", "2", netscape}, netscape, baseLinks);
+        measure("places: read, change 1%, write", {"change", "11", places}, places, placesLinks);
     }
 
     void Measure(const std::string& set, const std::string& phase, long inputLinks,
@@ -534,6 +610,26 @@ private:
                     perLink(*nestedRow, nestedRow->run.Best()),
                     Verdict(flatCpu <= nestedCpu * kFlatNoiseAllowance));
             }
+        }
+        for (const std::string& set : {nested, flat}) {
+            const Row* netscape = Find(set, "Netscape file, read + write");
+            const Row* chromium = Find(set, "Bookmarks file, read + write");
+            if (netscape == nullptr || chromium == nullptr) {
+                std::printf("- %s, Bookmarks file read + write: not measured\n", set.c_str());
+                continue;
+            }
+            auto milliseconds = [](const Row& row, const char* key) {
+                return static_cast<double>(row.run.Value(key)) / 1e6;
+            };
+            const double ratio = chromium->run.Best() / netscape->run.Best();
+            std::printf(
+                "- %s, Bookmarks file read + write within %.0f× the same links as a Netscape "
+                "file: %.1f ms (read %.1f, write %.1f) against %.1f ms (read %.1f, write %.1f) "
+                "= %.2f×: %s\n",
+                set.c_str(), kChromiumTargetRatio, chromium->run.Best(),
+                milliseconds(*chromium, "read_ns"), milliseconds(*chromium, "write_ns"),
+                netscape->run.Best(), milliseconds(*netscape, "read_ns"),
+                milliseconds(*netscape, "write_ns"), ratio, Verdict(ratio <= kChromiumTargetRatio));
         }
         const Row* favorites = Find("favorites-10k", "read + rewrite in place");
         if (favorites != nullptr && favorites->floor && favorites->floor->ok) {

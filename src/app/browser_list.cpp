@@ -20,6 +20,7 @@ constexpr std::string_view kFavoritesPlaceholder = "$FAVORITES$";
 ProgramSearch SearchFor(BrowserType type) {
     switch (type) {
         case BrowserType::Firefox:
+        case BrowserType::FirefoxPlaces:
             return {{"firefox", "firefox-esr"},
                     {"/usr/lib/firefox*/firefox", "/usr/lib/firefox*/firefox-esr",
                      "/usr/lib64/firefox*/firefox", "/usr/local/lib/firefox*/firefox",
@@ -36,6 +37,14 @@ ProgramSearch SearchFor(BrowserType type) {
             return {{"netscape7", "netscape"},
                     {"/usr/local/netscape7*/netscape", "/opt/netscape7*/netscape",
                      "/usr/local/netscape/netscape", "/opt/netscape/netscape"}};
+        case BrowserType::Chromium:
+            return {
+                {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable",
+                 "google-chrome-beta", "google-chrome-unstable", "brave-browser", "microsoft-edge",
+                 "microsoft-edge-beta", "microsoft-edge-dev", "vivaldi", "vivaldi-stable", "opera"},
+                {"/usr/lib/chromium/chromium", "/opt/google/chrome*/chrome",
+                 "/opt/brave.com/brave*/brave", "/opt/microsoft/msedge*/msedge",
+                 "/opt/vivaldi*/vivaldi", "/usr/lib/x86_64-linux-gnu/opera/opera"}};
         default:
             return {};
     }

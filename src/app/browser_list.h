@@ -16,8 +16,9 @@ std::vector<int32_t> ParseBrowserNumbers(std::string_view browsers);
 
 // The program files of the installed browsers of kind `type`, without repeats: on $PATH first,
 // then in the usual install folders (/usr/lib/firefox*/, /opt/firefox/, /usr/lib/seamonkey/,
-// ...). Only existing executable files; empty for the kinds without detection (Internet
-// Explorer, Opera and the kinds that are not browsers). Reports nothing.
+// /opt/google/chrome/, ...). Only existing executable files; empty for the kinds without
+// detection (Internet Explorer, Opera and the kinds that are not browsers). Reports nothing.
+// A Chromium-family browser needs none: its profiles are found by FindChromiumProfiles().
 std::vector<std::string> FindInstalledBrowsers(BrowserType type);
 
 // True when `name` may name a new browser: not empty and different from every registered name

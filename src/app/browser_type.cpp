@@ -17,6 +17,10 @@ std::string BrowserTypeDisplayName(BrowserType type) {
             return "Netscape 7";
         case BrowserType::Firefox:
             return "Firefox";
+        case BrowserType::Chromium:
+            return "Chromium";
+        case BrowserType::FirefoxPlaces:
+            return "Firefox (places)";
         default:
             return "Unknown";
     }
@@ -36,6 +40,10 @@ std::string BrowserTypeWizardLabel(BrowserType type) {
             return "Netscape 7";
         case BrowserType::Firefox:
             return "Firefox";
+        case BrowserType::Chromium:
+            return "Chromium, Chrome, Brave, Edge, Vivaldi, Opera";
+        case BrowserType::FirefoxPlaces:
+            return "Firefox (places database)";
         default:
             return "";
     }

@@ -15,11 +15,15 @@ enum class BrowserType : int32_t {
     Netscape6 = 6,
     Netscape7 = 7,
     Firefox = 8,
-    Remote = 9,  // the server's copy, only inside a run
+    Remote = 9,     // the server's copy, only inside a run
+    Chromium = 10,  // the Chromium family (Chromium, Chrome, Brave, Edge, Vivaldi, Opera)
+    // Firefox's own places.sqlite, read and written while Firefox is closed.
+    FirefoxPlaces = 11,
 };
 
 // The name shown for `type`: "Unknown", "Internet Explorer", "Mozilla", "Opera", "Netscape 6",
-// "Netscape 7" or "Firefox"; "Unknown" for every kind without a display name.
+// "Netscape 7", "Firefox", "Chromium" or "Firefox (places)"; "Unknown" for every kind without a
+// display name.
 std::string BrowserTypeDisplayName(BrowserType type);
 
 // The add-browser wizard's label for `type` ("Mozilla (1.2 or newer)", "Opera (7 or newer)",

@@ -27,9 +27,11 @@ std::string ReplaceFavoritesPlaceholder(std::string path) {
 
 // The source name of an import or export run, by kind.
 std::string TransferSourceName(int kind, const char* direction) {
-    const char* base = kind == source_kind::kFavorites ? "Internet Explorer"
-                       : kind == source_kind::kBookset ? "Corvonest XML"
-                                                       : "Mozilla";
+    const char* base = kind == source_kind::kFavorites  ? "Internet Explorer"
+                       : kind == source_kind::kBookset  ? "Corvonest XML"
+                       : kind == source_kind::kChromium ? "Chromium"
+                       : kind == source_kind::kPlaces   ? "Firefox"
+                                                        : "Mozilla";
     return std::string(base) + " " + direction;
 }
 

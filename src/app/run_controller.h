@@ -32,7 +32,8 @@ public:
     bool StartSync(bool inCallerThread);
 
     // An import from, or an export to, one file or folder of `kind` (1 Favorites folder,
-    // 2 Netscape bookmark file, 4 Bookset file), on a worker thread. False when a run is active.
+    // 2 Netscape bookmark file, 4 Bookset file, 10 Chromium Bookmarks file, 11 Firefox profile),
+    // on a worker thread. False when a run is active.
     bool StartImport(int kind, const std::string& path);
     bool StartExport(int kind, const std::string& path);
 

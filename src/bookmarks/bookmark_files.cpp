@@ -5,8 +5,10 @@
 
 #include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookset_file.h"
+#include "bookmarks/chromium_file.h"
 #include "bookmarks/favorites_folder.h"
 #include "bookmarks/netscape_file.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 
 bool IsNetscapeKind(int kind) {
@@ -20,6 +22,12 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
     }
     if (kind == source_kind::kBookset) {
         return ReadBooksetFile(path, root);
+    }
+    if (kind == source_kind::kChromium) {
+        return ReadChromiumFile(path, root, run);
+    }
+    if (kind == source_kind::kPlaces) {
+        return ReadPlaces(path, root, run);
     }
     if (!IsNetscapeKind(kind)) {
         return false;
@@ -56,8 +64,20 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
             netscapeFormatted = true;
         }
         written = WriteFileAtomically(path, netscapeText);
+    } else if (kind == source_kind::kChromium) {
+        written = SaveChromiumFile(path, *root);
+    } else if (kind == source_kind::kPlaces) {
+        written = WritePlaces(path, *root, run);
     }
-    if (written && held != nullptr) {
+    if (!written || held == nullptr) {
+        return written;
+    }
+    // These leave out what they cannot hold: its absence from them is no deletion.
+    if (kind == source_kind::kChromium) {
+        CollectIdentities(*root, ChromiumGivesBack, *held);
+    } else if (kind == source_kind::kPlaces) {
+        CollectIdentities(*root, PlacesGivesBack, *held);
+    } else {
         if (!treeIdentitiesCollected) {
             CollectIdentities(*root, treeIdentities);
             std::sort(treeIdentities.begin(), treeIdentities.end());
@@ -65,5 +85,5 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
         }
         *held = treeIdentities;
     }
-    return written;
+    return true;
 }

@@ -16,15 +16,18 @@ constexpr int kBookset = 4;
 constexpr int kNetscape6 = 6;
 constexpr int kNetscape7 = 7;
 constexpr int kFirefox = 8;
+constexpr int kChromium = 10;
+constexpr int kPlaces = 11;
 }  // namespace source_kind
 
 // True for the kinds kept in a Netscape bookmark file (2, 6, 7, 8).
 bool IsNetscapeKind(int kind);
 
-// Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4) or a
-// Netscape bookmark file (2, 6, 7, 8). False when the source cannot be read (also a Netscape
-// bookmark file that is not empty but holds nothing the reader knows), for other kinds, or when
-// the run was asked to stop during the read (what was merged stays).
+// Merges the source `path` of `kind` into `root`: a Favorites folder (1), a Bookset file (4), a
+// Netscape bookmark file (2, 6, 7, 8), a Chromium Bookmarks file (10) or Firefox's places
+// database (11). False when the source cannot be read (also a Netscape bookmark file that is not
+// empty but holds nothing the reader knows), for other kinds, or when the run was asked to stop
+// during the read (what was merged stays).
 bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Writes the tree below `root` to the target `path` of `kind`; `booksetName` is written into a
@@ -47,8 +50,9 @@ public:
     BookmarkSaver& operator=(const BookmarkSaver&) = delete;
 
     // With `held`, it is replaced by what the target holds afterwards: the whole tree after a
-    // file was written, nothing after a file could not be, and exactly what was written into a
-    // Favorites folder, also when some of it failed.
+    // file was written, less what a Chromium file or a places database cannot hold
+    // (ChromiumGivesBack, PlacesGivesBack); nothing after a file could not be written; exactly
+    // what was written into a Favorites folder, also when some of it failed.
     bool Save(int kind, const std::string& path, const std::string& booksetName,
               HeldIdentities* held = nullptr);
 

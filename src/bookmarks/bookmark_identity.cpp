@@ -48,17 +48,21 @@ uint64_t LowerWord(uint64_t word) {
     return word | (capital >> 2);
 }
 
+// `givesBack` may be null: every node comes back.
 void CollectBelow(const BookmarkNode& parent, uint64_t parentIdentity, int depth,
-                  std::vector<uint64_t>& identities) {
+                  GivesBack givesBack, std::vector<uint64_t>& identities) {
     for (const BookmarkNode* child = parent.FirstChild(); child != nullptr;
          child = child->NextSibling()) {
         if (child->kind == NodeKind::None) {
             continue;  // written as something else, so never read back as itself
         }
+        if (givesBack != nullptr && !givesBack(*child, depth + 1)) {
+            continue;
+        }
         const uint64_t identity = ChildIdentity(parentIdentity, *child);
         identities.push_back(identity);
         if (depth + 1 < kMaxFolderDepth) {
-            CollectBelow(*child, identity, depth + 1, identities);
+            CollectBelow(*child, identity, depth + 1, givesBack, identities);
         }
     }
 }
@@ -94,5 +98,10 @@ uint64_t ChildIdentity(uint64_t parentIdentity, const BookmarkNode& child) {
 }
 
 void CollectIdentities(const BookmarkNode& root, std::vector<uint64_t>& identities) {
-    CollectBelow(root, kRootIdentity, 0, identities);
+    CollectBelow(root, kRootIdentity, 0, nullptr, identities);
+}
+
+void CollectIdentities(const BookmarkNode& root, GivesBack givesBack,
+                       std::vector<uint64_t>& identities) {
+    CollectBelow(root, kRootIdentity, 0, givesBack, identities);
 }

@@ -20,3 +20,12 @@ uint64_t ChildIdentity(uint64_t parentIdentity, const BookmarkNode& child);
 // gives back when it is read: every folder, link and feed down to kMaxFolderDepth levels (the
 // depth the readers keep apart). In depth-first order, duplicates kept.
 void CollectIdentities(const BookmarkNode& root, std::vector<uint64_t>& identities);
+
+// Whether a target written from the tree gives `node` back when it is read, at its place in the
+// tree, provided its parent comes back; `level` is 1 for the children of the root.
+using GivesBack = bool (*)(const BookmarkNode& node, int level);
+
+// CollectIdentities for a target that gives back only the nodes `givesBack` accepts: a node it
+// refuses is left out with everything below it.
+void CollectIdentities(const BookmarkNode& root, GivesBack givesBack,
+                       std::vector<uint64_t>& identities);

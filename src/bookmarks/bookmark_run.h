@@ -1,6 +1,8 @@
 // BookmarkRun: what the bookmark readers and writers need of the run they serve.
 #pragma once
 
+#include <string>
+
 class BookmarkNode;
 
 // Implemented by the synchronisation run; tests implement it directly. Read from the run's own
@@ -20,4 +22,7 @@ public:
 
     // The number of sources read by the run: a settled node seen fewer times is missing.
     virtual int SourceCount() const = 0;
+
+    // Takes one line that explains why a source could not be read or written; the run logs it.
+    virtual void ReportProblem(const std::string& /*line*/) const {}
 };

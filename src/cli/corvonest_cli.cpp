@@ -48,8 +48,10 @@ constexpr char kUsage[] =
     "           current bookmarks first, after a copy into the profile's Backup folder\n"
     "  remove   stop synchronising the browser called NAME (its bookmarks stay)\n"
     "\n"
-    "KIND is favorites (1), netscape (2) or xml (4): a Favorites folder, a Netscape bookmark\n"
-    "file (bookmarks.html) or a Corvonest XML Bookset file.\n"
+    "KIND is favorites (1), netscape (2), xml (4), chromium (10) or places (11): a Favorites\n"
+    "folder, a Netscape bookmark file (bookmarks.html), a Corvonest XML Bookset file, the\n"
+    "Bookmarks file of a Chromium-family browser profile (Chromium, Chrome, Brave, Edge, Vivaldi,\n"
+    "Opera) or a Firefox profile folder (or its places.sqlite).\n"
     "BROWSER is favorites (1), mozilla (2), netscape6 (6), netscape7 (7) or firefox (8): PATH\n"
     "is then a Favorites folder ($FAVORITES$ for ~/Favorites) or the browser's bookmarks.html.\n"
     "Questions are asked on the terminal; without one they are answered No.\n"
@@ -146,6 +148,12 @@ std::optional<int> ParseKind(const std::string& word) {
     }
     if (word == "xml" || word == "4") {
         return source_kind::kBookset;
+    }
+    if (word == "chromium" || word == "10") {
+        return source_kind::kChromium;
+    }
+    if (word == "places" || word == "11") {
+        return source_kind::kPlaces;
     }
     return std::nullopt;
 }

@@ -132,6 +132,16 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), KeyLine(key, value));
 }
 
+std::vector<std::string> IniFile::SectionNames() const {
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+        if (auto name = SectionNameOf(line)) {
+            names.emplace_back(*name);
+        }
+    }
+    return names;
+}
+
 void IniFile::DeleteSection(std::string_view section) {
     size_t header = FindSection(section);
     if (header < lines.size()) {

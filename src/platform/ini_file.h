@@ -32,6 +32,9 @@ public:
     // section, or adds the section at the end of the document. `value` is written as it is.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
+    // The names of the sections, in document order.
+    std::vector<std::string> SectionNames() const;
+
     // Removes the header of `section` and all its lines; nothing when it is missing.
     void DeleteSection(std::string_view section);
 

@@ -10,16 +10,20 @@
 #include <vector>
 
 #include "bookmarks/favorites_folder.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 
 namespace {
 
 constexpr char kBackupList[] = "backup.log";
 constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
+constexpr int kPlacesKind = 11;
 
 bool IsNetscapeKind(int kind) {
     return kind == 2 || kind == 6 || kind == 7 || kind == 8;
 }
+
+constexpr int kChromiumKind = 10;
 
 // `name` as one visible folder name inside the backup root: "/" and NUL dropped, then leading
 // dots, since the folder listing that pruning walks skips hidden entries; "_" when nothing is left.
@@ -61,6 +65,9 @@ std::vector<std::string> ReadBackupList(const std::string& path) {
     return stamps;
 }
 
+// The endings of the copies of bookmark files: Netscape, Chromium, Firefox's database.
+constexpr const char* kCopyExtensions[] = {".html", ".json", ".sqlite"};
+
 void RemoveGeneration(const std::string& backupRoot, const std::string& stamp) {
     for (const FolderEntry& source : ListFolderEntries(backupRoot)) {
         if (source.type != EntryType::Folder) {
@@ -71,9 +78,11 @@ void RemoveGeneration(const std::string& backupRoot, const std::string& stamp) {
             PurgeFolder(favoritesCopy, true);
             RemoveFolder(favoritesCopy);
         } else {
-            std::string bookmarksCopy = JoinPath(source.path, stamp + ".html");
-            if (!IsRealFolder(bookmarksCopy)) {
-                RemoveFile(bookmarksCopy);
+            for (const char* extension : kCopyExtensions) {
+                std::string bookmarksCopy = JoinPath(source.path, stamp + extension);
+                if (!IsRealFolder(bookmarksCopy)) {
+                    RemoveFile(bookmarksCopy);
+                }
             }
         }
     }
@@ -83,10 +92,16 @@ void RemoveGeneration(const std::string& backupRoot, const std::string& stamp) {
 // complete, so a generation without any was cut short before its first copy was made.
 bool HasCopies(const std::vector<FolderEntry>& sourceFolders, const std::string& stamp) {
     for (const FolderEntry& source : sourceFolders) {
-        if (source.type == EntryType::Folder &&
-            (IsRealFolder(JoinPath(source.path, stamp)) ||
-             IsRealFile(JoinPath(source.path, stamp + ".html")))) {
+        if (source.type != EntryType::Folder) {
+            continue;
+        }
+        if (IsRealFolder(JoinPath(source.path, stamp))) {
             return true;
+        }
+        for (const char* extension : kCopyExtensions) {
+            if (IsRealFile(JoinPath(source.path, stamp + extension))) {
+                return true;
+            }
         }
     }
     return false;
@@ -152,9 +167,10 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
     std::string folder = JoinPath(backupRoot, SourceFolderName(name));
     CreateFolderTree(folder);
 
-    if (IsNetscapeKind(kind)) {
+    if (IsNetscapeKind(kind) || kind == kChromiumKind) {
         return !PathExists(source) ||
-               CopyFileAtomically(source, FreeTarget(folder, stamp, ".html"));
+               CopyFileAtomically(
+                   source, FreeTarget(folder, stamp, kind == kChromiumKind ? ".json" : ".html"));
     }
     if (kind == 1) {
         StagingFolder staging(folder);
@@ -163,6 +179,10 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
         }
         const std::string copy = JoinPath(staging.Path(), "copy");
         return CopyFolderTree(source, copy) && RenameToFreeName(copy, FreeTarget(folder, stamp, ""));
+    }
+    if (kind == kPlacesKind) {
+        return !PathExists(PlacesDatabasePath(source)) ||
+               BackUpPlaces(source, FreeTarget(folder, stamp, ".sqlite"));
     }
     if (log) {
         log("Unable to detect the browser type.");

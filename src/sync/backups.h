@@ -17,15 +17,16 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
 std::string BackupStamp();
 
 // Copies one source into its folder `backupRoot`/`name` under `stamp`: a Netscape bookmark
-// file (kinds 2, 6, 7, 8) to "<stamp>.html", a Favorites folder (kind 1, "$FAVORITES$"
-// resolved) to the folder "<stamp>"; names already taken get " 2", " 3", ... Other kinds log
-// "Unable to detect the browser type." through `log`. `name` is made a plain, visible folder
-// name first ("/", NUL and leading dots dropped, "_" when nothing is left), so the copy stays
-// inside `backupRoot`. A copy is built under a hidden temporary name and takes its real name
-// only when complete, so a run killed meanwhile leaves no partial generation. A bookmark file is
-// copied only as ReadWholeFile() would read it (a regular file within the size limit).
-// False when a source that exists could not be copied; true when the copy was made and when
-// there was nothing to copy (a missing bookmark file, another kind).
+// file (kinds 2, 6, 7, 8) to "<stamp>.html", a Chromium Bookmarks file (kind 10) to
+// "<stamp>.json", a Favorites folder (kind 1, "$FAVORITES$" resolved) to the folder "<stamp>",
+// Firefox's places database (kind 11) through SQLite's backup to "<stamp>.sqlite"; names already
+// taken get " 2", " 3", ... Other kinds log "Unable to detect the browser type." through `log`.
+// `name` is made a plain, visible folder name first ("/", NUL and leading dots dropped, "_" when
+// nothing is left), so the copy stays inside `backupRoot`. A copy is built under a hidden
+// temporary name and takes its real name only when complete, so a run killed meanwhile leaves no
+// partial generation. A bookmark file is copied only as ReadWholeFile() would read it (a regular
+// file within the size limit). False when a source that exists could not be copied; true when
+// the copy was made and when there was nothing to copy (a missing bookmark file, another kind).
 bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log);

@@ -11,6 +11,7 @@
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_merge.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 #include "platform/translation.h"
 #include "sync/backups.h"
@@ -33,7 +34,8 @@ std::string LocalTime(const char* format) {
 }
 
 bool IsBookmarkFileKind(int kind) {
-    return IsNetscapeKind(kind) || kind == source_kind::kBookset;
+    return IsNetscapeKind(kind) || kind == source_kind::kBookset ||
+           kind == source_kind::kChromium || kind == source_kind::kPlaces;
 }
 
 // The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
@@ -101,6 +103,12 @@ int SyncWorker::SourceCount() const {
     return count;
 }
 
+void SyncWorker::ReportProblem(const std::string& line) const {
+    if (!quiet && host != nullptr) {
+        host->Log(line);
+    }
+}
+
 void SyncWorker::Log(const std::string& line) {
     if (!quiet && host != nullptr) {
         host->Log(line);
@@ -109,11 +117,20 @@ void SyncWorker::Log(const std::string& line) {
 
 bool SyncWorker::BrowsersClosed() {
     for (const SyncSource& source : sources) {
-        if (!IsNetscapeKind(source.kind) || source.appPath.empty() ||
-            !IsFile(source.appPath)) {
+        // Chromium and Firefox's database say themselves whether their browser has them open,
+        // by a lock of the profile; for them the program path is optional.
+        const bool chromium = source.kind == source_kind::kChromium;
+        const bool places = source.kind == source_kind::kPlaces;
+        if (!chromium && !places &&
+            (!IsNetscapeKind(source.kind) || source.appPath.empty() || !IsFile(source.appPath))) {
             continue;
         }
-        while (IsBrowserRunning(source.appPath)) {
+        auto running = [&source, chromium, places] {
+            return chromium ? IsChromiumProfileInUse(source.path)
+                   : places ? IsPlacesProfileLocked(source.path)
+                            : IsBrowserRunning(source.appPath);
+        };
+        while (running()) {
             if (host == nullptr || !host->AskCloseBrowser(source.name)) {
                 return false;
             }

@@ -43,8 +43,9 @@ public:
     // of the web links menu. Everything it has to say goes to the host as log lines.
     void Run();
 
-    // Asks the user to close every Netscape-family browser of the sources that is running; false
-    // when the user cancelled.
+    // Asks the user to close every Netscape-family browser of the sources that is running, and
+    // every Chromium-family browser that holds its profile and every Firefox whose places database
+    // is a source; false when the user cancelled.
     bool BrowsersClosed();
 
     // Writes one log line through the host, unless the run is quiet.
@@ -64,6 +65,7 @@ public:
     bool StopRequested() const override;
     bool DeleteMissing() const override { return deleteMissing && !sourceUnreadable; }
     int SourceCount() const override;
+    void ReportProblem(const std::string& line) const override;
 
     std::string runName = "Synchronization";
     std::string booksetPath;

@@ -47,6 +47,8 @@ TEST(BrowserListTest, BrowserTypeNames) {
         {7, "Netscape 7", "Netscape 7"},
         {8, "Firefox", "Firefox"},
         {9, "Unknown", ""},
+        {10, "Chromium", "Chromium, Chrome, Brave, Edge, Vivaldi, Opera"},
+        {11, "Firefox (places)", "Firefox (places database)"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(BrowserTypeDisplayName(static_cast<BrowserType>(c.number)), c.displayName);
@@ -126,7 +128,8 @@ TEST_F(FindInstalledBrowsersTest, FindsEachKindOnPathAndInInstallFolders) {
     std::string seamonkey = Program("root/usr/lib/seamonkey/seamonkey");
     std::string netscape = Program("bin/netscape");
     std::string netscape6 = Program("root/usr/local/netscape6/netscape");
-    Program("bin/opera");
+    std::string opera = Program("bin/opera");
+    std::string chrome = Program("root/opt/google/chrome/chrome");
     Program("bin/iexplore");
     environment.Set("PATH", folder / "bin");
 
@@ -135,7 +138,8 @@ TEST_F(FindInstalledBrowsersTest, FindsEachKindOnPathAndInInstallFolders) {
     EXPECT_EQ(Find(BrowserType::Netscape6), std::vector<std::string>{netscape6});
     EXPECT_EQ(Find(BrowserType::Netscape7), std::vector<std::string>{netscape});
     EXPECT_TRUE(Find(BrowserType::InternetExplorer).empty());
-    EXPECT_TRUE(Find(BrowserType::Opera).empty());
+    EXPECT_TRUE(Find(BrowserType::Opera).empty()) << "Opera 7 is not today's Opera";
+    EXPECT_EQ(Find(BrowserType::Chromium), (std::vector<std::string>{opera, chrome}));
     EXPECT_TRUE(Find(BrowserType::BooksetFile).empty());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "support/bookmark_trees.h"
 #include "support/child_process.h"
+#include "support/chromium_files.h"
 #include "support/fake_program.h"
 #include "support/recording_host.h"
 #include "support/scoped_environment.h"
@@ -64,6 +65,14 @@ public:
         CreateFolderTree(home.Home() + "/Favorites");
         AddBrowser(BrowserType::InternetExplorer, name, "$FAVORITES$");
         return home.Home() + "/Favorites";
+    }
+
+    // A Chromium profile whose Bookmarks file holds `bar` and `other`, as the browser wrote it.
+    std::string AddChromium(const std::string& name, const Links& bar, const Links& other) {
+        const std::string file = home.Folder().Write(name + "/Default/Bookmarks",
+                                                     testing_chromium::ChromiumFile(bar, other));
+        AddBrowser(BrowserType::Chromium, name, file);
+        return file;
     }
 
     bool Sync() { return SyncWith(host) != RunOutcome::EndedEarly; }
@@ -569,6 +578,122 @@ TEST(RunCutShortTest, AKilledSynchronisationFollowedByANormalOneLosesNothing) {
             EXPECT_EQ(result, expected);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunTest, ChromiumSynchronisesWithFirefoxAndFavoritesAndThenSettles) {
+    const std::string chromium =
+        AddChromium("Chromium", {{"Bar", "http://bar/"}}, {{"C", "http://c/"}});
+    const std::string firefox = AddFirefox("Firefox", {{"A", "http://a/"}});
+    const std::string favorites = AddExplorer("Explorer", {{"D", "http://d/"}});
+    settings.BackupOnSync = true;
+    const std::string original = home.Folder().Read("Chromium/Default/Bookmarks");
+
+    ASSERT_TRUE(Sync());
+    const Strings all = {"http://a/", "http://bar/", "http://c/", "http://d/"};
+    EXPECT_EQ(Urls(source_kind::kChromium, chromium), all);
+    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), all);
+    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), all);
+    const Strings lines = LinesAfterHeader();
+    for (const char* line : {"- Chromium Bookmarks backed up.", "- Chromium Bookmarks imported.",
+                             "- Chromium Bookmarks updated."}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    const std::string backupLog = home.Folder().Read("profile/Backup/backup.log");
+    EXPECT_EQ(home.Folder().Read("profile/Backup/Chromium/" +
+                                 backupLog.substr(0, backupLog.find('\n')) + ".json"),
+              original);
+    // The bar holds what it held, under its own id; what came from elsewhere is in "Other".
+    const std::string written = home.Folder().Read("Chromium/Default/Bookmarks");
+    EXPECT_NE(written.find("\"id\": \"4\",\n            \"name\": \"Bar\""), std::string::npos)
+        << written;
+
+    // A link added in Explorer and one deleted in Firefox reach every browser.
+    home.Folder().Write("home/Favorites/E.url", "[InternetShortcut]\r\nURL=http://e/\r\n");
+    std::string firefoxText = home.Folder().Read("Firefox/bookmarks.html");
+    const size_t line = firefoxText.find("http://c/");
+    ASSERT_NE(line, std::string::npos);
+    firefoxText.erase(firefoxText.rfind('\n', line) + 1,
+                      firefoxText.find('\n', line) - firefoxText.rfind('\n', line));
+    home.Folder().Write("Firefox/bookmarks.html", firefoxText);
+    ASSERT_TRUE(Sync());
+    const Strings now = {"http://a/", "http://bar/", "http://d/", "http://e/"};
+    EXPECT_EQ(Urls(source_kind::kChromium, chromium), now);
+    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), now);
+    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), now);
+    EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")), now);
+
+    // Nothing churns: further runs leave every file as it is.
+    settings.BackupOnSync = false;
+    ASSERT_TRUE(Sync());
+    const std::vector<std::string> files = {"Chromium/Default/Bookmarks", "Firefox/bookmarks.html",
+                                            "profile/bookmarks.cbm"};
+    std::vector<std::string> settled;
+    for (const std::string& file : files) {
+        settled.push_back(home.Folder().Read(file));
+    }
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(Sync());
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(home.Folder().Read(files[i]), settled[i]) << files[i];
+    }
+    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), now);
+}
+
+TEST_F(RunTest, ChromiumKeepsWhatItCannotHoldAliveAndRefusesAFileThatFailsItsChecksum) {
+    const std::string chromium = AddChromium("Chromium", {}, {{"C", "http://c/"}});
+    const std::string firefox = home.Folder().Write(
+        "Firefox/bookmarks.html",
+        "<DL><p>\n    <DT><A HREF=\"http://a/\">A</A>\n    <DT><A>No address</A>\n</DL><p>\n");
+    AddBrowser(BrowserType::Firefox, "Firefox", firefox);
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(Sync());
+    EXPECT_NE(home.Folder().Read("Firefox/bookmarks.html").find(">No address</A>"),
+              std::string::npos)
+        << "missing from Chromium, which cannot hold it, is no deletion";
+    EXPECT_EQ(home.Folder().Read("Chromium/Default/Bookmarks").find("No address"),
+              std::string::npos);
+
+    // The browser changed a title behind a checksum that no longer matches: not ours to read.
+    std::string text = home.Folder().Read("Chromium/Default/Bookmarks");
+    const size_t title = text.find("\"name\": \"C\"");
+    ASSERT_NE(title, std::string::npos);
+    text.replace(title, 11, "\"name\": \"X\"");
+    home.Folder().Write("Chromium/Default/Bookmarks", text);
+    home.Folder().Write("Firefox/bookmarks.html",
+                        "<DL><p>\n    <DT><A HREF=\"http://a/\">A</A>\n</DL><p>\n");
+    ASSERT_TRUE(Sync());
+    const Strings lines = host.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "- Error importing Chromium Bookmarks"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "- Error saving Chromium Bookmarks."),
+              lines.end());
+    EXPECT_EQ(home.Folder().Read("Chromium/Default/Bookmarks"), text);
+    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"", "http://a/", "http://c/"}))
+        << "nothing deleted while a source could not be read";
+}
+
+TEST_F(RunTest, RunningChromiumIsFoundByTheLockOfItsProfile) {
+    const std::string chromium = AddChromium("Chromium", {}, {{"C", "http://c/"}});
+    const std::string original = home.Folder().Read("Chromium/Default/Bookmarks");
+    char host_name[256] = {};
+    ASSERT_EQ(gethostname(host_name, sizeof host_name - 1), 0);
+    const std::string lock = Path("Chromium/SingletonLock");
+    ASSERT_EQ(
+        symlink((std::string(host_name) + "-" + std::to_string(getpid())).c_str(), lock.c_str()),
+        0);
+    EXPECT_FALSE(Sync()) << "no answer cancels";
+    EXPECT_EQ(host.Questions(), (Strings{"close: Chromium"}));
+    EXPECT_TRUE(host.Lines().empty());
+    EXPECT_EQ(home.Folder().Read("Chromium/Default/Bookmarks"), original);
+
+    // A lock left behind by a browser that has ended holds nothing.
+    ASSERT_TRUE(RemoveFile(lock));
+    ASSERT_EQ(symlink((std::string(host_name) + "-999999999").c_str(), lock.c_str()), 0);
+    EXPECT_TRUE(Sync());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "bookmarks/netscape_file.h"
 #include "platform/ascii_text.h"
 #include "support/bookmark_trees.h"
+#include "support/places_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -160,6 +162,80 @@ TEST(BookmarkIdentityTest, IdentitiesSurviveTheBookmarkFiles) {
         const std::string xml = FormatBookset(*tree, "default");
         ASSERT_TRUE(ParseBookset(xml, fromBookset));
         EXPECT_EQ(SortedIdentities(fromBookset), identities) << xml;
+    }
+}
+
+// A tree with what Chromium and places cannot hold, and with top-level folders of the names
+// `rootNames` that their stores write as roots of their own.
+void BuildUnholdable(BookmarkNode& root, const std::vector<std::string>& rootNames) {
+    Add(*Add(root, NodeKind::ToolbarFolder, "Bar"), NodeKind::Link, "On the bar", "http://bar/");
+    BookmarkNode* mixed = Add(root, NodeKind::Folder, "Mixed");
+    Add(*mixed, NodeKind::Link, "Kept", "http://kept/");
+    Add(*mixed, NodeKind::Link, "No address", "");
+    Add(*mixed, NodeKind::Link, "No scheme", "example.org");
+    Add(*mixed, NodeKind::Feed, "Feed", "http://site/")->feedUrl = "http://site/rss";
+    Add(*mixed, NodeKind::None, "Nothing", "http://nothing/");
+    Add(*Add(*mixed, NodeKind::ToolbarFolder, "Nested bar"), NodeKind::Link, "Nested",
+        "http://nested/");
+    for (const std::string& name : rootNames) {
+        Add(*Add(root, NodeKind::Folder, name), NodeKind::Link, "No address", "");
+    }
+    Add(root, NodeKind::Folder, "Empty");
+    BookmarkNode* deep = &root;
+    for (int level = 1; level <= 95; ++level) {
+        deep = Add(*deep, NodeKind::Folder, "Level " + std::to_string(level));
+        Add(*deep, NodeKind::Link, "At", "http://deep/" + std::to_string(level));
+    }
+}
+
+TEST(BookmarkIdentityTest, ChromiumAndPlacesHoldOnlyWhatTheyGiveBack) {
+    const struct Kind {
+        int kind;
+        std::vector<std::string> rootNames;
+    } kKinds[] = {
+        {source_kind::kChromium, {"Mobile bookmarks"}},
+        {source_kind::kPlaces, {"Other Bookmarks", "Mobile Bookmarks"}},
+    };
+    TempFolder folder;
+    int written = 0;
+    for (const Kind& k : kKinds) {
+        for (bool exported : {true, false}) {
+            SCOPED_TRACE(std::string(exported ? "Firefox export" : "built tree") + ", kind " +
+                         std::to_string(k.kind));
+            BookmarkNode tree;
+            FakeRun run(&tree);
+            if (exported) {
+                ASSERT_TRUE(LoadBookmarks(
+                    source_kind::kFirefox,
+                    std::string(CORVONEST_TEST_DATA) + "/netscape/firefox_export.html", tree, run));
+            } else {
+                BuildUnholdable(tree, k.rootNames);
+            }
+            const std::string path = folder / std::to_string(++written);
+            ASSERT_TRUE(k.kind != source_kind::kPlaces || places_fixture::CreateEmpty(path, 80));
+            HeldIdentities held;
+            ASSERT_TRUE(BookmarkSaver(&tree, run).Save(k.kind, path, "", &held))
+                << ::testing::PrintToString(run.problems);
+            std::sort(held.begin(), held.end());
+            held.erase(std::unique(held.begin(), held.end()), held.end());
+
+            BookmarkNode readBack;
+            FakeRun readRun(&readBack);
+            ASSERT_TRUE(LoadBookmarks(k.kind, path, readBack, readRun));
+            const std::vector<uint64_t> given = SortedIdentities(readBack);
+            // Claiming a node the store does not give back would delete it everywhere.
+            EXPECT_TRUE(std::includes(given.begin(), given.end(), held.begin(), held.end()));
+            if (exported) {
+                EXPECT_EQ(held, given);
+                continue;
+            }
+            const uint64_t mixed = IdentityOf({{NodeKind::Folder, "Mixed", "", ""}});
+            const uint64_t kept = IdentityOf(
+                {{NodeKind::Folder, "Mixed", "", ""}, {NodeKind::Link, "", "http://kept/", ""}});
+            for (uint64_t identity : {mixed, kept}) {
+                EXPECT_TRUE(std::binary_search(held.begin(), held.end(), identity));
+            }
+        }
     }
 }
 

@@ -21,7 +21,9 @@
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/instance_lock.h"
+#include "support/chromium_files.h"
 #include "support/fake_program.h"
+#include "support/places_fixture.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -386,6 +388,58 @@ TEST_F(CliTest, ABrowserFileWithNothingReadableIsLeftAsItIs) {
     std::string after;
     ASSERT_TRUE(ReadWholeFile(bookmarks, after));
     EXPECT_EQ(after, chrome);
+}
+
+TEST_F(CliTest, ImportAndExportChromium) {
+    const std::string source = home.Folder().Write(
+        "chromium/Default/Bookmarks",
+        testing_chromium::ChromiumFile({{"On the bar", "http://bar/"}}, {{"Other", "http://o/"}}));
+    Outcome imported = RunCli({"import", "chromium", source});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_NE(imported.out.find("- Chromium Import Bookmarks imported."), std::string::npos);
+
+    const std::string target = home.Folder() / "brave/Default/Bookmarks";
+    CreateFolderTree(home.Folder() / "brave/Default");
+    Outcome exported = RunCli({"export", "10", target});
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    EXPECT_NE(exported.out.find("- Chromium Export Bookmarks updated."), std::string::npos);
+    std::string json;
+    ASSERT_TRUE(ReadWholeFile(target, json));
+    const size_t bar = json.find("\"bookmark_bar\"");
+    const size_t other = json.find("\"other\"");
+    EXPECT_LT(json.find("\"url\": \"http://bar/\""), other);
+    EXPECT_GT(json.find("\"url\": \"http://o/\""), other);
+    EXPECT_LT(bar, other);
+
+    home.Folder().Write("broken/Bookmarks", "{\"version\": 1}");
+    Outcome refused = RunCli({"import", "chromium", home.Folder() / "broken/Bookmarks"});
+    EXPECT_EQ(refused.status, 4) << "the run completes, the source failing";
+    EXPECT_NE(refused.out.find("- Error importing Chromium Import Bookmarks"), std::string::npos);
+}
+
+TEST_F(CliTest, ImportAndExportOfAFirefoxProfile) {
+    MakeProfile("Default");
+    const std::string firefox = home.Folder() / "firefox";
+    ASSERT_TRUE(CreateFolderTree(firefox));
+    ASSERT_TRUE(places_fixture::CreateFromFirefox(firefox + "/places.sqlite"));
+    Outcome imported = RunCli({"import", "places", firefox});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_NE(imported.out.find("- Firefox Import Bookmarks imported."), std::string::npos);
+
+    const std::string target = home.Folder() / "empty";
+    ASSERT_TRUE(CreateFolderTree(target));
+    ASSERT_TRUE(places_fixture::CreateEmpty(target + "/places.sqlite", 80));
+    Outcome exported = RunCli({"export", "11", target + "/places.sqlite"});
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    EXPECT_NE(exported.out.find("- Firefox Export Bookmarks updated."), std::string::npos);
+    EXPECT_EQ(places_fixture::Query(target + "/places.sqlite",
+                                    "SELECT count(*) FROM moz_bookmarks b JOIN moz_places h ON "
+                                    "h.id = b.fk WHERE h.url = 'https://unfiled.example.org/'"),
+              "1\n");
+    EXPECT_TRUE(places_fixture::Consistent(target + "/places.sqlite"));
+
+    Outcome missing = RunCli({"import", "places", home.Folder() / "nowhere"});
+    EXPECT_NE(missing.out.find("does not exist."), std::string::npos) << missing.out;
 }
 
 TEST_F(CliTest, RefusedWhileAnotherCopyRuns) {

@@ -39,11 +39,13 @@ public:
     bool StopRequested() const override { return stop; }
     bool DeleteMissing() const override { return deleteMissing; }
     int SourceCount() const override { return sources; }
+    void ReportProblem(const std::string& line) const override { problems.push_back(line); }
 
     const BookmarkNode* root;
     bool stop = false;
     bool deleteMissing = false;
     int sources = 1;
+    mutable std::vector<std::string> problems;
 };
 
 }  // namespace testing_trees

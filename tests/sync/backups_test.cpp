@@ -14,6 +14,7 @@
 
 #include "platform/file_system.h"
 #include "support/child_process.h"
+#include "support/places_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 
 constexpr char kBookmarks[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n</DL><p>\n";
 constexpr char kShortcut[] = "[InternetShortcut]\r\nURL=http://example.com/\r\n";
+constexpr char kChromiumBookmarks[] = "{\n   \"version\": 1\n}\n";
 
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
@@ -37,16 +39,18 @@ class BackupsTest : public ::testing::Test {
 protected:
     BackupsTest() {
         bookmarks = folder.Write("firefox/bookmarks.html", kBookmarks);
+        chromium = folder.Write("chromium/Default/Bookmarks", kChromiumBookmarks);
         folder.Write("Favorites/a.url", kShortcut);
         folder.Write("Favorites/Sub/b.url", kShortcut);
         favorites = folder / "Favorites";
     }
 
-    // One run's backups: the list, then a Netscape file and a Favorites folder.
+    // One run's backups: the list, then a Netscape file, a Favorites folder and a Chromium file.
     bool Generation(const std::string& stamp, int numBackups) {
         bool listed = BackupAll(root, stamp, numBackups, Message());
         BackupSource(root, 2, bookmarks, "Firefox", stamp, Log());
         BackupSource(root, 1, favorites, "Explorer", stamp, Log());
+        BackupSource(root, 10, chromium, "Chromium", stamp, Log());
         return listed;
     }
 
@@ -60,6 +64,7 @@ protected:
     TempFolder folder;
     std::string root = folder / "profile/Backup";
     std::string bookmarks;
+    std::string chromium;
     std::string favorites;
     std::vector<std::string> messages;
     std::vector<std::string> lines;
@@ -82,10 +87,30 @@ TEST_F(BackupsTest, FourthGenerationPrunesTheOldestFromEverySourceFolder) {
     EXPECT_EQ(Names(root + "/Explorer"),
               (std::vector<std::string>{"2024-01-01 10-00-00 AM", "2024-01-01 11-00-00 AM",
                                         "2024-01-01 12-00-00 PM"}));
+    EXPECT_EQ(Names(root + "/Chromium"), (std::vector<std::string>{"2024-01-01 10-00-00 AM.json",
+                                                                   "2024-01-01 11-00-00 AM.json",
+                                                                   "2024-01-01 12-00-00 PM.json"}));
+    EXPECT_EQ(folder.Read("profile/Backup/Chromium/2024-01-01 12-00-00 PM.json"),
+              kChromiumBookmarks);
     EXPECT_TRUE(Names(root + "/Removed").empty());
     EXPECT_EQ(folder.Read("profile/Backup/Firefox/2024-01-01 12-00-00 PM.html"), kBookmarks);
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 12-00-00 PM/Sub/b.url"), kShortcut);
     EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(BackupsTest, PlacesDatabaseIsCopiedAsADatabaseAndPrunedLikeTheOthers) {
+    const std::string profile = folder / "firefox/abcd.default";
+    ASSERT_TRUE(CreateFolderTree(profile));
+    ASSERT_TRUE(places_fixture::CreateEmpty(profile + "/places.sqlite", 86));
+    for (const char* stamp : {"2024-01-01 09-00-00 AM", "2024-01-01 10-00-00 AM"}) {
+        ASSERT_TRUE(BackupAll(root, stamp, 1, Message()));
+        BackupSource(root, 11, profile, "Places", stamp, Log());
+    }
+    EXPECT_EQ(Names(root + "/Places"), std::vector<std::string>{"2024-01-01 10-00-00 AM.sqlite"});
+    EXPECT_EQ(places_fixture::Query(root + "/Places/2024-01-01 10-00-00 AM.sqlite",
+                                    "SELECT guid FROM moz_bookmarks WHERE id = 2"),
+              "menu________\n");
     EXPECT_TRUE(lines.empty());
 }
 
@@ -242,6 +267,10 @@ TEST_F(BackupsTest, GenerationCutShortBeforeAnyCopyLeavesTheList) {
 
 TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
     const std::string stamp = "2024-01-01 09-00-00 AM";
+    const std::string places = folder / "firefox/abcd.default";
+    ASSERT_TRUE(CreateFolderTree(places));
+    ASSERT_TRUE(places_fixture::CreateEmpty(places + "/places.sqlite", 80));
+    const std::string notADatabase = folder.Write("firefox/broken/places.sqlite", kBookmarks);
     struct Case {
         const char* what;
         int kind;
@@ -256,6 +285,14 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
         {"a bookmark file that cannot be read", 2, folder / "Favorites", "Odd", false},
         {"a file where the copy's folder goes", 2, bookmarks, "Blocked", false},
         {"a file where the Favorites copy's folder goes", 1, favorites, "Blocked", false},
+        {"a Chromium file", 10, chromium, "Chromium", true},
+        {"a Chromium file that cannot be read", 10, folder / "Favorites", "Odd", false},
+        {"a file where the Chromium copy's folder goes", 10, chromium, "Blocked", false},
+        {"a places database", 11, places, "Places", true},
+        {"a Firefox profile without a database yet: nothing to copy", 11, folder / "firefox/new",
+         "New", true},
+        {"a places database that is not one", 11, notADatabase, "Odd", false},
+        {"a file where the places copy's folder goes", 11, places, "Blocked", false},
     };
     folder.Write("profile/Backup/Blocked", "in the way");
     for (const Case& c : kCases) {
@@ -263,7 +300,12 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
     }
     EXPECT_EQ(folder.Read("profile/Backup/Firefox/" + stamp + ".html"), kBookmarks);
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/" + stamp + "/Sub/b.url"), kShortcut);
+    EXPECT_EQ(folder.Read("profile/Backup/Chromium/" + stamp + ".json"), kChromiumBookmarks);
+    EXPECT_EQ(places_fixture::Query(root + "/Places/" + stamp + ".sqlite",
+                                    "SELECT guid FROM moz_bookmarks WHERE id = 1"),
+              "root________\n");
     EXPECT_TRUE(Names(root + "/New").empty());
+    EXPECT_TRUE(Names(root + "/Odd").empty()) << "nothing half made is left";
     EXPECT_TRUE(lines.empty());
 }
 

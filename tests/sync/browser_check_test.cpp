@@ -43,4 +43,36 @@ TEST(BrowserCheckTest, RunningCopyCountsAsRunningWithoutADisplay) {
     EXPECT_FALSE(IsBrowserRunning(browser)) << "after it ended";
 }
 
+TEST(BrowserCheckTest, ChromiumProfileIsHeldByTheLockOfItsUserDataFolder) {
+    TempFolder folder;
+    const std::string bookmarks = folder.Write("chromium/Default/Bookmarks", "{}");
+    const std::string opera = folder.Write("opera/Bookmarks", "{}");
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string self = std::string(host) + "-" + std::to_string(getpid());
+    struct Case {
+        const char* what;
+        std::string lockFolder;
+        std::string target;  // empty: no lock
+        bool inUse;
+    } const kCases[] = {
+        {"no lock", "chromium", "", false},
+        {"a live process of this host", "chromium", self, true},
+        {"a process that has ended", "chromium", std::string(host) + "-999999999", false},
+        {"another host", "chromium", "elsewhere-" + std::to_string(getpid()), true},
+        {"a lock that names nothing readable", "chromium", "garbled", true},
+        {"the profile's own folder, as Opera has it", "opera", self, true},
+    };
+    for (const Case& c : kCases) {
+        const std::string lock = folder / (c.lockFolder + "/SingletonLock");
+        RemoveFile(lock);
+        if (!c.target.empty()) {
+            ASSERT_EQ(symlink(c.target.c_str(), lock.c_str()), 0);
+        }
+        const std::string& path = c.lockFolder == "opera" ? opera : bookmarks;
+        EXPECT_EQ(IsChromiumProfileInUse(path), c.inUse) << c.what;
+    }
+    EXPECT_FALSE(IsChromiumProfileInUse(folder / "nowhere/Default/Bookmarks"));
+}
+
 }  // namespace
