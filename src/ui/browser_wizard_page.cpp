@@ -32,11 +32,12 @@ constexpr int kBorder = 5;
 
 wxBEGIN_EVENT_TABLE(BrowserWizardPage, wxWizardPageSimple)
     EVT_WIZARD_PAGE_CHANGING(wxID_ANY, BrowserWizardPage::OnPageChanging)
-        EVT_WIZARD_PAGE_CHANGED(wxID_ANY, BrowserWizardPage::OnPageChanged)
-            EVT_RADIOBUTTON(wxID_ANY, BrowserWizardPage::OnTypeChosen)
-                EVT_BUTTON(kBrowseButton, BrowserWizardPage::OnBrowse) wxEND_EVENT_TABLE()
+    EVT_WIZARD_PAGE_CHANGED(wxID_ANY, BrowserWizardPage::OnPageChanged)
+    EVT_RADIOBUTTON(wxID_ANY, BrowserWizardPage::OnTypeChosen)
+    EVT_BUTTON(kBrowseButton, BrowserWizardPage::OnBrowse)
+wxEND_EVENT_TABLE()
 
-                    BrowserWizardPage::BrowserWizardPage(BrowserWizard* wizard, int pageNumber)
+BrowserWizardPage::BrowserWizardPage(BrowserWizard* wizard, int pageNumber)
     : wxWizardPageSimple(wizard), pageNumber(pageNumber) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     switch (pageNumber) {
@@ -46,8 +47,8 @@ wxBEGIN_EVENT_TABLE(BrowserWizardPage, wxWizardPageSimple)
                            TranslatedText("wizard will allow you to add Browser's bookmarks\r\n") +
                            TranslatedText("to Corvonest."));
             sizer->Add(
-                new wxStaticText(this, wxID_ANY, TranslatedText("Please click Next to continue.")), 0,
-                wxALL, kBorder);
+                new wxStaticText(this, wxID_ANY, TranslatedText("Please click Next to continue.")),
+                0, wxALL, kBorder);
             break;
         case 2:
             BuildTypePage(sizer);
@@ -102,7 +103,8 @@ void BrowserWizardPage::BuildLocationPage(wxSizer* sizer) {
     pathField = new wxTextCtrl(this, wxID_ANY);
     pathField->SetMinSize(wxSize(pathField->GetCharWidth() * 36, -1));
     row->Add(pathField, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
-    row->Add(new wxButton(this, kBrowseButton, TranslatedText("Browse")), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxButton(this, kBrowseButton, TranslatedText("Browse")), 0,
+             wxALIGN_CENTER_VERTICAL);
     sizer->Add(row, 0, wxEXPAND | wxALL, kBorder);
     // Sized once for the longest help text: the texts arrive while the wizard is shown.
     wxSize largest;
@@ -138,7 +140,8 @@ void BrowserWizardPage::BuildFinishPage(wxSizer* sizer) {
     // Four lines of summary, whatever the font.
     infoText->SetMinSize(wxSize(-1, std::max(50, infoText->GetCharHeight() * 4 + 4)));
     sizer->Add(infoText, 0, wxEXPAND | wxALL, kBorder);
-    discardBox = new wxCheckBox(this, wxID_ANY, TranslatedText("DO NOT IMPORT BROWSER'S BOOKMARKS"));
+    discardBox =
+        new wxCheckBox(this, wxID_ANY, TranslatedText("DO NOT IMPORT BROWSER'S BOOKMARKS"));
     sizer->Add(discardBox, 0, wxLEFT | wxRIGHT | wxTOP, kBorder);
     sizer->Add(
         new wxStaticText(this, wxID_ANY,
@@ -197,8 +200,8 @@ bool BrowserWizardPage::CheckForward() {
             return Refuse(CheckBrowserName(nameField->GetValue().utf8_string(), browsers));
         case 5:
             return !discardBox->GetValue() ||
-                   wxMessageBox(FromBytes(DiscardQuestion()), "CORVONEST", wxYES_NO | wxICON_QUESTION,
-                                this) == wxYES;
+                   wxMessageBox(FromBytes(DiscardQuestion()), "CORVONEST",
+                                wxYES_NO | wxICON_QUESTION, this) == wxYES;
         default:
             return true;
     }

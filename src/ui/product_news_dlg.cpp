@@ -73,12 +73,14 @@ std::optional<std::string> WebLinkToOpen(const std::string& link) {
 
 wxIMPLEMENT_CLASS(ProductNewsDlg, wxDialog);
 
-wxBEGIN_EVENT_TABLE(ProductNewsDlg, wxDialog) EVT_CLOSE(ProductNewsDlg::OnClose)
+wxBEGIN_EVENT_TABLE(ProductNewsDlg, wxDialog)
+    EVT_CLOSE(ProductNewsDlg::OnClose)
     EVT_BUTTON(kCloseButton, ProductNewsDlg::OnCloseButton)
-        EVT_COMMAND(wxID_ANY, wxEVT_NEWS_LINK, ProductNewsDlg::OnNewsLink) wxEND_EVENT_TABLE()
+    EVT_COMMAND(wxID_ANY, wxEVT_NEWS_LINK, ProductNewsDlg::OnNewsLink)
+wxEND_EVENT_TABLE()
 
-            ProductNewsDlg::ProductNewsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
-                                           const wxPoint& position, const wxSize& size, long style)
+ProductNewsDlg::ProductNewsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
+                               const wxPoint& position, const wxSize& size, long style)
     : wxDialog(parent, id, title, position, size, style) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     htmlView = new NewsHtmlWindow(this);

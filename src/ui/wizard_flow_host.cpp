@@ -21,8 +21,8 @@ bool WizardFlowHost::RunWizard(bool first, const BrowserList& browsers, NewBrows
 }
 
 bool WizardFlowHost::AskYesNo(const std::string& question, const std::string& caption) {
-    return wxMessageBox(FromBytes(question), FromBytes(caption), wxYES_NO | wxICON_QUESTION, owner) ==
-           wxYES;
+    return wxMessageBox(FromBytes(question), FromBytes(caption), wxYES_NO | wxICON_QUESTION,
+                        owner) == wxYES;
 }
 
 void WizardFlowHost::ShowError(const std::string& text) {

@@ -6,11 +6,13 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-wxBEGIN_EVENT_TABLE(wxPleaseWaitDlg, wxDialog) EVT_BUTTON(wxID_CANCEL, wxPleaseWaitDlg::OnCancel)
-    EVT_CLOSE(wxPleaseWaitDlg::OnClose) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxPleaseWaitDlg, wxDialog)
+    EVT_BUTTON(wxID_CANCEL, wxPleaseWaitDlg::OnCancel)
+    EVT_CLOSE(wxPleaseWaitDlg::OnClose)
+wxEND_EVENT_TABLE()
 
-        wxPleaseWaitDlg::wxPleaseWaitDlg(wxWindow* parent, const wxString& title,
-                                         const wxString& message, bool canCancel)
+wxPleaseWaitDlg::wxPleaseWaitDlg(wxWindow* parent, const wxString& title, const wxString& message,
+                                 bool canCancel)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     this->message = new wxStaticText(this, wxID_ANY, message);

@@ -21,9 +21,10 @@ constexpr int kBorder = 5;
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(wxProxySettingsDlg, wxDialog)
-    EVT_CHECKBOX(kAuthenticationBox, wxProxySettingsDlg::OnAuthentication) wxEND_EVENT_TABLE()
+    EVT_CHECKBOX(kAuthenticationBox, wxProxySettingsDlg::OnAuthentication)
+wxEND_EVENT_TABLE()
 
-        wxProxySettingsDlg::wxProxySettingsDlg(wxWindow* parent, const wxString& title)
+wxProxySettingsDlg::wxProxySettingsDlg(wxWindow* parent, const wxString& title)
     : wxDialog(parent, wxID_ANY, title) {
     auto* grid = new wxFlexGridSizer(2, kBorder, kBorder);
     grid->AddGrowableCol(1);
@@ -56,6 +57,7 @@ wxBEGIN_EVENT_TABLE(wxProxySettingsDlg, wxDialog)
     column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 2 * kBorder);
     SetSizerAndFit(column);
     EnableLogin();
+    hostField->SetFocus();
 }
 
 void wxProxySettingsDlg::SetHost(const std::string& host) {
