@@ -398,8 +398,8 @@ private:
     }
 
     // The same links as a Chromium Bookmarks file and as a Netscape file: each read into an
-    // empty tree and written back, the Chromium file over a copy of itself, as a synchronisation
-    // continues the browser's file.
+    // empty tree and written back, the Chromium file over the copy it was read from, as a
+    // synchronisation continues the browser's file (written back unchanged, it stays the same).
     void RunChromium(const std::string& set, const std::string& base, long baseLinks,
                      const std::string& work) {
         const std::string bookmarks = work + "/Bookmarks";
@@ -420,8 +420,7 @@ private:
                  work + "/out/roundtrip.html"},
                 {base});
         Measure(set, "Bookmarks file, read + write", chromiumLinks,
-                {"roundtrip", std::to_string(source_kind::kChromium), bookmarks, copy},
-                {bookmarks});
+                {"roundtrip", std::to_string(source_kind::kChromium), copy, copy}, {bookmarks});
     }
 
     // The links of a Bookmarks file: its "url" members.

@@ -65,7 +65,7 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
         }
         written = WriteFileAtomically(path, netscapeText);
     } else if (kind == source_kind::kChromium) {
-        written = SaveChromiumFile(path, *root);
+        written = SaveChromiumFile(path, *root, run);
     } else if (kind == source_kind::kPlaces) {
         written = WritePlaces(path, *root, run);
     }

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -1337,6 +1339,35 @@ private:
     std::vector<bool> replaceGuid;
 };
 
+// Merges the loaded `file` into `root`; false when the run was asked to stop.
+bool MergeFile(const BookmarksFile& file, BookmarkNode& root, const BookmarkRun& run) {
+    TreeReader reader(file, run);
+    const FileNode& bar = file.Root(kBar);
+    if (!reader.MergeChildren(bar, *reader.Merge(bar, NodeKind::ToolbarFolder, root)) ||
+        !reader.MergeChildren(file.Root(kOther), root)) {
+        return false;
+    }
+    const FileNode& synced = file.Root(kSynced);
+    return !reader.HasBookmarks(synced) ||
+           reader.MergeChildren(synced, *reader.Merge(synced, NodeKind::NewFolder, root));
+}
+
+// A file as the run read it, loaded and checked, kept for the run's writing of it: a run reads
+// and writes the same file, and its second parse and check cost as much as the first.
+struct KeptFile : KeptByRun {
+    size_t size = 0;
+    size_t hash = 0;  // of the text as read: the parse in place changes it
+    BookmarksFile file;
+};
+
+std::string KeptKey(const std::string& path) {
+    return "chromium:" + path;
+}
+
+size_t HashText(std::string_view text) {
+    return std::hash<std::string_view>()(text);
+}
+
 int64_t NowInChromiumTime() {
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch());
@@ -1405,18 +1436,7 @@ bool IsChromiumUrl(std::string_view url) {
 
 bool ParseChromium(std::string text, BookmarkNode& root, const BookmarkRun& run) {
     BookmarksFile file;
-    if (!Load(std::move(text), file)) {
-        return false;
-    }
-    TreeReader reader(file, run);
-    const FileNode& bar = file.Root(kBar);
-    if (!reader.MergeChildren(bar, *reader.Merge(bar, NodeKind::ToolbarFolder, root)) ||
-        !reader.MergeChildren(file.Root(kOther), root)) {
-        return false;
-    }
-    const FileNode& synced = file.Root(kSynced);
-    return !reader.HasBookmarks(synced) ||
-           reader.MergeChildren(synced, *reader.Merge(synced, NodeKind::NewFolder, root));
+    return Load(std::move(text), file) && MergeFile(file, root, run);
 }
 
 std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string existing,
@@ -1439,18 +1459,37 @@ bool ChromiumCanHold(const BookmarkNode& node) {
 
 bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
     std::string text;
-    return ReadWholeFile(path, text) && internal::ParseChromium(std::move(text), root, run);
+    if (!ReadWholeFile(path, text)) {
+        return false;
+    }
+    auto kept = std::make_unique<KeptFile>();
+    kept->size = text.size();
+    kept->hash = HashText(text);
+    if (!Load(std::move(text), kept->file) || !MergeFile(kept->file, root, run)) {
+        return false;
+    }
+    run.Keep(KeptKey(path), std::move(kept));
+    return true;
 }
 
-bool SaveChromiumFile(const std::string& path, const BookmarkNode& root) {
+bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const BookmarkRun& run) {
     std::string existing;
     // A file that is there but cannot be read, or is empty, is no new file to create: writing
     // over it could lose what it holds.
     if (PathExists(path) && (!ReadWholeFile(path, existing) || existing.empty())) {
         return false;
     }
-    const std::optional<std::string> text =
-        internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
+    std::unique_ptr<KeptByRun> kept = run.TakeKept(KeptKey(path));
+    const auto* read = dynamic_cast<const KeptFile*>(kept.get());
+    std::optional<std::string> text;
+    // What the run read is used only while the file still holds exactly that text.
+    if (read != nullptr && read->size == existing.size() && read->hash == HashText(existing)) {
+        std::string().swap(existing);
+        text = FileWriter(root, &read->file, NowInChromiumTime()).Write();
+    } else {
+        text = internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
+    }
+    kept.reset();
     return text && WriteFileAtomically(path, *text);
 }
 

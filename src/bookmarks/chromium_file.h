@@ -23,7 +23,9 @@ bool ChromiumCanHold(const BookmarkNode& node);
 // be read or is not one to trust: JSON that does not parse (or nests deeper than the browser
 // reads), a version other than 1, one of the roots bookmark_bar, other and synced missing, or a
 // stored checksum that does not match the bookmarks. Also false when the run is asked to stop
-// (what was merged stays). Links the browser would drop on loading are left out.
+// (what was merged stays). Links the browser would drop on loading are left out. After a
+// successful read, `run` keeps the parsed file until SaveChromiumFile() of the same path (or
+// its own end).
 bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Writes the tree below `root` into the Bookmarks file `path`, replacing it atomically. Every
@@ -31,8 +33,9 @@ bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const Bookmar
 // order; unknown roots and top-level members stay as they were. New nodes get fresh ids and
 // random UUIDs, folders whose children changed a new date_modified, and the checksums are
 // recomputed. A missing file is created. False, with nothing written, when the existing file is
-// not one ReadChromiumFile would read, or when the write failed.
-bool SaveChromiumFile(const std::string& path, const BookmarkNode& root);
+// not one ReadChromiumFile would read, or when the write failed. When `run` read the file and it
+// still holds the same text, what the reading parsed and checked is used instead of a new parse.
+bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const BookmarkRun& run);
 
 // True when a Bookmarks file written from a tree gives `node` back when it is read, at its place
 // in the tree, provided its parent comes back (`level` is 1 for the children of the root): what

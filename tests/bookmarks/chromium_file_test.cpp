@@ -185,7 +185,7 @@ TEST(ChromiumFileTest, RefusesWhatTheBrowserWouldNotLoadAsItStands) {
         if (!c.text.empty()) {
             EXPECT_FALSE(internal::FormatChromium(root, c.text, kNow)) << c.what;
             const std::string path = folder.Write("Bookmarks", c.text);
-            EXPECT_FALSE(SaveChromiumFile(path, root)) << c.what;
+            EXPECT_FALSE(SaveChromiumFile(path, root, FakeRun(&root))) << c.what;
             EXPECT_EQ(folder.Read("Bookmarks"), c.text) << c.what << ": the file stays as it was";
         }
     }
@@ -610,9 +610,9 @@ TEST(ChromiumFileTest, FilesOnDisk) {
     BookmarkNode missing;
     EXPECT_FALSE(ReadChromiumFile(path, missing, run)) << "a missing file cannot be read";
 
-    ASSERT_TRUE(SaveChromiumFile(path, tree)) << "a missing file is created";
+    ASSERT_TRUE(SaveChromiumFile(path, tree, run)) << "a missing file is created";
     const std::string first = folder.Read("Default/Bookmarks");
-    ASSERT_TRUE(SaveChromiumFile(path, tree));
+    ASSERT_TRUE(SaveChromiumFile(path, tree, run));
     EXPECT_EQ(folder.Read("Default/Bookmarks"), first) << "written again unchanged";
 
     BookmarkNode read;
@@ -625,8 +625,45 @@ TEST(ChromiumFileTest, FilesOnDisk) {
     EXPECT_FALSE(ReadChromiumFile(path, stopped, stopping));
 
     folder.Write("Default/Bookmarks", "");
-    EXPECT_FALSE(SaveChromiumFile(path, tree)) << "an empty file is not ours to fill";
+    EXPECT_FALSE(SaveChromiumFile(path, tree, run)) << "an empty file is not ours to fill";
     EXPECT_EQ(folder.Read("Default/Bookmarks"), "");
+}
+
+// A run writes the file it read from what that reading parsed, unless the file changed since.
+TEST(ChromiumFileTest, WriteAfterReadBuildsOnWhatTheFileHoldsAtTheWrite) {
+    const std::string otherGuid = Replaced(kExample, "000000000004", "000000000005");
+    const std::string badChecksum = Replaced(kExample, "5f07900675", "0000000000");
+    struct Case {
+        const char* what;
+        std::string atWrite;  // the file when the run writes (empty: removed)
+        bool written;
+        std::string expected;  // the file afterwards (empty: a new file of the tree)
+    } kCases[] = {
+        {"unchanged: written back byte for byte", kExample, true, kExample},
+        {"a UUID changed, the size not", otherGuid, true, otherGuid},
+        {"a checksum broken, the size not", badChecksum, false, badChecksum},
+        {"removed: created anew", "", true, ""},
+    };
+    for (const Case& c : kCases) {
+        TempFolder folder;
+        const std::string path = folder.Write("Bookmarks", kExample);
+        BookmarkNode tree;
+        FakeRun run(&tree);
+        ASSERT_TRUE(ReadChromiumFile(path, tree, run)) << c.what;
+        if (c.atWrite.empty()) {
+            ASSERT_TRUE(RemoveFile(path));
+        } else {
+            folder.Write("Bookmarks", c.atWrite);
+        }
+        EXPECT_EQ(SaveChromiumFile(path, tree, run), c.written) << c.what;
+        if (c.expected.empty()) {
+            BookmarkNode again;
+            ASSERT_TRUE(Parse(folder.Read("Bookmarks"), again)) << c.what;
+            EXPECT_EQ(Outline(again), Outline(tree)) << c.what;
+        } else {
+            EXPECT_EQ(folder.Read("Bookmarks"), c.expected) << c.what;
+        }
+    }
 }
 
 }  // namespace
