@@ -123,9 +123,9 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 // `text` with every invalid UTF-8 byte replaced by U+FFFD, as the browser's JSON writer does.
-std::string ValidUtf8(std::string_view text) {
+std::string ValidUtf8(std::string text) {
     if (IsValidUtf8(text)) {
-        return std::string(text);
+        return text;
     }
     std::string valid;
     uint32_t codePoint;
@@ -1199,8 +1199,14 @@ private:
         return replaceId[index] ? FreshId() : std::string(IdText(file->nodes[index].view));
     }
 
-    std::string KeptGuid(uint32_t index) {
-        return replaceGuid[index] ? RandomGuid() : std::string(View(*file->nodes[index].view.guid));
+    // The UUID the existing node `index` keeps, or a random one held in `fresh`. A view: this runs
+    // for every node of the file.
+    std::string_view KeptGuid(uint32_t index, std::string& fresh) {
+        if (replaceGuid[index]) {
+            fresh = RandomGuid();
+            return fresh;
+        }
+        return View(*file->nodes[index].view.guid);
     }
 
     // The 128 bits of a UUID written 8-4-4-4-12 in hexadecimal digits of either case.
@@ -1239,7 +1245,8 @@ private:
         const NodeView& view = existingNode.view;
         const std::string title = ValidUtf8(UnescapeText(node.name, false));
         const std::string id = KeptId(index);
-        const std::string guid = KeptGuid(index);
+        std::string freshGuid;
+        const std::string_view guid = KeptGuid(index, freshGuid);
         if (view.type == NodeView::Type::Url) {
             sums.AddNode(id, title, true, view.url);
             WriteMembers(
