@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -18,6 +17,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <xxhash.h>
 
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
@@ -1363,7 +1363,7 @@ bool MergeFile(const BookmarksFile& file, BookmarkNode& root, const BookmarkRun&
 // and writes the same file, and its second parse and check cost as much as the first.
 struct KeptFile : KeptByRun {
     size_t size = 0;
-    size_t hash = 0;  // of the text as read: the parse in place changes it
+    uint64_t hash = 0;  // of the text as read: the parse in place changes it
     BookmarksFile file;
 };
 
@@ -1371,8 +1371,8 @@ std::string KeptKey(const std::string& path) {
     return "chromium:" + path;
 }
 
-size_t HashText(std::string_view text) {
-    return std::hash<std::string_view>()(text);
+uint64_t HashText(std::string_view text) {
+    return XXH3_64bits(text.data(), text.size());
 }
 
 int64_t NowInChromiumTime() {
