@@ -938,14 +938,33 @@ private:
         }
     }
 
+    // Looks at the members ViewNode() would take the id and the children from, and no others:
+    // this visits every node of the file.
     void CollectMaxId(const Json& value) {
-        const NodeView view = ViewNode(value);
-        if (view.object == nullptr) {
+        if (!value.IsObject()) {
             return;
         }
-        maxId = std::max(maxId, ParseId(IdText(view)));
-        if (view.children != nullptr && view.children->IsArray()) {
-            for (const Json& element : view.children->GetArray()) {
+        const Json* id = nullptr;
+        const Json* type = nullptr;
+        const Json* children = nullptr;
+        for (const auto& member : value.GetObject()) {
+            const std::string_view key = View(member.name);
+            if (key == "id") {
+                id = &member.value;
+            } else if (key == "type") {
+                type = &member.value;
+            } else if (key == "children") {
+                children = &member.value;
+            }
+        }
+        if (type == nullptr || !type->IsString()) {
+            return;
+        }
+        if (id != nullptr && id->IsString()) {
+            maxId = std::max(maxId, ParseId(View(*id)));
+        }
+        if (children != nullptr && children->IsArray()) {
+            for (const Json& element : children->GetArray()) {
                 CollectMaxId(element);
             }
         }
