@@ -52,6 +52,9 @@ public:
         return item;
     }
 
+    // Lets go of everything kept.
+    void DropKept() const { kept.clear(); }
+
 private:
     // Readers and writers get the run as const: keeping is no change to what the run is.
     mutable std::map<std::string, std::unique_ptr<KeptByRun>> kept;

@@ -77,6 +77,7 @@ wxThread::ExitCode SyncWorker::Entry() {
 
 void SyncWorker::OnExit() {
     tree.reset();
+    DropKept();
     if (host != nullptr) {
         host->SaveLog();
         host->RunEnded();
@@ -166,6 +167,10 @@ void SyncWorker::Run() {
     }
     if (importSide && !ImportSources()) {
         return;
+    }
+    // What the readers kept serves only the writing of the same files.
+    if (!exportSide) {
+        DropKept();
     }
     if (DeleteMissing()) {
         CountSourcesThatNeverHeld();
