@@ -254,11 +254,14 @@ std::string EncodeUtf7(std::string_view text) {
     bool shifted = false;
     uint32_t bits = 0;  // not yet written, the oldest first
     int bitCount = 0;
-    auto endShift = [&] {
+    // The "-" that ends a shift is left out before a character that could not continue it.
+    auto endShift = [&](char16_t next) {
         if (bitCount > 0) {
             out += kBase64Digits[(bits << (6 - bitCount)) & 0x3F];
         }
-        out += '-';
+        if (next == 0 || next == '-' || (next < 0x80 && IsBase64(static_cast<char>(next)))) {
+            out += '-';
+        }
         shifted = false;
         bits = 0;
         bitCount = 0;
@@ -266,7 +269,7 @@ std::string EncodeUtf7(std::string_view text) {
     for (char16_t unit : Utf8ToUtf16(text)) {
         if (IsDirectUtf7(unit)) {
             if (shifted) {
-                endShift();
+                endShift(unit);
             }
             out += static_cast<char>(unit);
         } else if (unit == '+' && !shifted) {
@@ -286,7 +289,7 @@ std::string EncodeUtf7(std::string_view text) {
         }
     }
     if (shifted) {
-        endShift();
+        endShift(0);
     }
     return out;
 }

@@ -34,8 +34,8 @@ std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian);
 std::string Utf16ToBytes(std::u16string_view text, bool bigEndian);
 
 // `text` in UTF-7 as Windows writes it: printable ASCII except "+", "\" and "~" stands for itself,
-// as do tab, CR and LF; "+" is written "+-"; everything else is the base64 of its UTF-16 between
-// "+" and "-".
+// as do tab, CR and LF; "+" is written "+-"; everything else is the base64 of its UTF-16 after a
+// "+", ended by a "-" unless the next character cannot be read as base64.
 std::string EncodeUtf7(std::string_view text);
 
 // UTF-7 text in UTF-8; every form of the standard is read. Nothing when `text` holds a byte that

@@ -10,13 +10,35 @@ TEST(AsciiTextTest, ReadLeadingDecimal) {
         std::string text;
         int32_t value;
     } const kCases[] = {
-        {"42", 42},          {"  -17abc", -17},         {"+8", 8},
-        {"abc", 0},          {"", 0},                   {"-", 0},
-        {"2147483647", 2147483647}, {"2147483648", 2147483647}, {"-2147483649", -2147483647 - 1},
-        {"999999999999999999999999", 2147483647},       {"\t\n 12 3", 12},
+        {"42", 42},
+        {"  -17abc", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483649", -2147483647 - 1},
+        {"999999999999999999999999", 2147483647},
+        {"\t\n 12 3", 12},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(ReadLeadingDecimal(c.text), c.value) << c.text;
+    }
+}
+
+TEST(AsciiTextTest, ReadLeadingDecimal64) {
+    struct Case {
+        std::string text;
+        int64_t value;
+    } const kCases[] = {
+        {"1700000000123456", 1700000000123456},    {" -42x", -42},
+        {"9223372036854775807", INT64_MAX},        {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},       {"-9223372036854775809", INT64_MIN},
+        {"99999999999999999999999999", INT64_MAX}, {"x1", 0},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(ReadLeadingDecimal64(c.text), c.value) << c.text;
     }
 }
 
