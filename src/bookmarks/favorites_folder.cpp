@@ -324,6 +324,7 @@ bool PurgeEntries(const std::string& folder, bool removeSubfolders) {
     return ok;
 }
 
+
 }  // namespace
 
 namespace internal {

@@ -67,21 +67,19 @@ int64_t ReadLeadingDecimal64(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
-    constexpr uint64_t kMax = std::numeric_limits<int64_t>::max();
+    const uint64_t limit =
+        negative ? uint64_t{1} << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     uint64_t magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (magnitude > kMax / 10 && i + 1 < text.size() && text[i + 1] >= '0' &&
-            text[i + 1] <= '9') {
+        const auto digit = static_cast<uint64_t>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) {
             // Out of range whatever digits follow; stopping also keeps the accumulator small.
-            return negative ? std::numeric_limits<int64_t>::min()
-                            : std::numeric_limits<int64_t>::max();
+            magnitude = limit;
+            break;
         }
+        magnitude = magnitude * 10 + digit;
     }
-    if (magnitude > kMax) {
-        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    }
-    return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
 }
 
 int32_t ReadLeadingDecimal(std::string_view text) {
