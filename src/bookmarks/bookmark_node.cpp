@@ -6,6 +6,7 @@
 
 #include "bookmarks/bookmark_text.h"
 #include "platform/ascii_text.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -26,14 +27,22 @@ void AssignAddress(std::string& address, std::string_view value) {
     std::erase_if(address, [](char c) { return c == '\r' || c == '\n'; });
 }
 
+// Seconds from a date in seconds, milliseconds or microseconds (as some exporters write them):
+// 10^11 seconds lie in the year 5138, and 10^14 milliseconds further still.
 int32_t ReadDate(std::string_view value) {
-    return std::max(ReadLeadingDecimal(value), 0);
+    int64_t date = ReadLeadingDecimal64(value);
+    if (date > 100'000'000'000'000) {
+        date /= 1'000'000;
+    } else if (date > 100'000'000'000) {
+        date /= 1'000;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(date, 0, std::numeric_limits<int32_t>::max()));
 }
 
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
 // white space at its ends, as a file name given back as ieName is held, and cut.
 std::string_view DerivedKey(std::string_view unescaped) {
-    return TrimEnd(Trim(unescaped).substr(0, kMaxDerivedKeyLength));
+    return TrimEnd(CutAtCharacter(Trim(unescaped), kMaxDerivedKeyLength));
 }
 
 }  // namespace

@@ -98,13 +98,14 @@ public:
 
     // The name under which the node lives in a Favorites folder: `ieName` trimmed (the field
     // itself is trimmed), or, while it is empty, the unescaped name without the characters a file
-    // name cannot hold, trimmed and cut to 127 characters.
+    // name cannot hold, trimmed and cut to 127 bytes, never inside a UTF-8 character.
     std::string IeKey();
 
     // Applies one attribute of a bookmark-file element; names are compared in upper case, and
     // attributes without a meaning of their own are collected in `mozillaTags`. Line breaks are
     // dropped from addresses, as browsers drop them: no format could carry them to the next read.
-    // A date below 0 reads as 0, unknown, since none is written.
+    // A date below 0 reads as 0, unknown, since none is written; one above 10^11 is taken for
+    // milliseconds, above 10^14 for microseconds, and held in seconds.
     void SetAttribute(std::string_view attrName, std::string_view value);
 
     // Appends one attribute to `mozillaTags`, to be written back as it came: `attrName` alone

@@ -4,6 +4,8 @@
 #include <array>
 #include <functional>
 
+#include "platform/text_encoding.h"
+
 namespace {
 
 // The characters EscapeText writes as entities.
@@ -42,6 +44,37 @@ size_t DecodeEntityAt(std::string_view text, char& decoded) {
         }
     }
     return 0;
+}
+
+// The character of the numeric character reference ("&#39;", "&#x27;") at the start of `text`,
+// and the reference's length; 0 when none starts there.
+size_t DecodeCharacterReferenceAt(std::string_view text, char32_t& decoded) {
+    if (!text.starts_with("&#")) {
+        return 0;
+    }
+    const bool hex = text.size() > 2 && (text[2] == 'x' || text[2] == 'X');
+    char32_t value = 0;
+    size_t i = hex ? 3 : 2;
+    const size_t digitsStart = i;
+    for (; i < text.size() && i - digitsStart < 8; ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            digit = (c | 0x20) - 'a' + 10;
+        } else {
+            break;
+        }
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    }
+    const bool valid = i > digitsStart && i < text.size() && text[i] == ';' && value > 0 &&
+                       value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+    if (!valid) {
+        return 0;
+    }
+    decoded = value;
+    return i + 1;
 }
 
 // True when `text` lies in `target`'s characters.
@@ -126,6 +159,18 @@ void AssignUnescapedText(std::string& target, std::string_view text, bool forFil
     for (size_t amp = firstAmp; amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
         char decoded;
         const size_t length = DecodeEntityAt(text.substr(amp), decoded);
+        if (length == 0 && forFileName) {
+            // A file name is plain text: a character some browsers write as a reference (an
+            // apostrophe as "&#39;") is itself there.
+            char32_t character;
+            if (const size_t reference = DecodeCharacterReferenceAt(text.substr(amp), character)) {
+                target.append(text, start, amp - start);
+                AppendUtf8(target, character);
+                start = amp + reference;
+                amp = start - 1;
+            }
+            continue;
+        }
         if (length == 0) {
             continue;
         }

@@ -15,11 +15,14 @@
 #include "platform/ascii_text.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "platform/text_encoding.h"
 #include "platform/user_folders.h"
 
 namespace {
 
 constexpr char kShortcutSection[] = "InternetShortcut";
+// Where Windows keeps, in UTF-7, the Unicode form of an address its code page cannot hold.
+constexpr char kUnicodeShortcutSection[] = "InternetShortcut.W";
 constexpr char kShortcutKey[] = "URL";
 constexpr std::string_view kShortcutExtension = ".url";
 constexpr char kToolbarFolderName[] = "Links";
@@ -30,11 +33,17 @@ std::string WithoutLineBreaks(std::string_view text) {
     return kept;
 }
 
-// The address a shortcut holds, whole: a CR inside the value is dropped, as writing drops it.
-// Nothing when it holds no address at all.
+// The address a shortcut holds, whole: its Unicode form when it has one, else the plain one; a CR
+// inside the value is dropped, as writing drops it. Nothing when it holds no address at all.
 std::optional<std::string> ShortcutUrlOf(const IniFile& shortcut) {
-    std::optional<std::string> url =
-        shortcut.Get(kShortcutSection, kShortcutKey, IniFile::kWholeValue);
+    std::optional<std::string> url;
+    if (std::optional<std::string> unicode =
+            shortcut.Get(kUnicodeShortcutSection, kShortcutKey, IniFile::kWholeValue)) {
+        url = DecodeUtf7(*unicode);
+    }
+    if (!url || url->empty()) {
+        url = shortcut.Get(kShortcutSection, kShortcutKey, IniFile::kWholeValue);
+    }
     if (url) {
         *url = WithoutLineBreaks(*url);
     }
@@ -130,6 +139,7 @@ public:
                        int depth) {
         const bool atRoot = &parent == run.Root();
         std::unordered_map<std::string, TakenName> taken;  // by lower-case entry name
+        const ShortcutFileNames shortcutFiles = ShortcutFilesIn(folder);
         if (atRoot) {
             // The top-level Links folder reads back as the toolbar folder, whatever was in it.
             taken.emplace(LowerAscii(kToolbarFolderName), TakenName{true, {}, false});
@@ -150,7 +160,7 @@ public:
                 // Below the top level a toolbar folder is an ordinary folder on disk.
                 WriteFolder(folder, parent, *child, place, taken);
             } else if (IsLink(kind) || IsFeed(kind)) {
-                WriteShortcut(folder, parent, *child, place, taken);
+                WriteShortcut(folder, parent, *child, place, taken, shortcutFiles);
             }
         }
     }
@@ -159,6 +169,32 @@ public:
     bool Failed() const { return failed; }
 
 private:
+    // The shortcut files of a folder by the name the writer gives them, with the extension in
+    // lower case: "News.URL" under "News.url".
+    using ShortcutFileNames = std::unordered_map<std::string, std::string>;
+
+    static ShortcutFileNames ShortcutFilesIn(const std::string& folder) {
+        ShortcutFileNames names;
+        for (FolderEntry& entry : ListFolderEntries(folder)) {
+            const std::string_view name = entry.name;
+            if (entry.type != EntryType::File || name.size() < kShortcutExtension.size()) {
+                continue;
+            }
+            const size_t base = name.size() - kShortcutExtension.size();
+            if (!EqualsIgnoringCase(name.substr(base), kShortcutExtension)) {
+                continue;
+            }
+            // The file with the extension as written wins over its twins in other cases.
+            std::string written = entry.name.substr(0, base) + std::string(kShortcutExtension);
+            const bool asWritten = written == entry.name;
+            auto [slot, added] = names.try_emplace(std::move(written), entry.name);
+            if (!added && asWritten) {
+                slot->second = std::move(entry.name);
+            }
+        }
+        return names;
+    }
+
     struct Place {
         uint64_t identity;
         int depth;  // of the node itself: the root's children are at 1
@@ -211,7 +247,8 @@ private:
     }
 
     void WriteShortcut(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                       const Place& place, std::unordered_map<std::string, TakenName>& taken) {
+                       const Place& place, std::unordered_map<std::string, TakenName>& taken,
+                       const ShortcutFileNames& shortcutFiles) {
         const bool notice = IsFeed(child.kind) && child.url.empty();
         const std::string address = notice ? std::string(kFeedNoticeAddress) : child.url;
         const ShortcutIdentity identity{LowerAscii(address),
@@ -232,7 +269,11 @@ private:
         }
         KeepFileName(parent, child, key, name);
 
-        const std::string file = JoinPath(folder, name + std::string(kShortcutExtension));
+        // A shortcut read from "NAME.URL" is rewritten there, not beside it as "NAME.url".
+        const std::string fileName = name + std::string(kShortcutExtension);
+        const auto onDisk = shortcutFiles.find(fileName);
+        const std::string file =
+            JoinPath(folder, onDisk != shortcutFiles.end() ? onDisk->second : fileName);
         const bool settled = child.kind == NodeKind::Link || child.kind == NodeKind::Feed;
         if (slot->written) {
             return;  // an earlier copy of the same bookmark holds the file
@@ -314,7 +355,7 @@ std::string SafeFileName(std::string_view key) {
     // A key from a downloaded Bookset may be longer than a file name can be, extension included.
     constexpr size_t kMaxName = 255 - kShortcutExtension.size();
     if (name.size() > kMaxName) {
-        name.resize(kMaxName);
+        name = std::string(TrimEnd(CutAtCharacter(name, kMaxName)));
     }
     return name.empty() ? "_" : name;
 }
@@ -371,7 +412,12 @@ bool WriteShortcutUrl(const std::string& file, const std::string& url) {
         !value.empty() && (IsWhiteSpace(value.front()) || IsWhiteSpace(value.back()) ||
                            (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                             value.back() == value.front()));
-    shortcut.Set(kShortcutSection, kShortcutKey, quoted ? "\"" + value + "\"" : value);
+    const std::string written = quoted ? "\"" + value + "\"" : value;
+    shortcut.Set(kShortcutSection, kShortcutKey, written);
+    // A Unicode form left as it was would stand for the old address.
+    if (shortcut.Get(kUnicodeShortcutSection, kShortcutKey)) {
+        shortcut.Set(kUnicodeShortcutSection, kShortcutKey, EncodeUtf7(written));
+    }
     return shortcut.Save(file);
 }
 

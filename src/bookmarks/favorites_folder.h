@@ -33,7 +33,8 @@ bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const Bookma
 // a shortcut with another address), gets the name used as its `ieName`, so that reading it back
 // finds it. Failures of single files leave them as they were, and the writer goes on with the
 // others. `parent` must be the run's root when `held` is given: it gets the identities
-// (ChildIdentity) of the nodes the folder holds afterwards, those the reader finds again. Writes
+// (ChildIdentity) of the nodes the folder holds afterwards, those the reader finds again. A
+// shortcut whose extension is written in other letters ("NAME.URL") is rewritten in place. Writes
 // nothing into a missing folder (true). False when a shortcut or folder could not be written or
 // deleted.
 bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run,
@@ -45,14 +46,18 @@ bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const Bookm
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern);
 
 // The "URL" value of the "InternetShortcut" section of `file`, whole, without CR characters (as
-// WriteShortcutUrl writes it); empty when the file, section or key is missing. Environment
-// variables are not expanded.
+// WriteShortcutUrl writes it); empty when the file, section or key is missing. Where Windows kept
+// the Unicode form of the address (the "URL" of "InternetShortcut.W", in UTF-7), that form is
+// read, in UTF-8. UTF-16 files with a byte order mark are read too. Environment variables are not
+// expanded.
 std::string ReadShortcutUrl(const std::string& file);
 
 // Sets that value (line breaks dropped; quoted when its ends would not read back otherwise),
-// creating the file when needed and keeping its other lines. A file that already holds `url` is
-// not written at all; otherwise the file is replaced atomically, and a symbolic link at `file` is
-// replaced rather than written through. True on success; on failure the previous file is intact.
+// creating the file when needed and keeping its other lines, its Unicode form (written again in
+// UTF-7 from the new value) and its encoding. A file that already holds `url`, as ReadShortcutUrl
+// reads it, is not written at all; otherwise the file is replaced atomically, and a symbolic link
+// at `file` is replaced rather than written through. True on success; on failure the previous
+// file is intact.
 bool WriteShortcutUrl(const std::string& file, const std::string& url);
 
 // The current user's Favorites folder ($HOME/Favorites, the password database's home when HOME
@@ -74,7 +79,8 @@ namespace internal {
 
 // `key` as a name that stays inside its folder and visible to the reader: "/" and NUL bytes
 // removed, every run of other control characters made one blank, then leading dots and white
-// space at both ends removed; "_" when nothing is left.
+// space at both ends removed, cut to fit a file name with its extension (never inside a UTF-8
+// character); "_" when nothing is left.
 std::string SafeFileName(std::string_view key);
 
 }  // namespace internal

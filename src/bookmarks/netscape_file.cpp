@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
 #include "platform/ascii_text.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -472,9 +474,58 @@ void AppendDateAttribute(std::string& out, std::string_view prefix, int32_t date
     }
 }
 
+// The charset a META tag of the head declares ("windows-1252" of CONTENT="text/html;
+// charset=windows-1252", or of charset="..."); empty when none does. The head ends where the first
+// list or element starts.
+std::string_view DeclaredCharset(std::string_view text) {
+    static constexpr ByteSet kInLabel =
+        MakeByteSet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.:");
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const Tag tag = TagAt(text, at);
+        if (tag == Tag::List || StartsEntry(tag)) {
+            break;
+        }
+        if (!StartsWithIgnoringCase(text.substr(at + 1), "meta")) {
+            continue;
+        }
+        const std::string_view meta = text.substr(at, SkipTag(text, at) - at);
+        for (size_t name = 0; name + 7 <= meta.size(); ++name) {
+            if (!StartsWithIgnoringCase(meta.substr(name), "charset")) {
+                continue;
+            }
+            size_t value = SkipWhiteSpace(meta, name + 7);
+            if (value >= meta.size() || meta[value] != '=') {
+                continue;
+            }
+            value = SkipWhiteSpace(meta, value + 1);
+            while (value < meta.size() && (meta[value] == '"' || meta[value] == '\'')) {
+                ++value;
+            }
+            size_t end = value;
+            while (end < meta.size() && kInLabel[static_cast<uint8_t>(meta[end])]) {
+                ++end;
+            }
+            if (end > value) {
+                return meta.substr(value, end - value);
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run) {
+    // Every file written declares UTF-8, so a file in another charset is read into UTF-8. One that
+    // declares UTF-8 or nothing is taken byte for byte, and goes back out as it came.
+    std::string converted;
+    const std::string_view charset = DeclaredCharset(text);
+    if (!charset.empty() && !IsUnicodeCharset(charset)) {
+        if (std::optional<std::string> utf8 = ConvertToUtf8(text, charset)) {
+            converted = std::move(*utf8);
+            text = converted;
+        }
+    }
     NetscapeReader reader(text, root, run);
     if (!reader.Read()) {
         return false;

@@ -19,6 +19,11 @@ class BookmarkRun;
 // what was merged stays), and when the text, white space aside, is not empty but holds no element
 // nor list: nothing of it could be read, so the file must not be overwritten.
 //
+// A file whose META tag declares a charset other than UTF-8 (windows-1252, Shift_JIS,
+// x-mac-roman...) is read converted into UTF-8, the charset of every file written; a byte that
+// does not convert becomes the character of its own value (see ConvertToUtf8). A file that
+// declares UTF-8, nothing, or a charset unknown here is taken byte for byte.
+//
 // So that what is read is what a write gives back: markup characters standing bare in a title
 // are held as entities; a toolbar folder is titled kToolbarFolderTitle, as it is written; the
 // attributes of the Bookset file (NAME, IENAME, MOZILLATAGS, DESCRIPTION) are kept uninterpreted.

@@ -57,7 +57,7 @@ std::string_view Trim(std::string_view text) {
     return TrimEnd(text);
 }
 
-int32_t ReadLeadingDecimal(std::string_view text) {
+int64_t ReadLeadingDecimal64(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && IsWhiteSpace(text[i])) {
         ++i;
@@ -67,17 +67,23 @@ int32_t ReadLeadingDecimal(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
-    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-    int64_t magnitude = 0;
+    const uint64_t limit =
+        negative ? uint64_t{1} << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    uint64_t magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > kMax) {
+        const auto digit = static_cast<uint64_t>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) {
             // Out of range whatever digits follow; stopping also keeps the accumulator small.
-            magnitude = kMax + 1;
+            magnitude = limit;
             break;
         }
+        magnitude = magnitude * 10 + digit;
     }
-    int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<int32_t>(std::clamp(value, kMin, kMax));
+    return static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+}
+
+int32_t ReadLeadingDecimal(std::string_view text) {
+    return static_cast<int32_t>(std::clamp<int64_t>(ReadLeadingDecimal64(text),
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }

@@ -60,3 +60,6 @@ std::string_view Trim(std::string_view text);
 // skipped, an optional sign, the longest run of digits, the rest ignored. No digits give 0; a
 // value outside the 32-bit range gives the nearest limit.
 int32_t ReadLeadingDecimal(std::string_view text);
+
+// The same in the 64-bit range.
+int64_t ReadLeadingDecimal64(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/file_system.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -51,9 +52,23 @@ std::string SectionLine(std::string_view section) {
     return line;
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+
 }  // namespace
 
 IniFile::IniFile(std::string_view text) {
+    std::string decoded;
+    if (text.starts_with(kUtf8Mark)) {
+        encoding = Encoding::Utf8WithMark;
+        text.remove_prefix(kUtf8Mark.size());
+    } else if (text.starts_with(kUtf16LittleEndianMark) || text.starts_with(kUtf16BigEndianMark)) {
+        const bool bigEndian = text.starts_with(kUtf16BigEndianMark);
+        encoding = bigEndian ? Encoding::Utf16BigEndian : Encoding::Utf16LittleEndian;
+        decoded = Utf16ToUtf8(Utf16FromBytes(text.substr(2), bigEndian));
+        text = decoded;
+    }
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -155,6 +170,20 @@ std::string IniFile::Text() const {
     for (const std::string& line : lines) {
         text += line;
         text += "\r\n";
+    }
+    switch (encoding) {
+        case Encoding::Bytes:
+            break;
+        case Encoding::Utf8WithMark:
+            text.insert(0, kUtf8Mark);
+            break;
+        case Encoding::Utf16LittleEndian:
+        case Encoding::Utf16BigEndian: {
+            const bool bigEndian = encoding == Encoding::Utf16BigEndian;
+            text = std::string(bigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark) +
+                   Utf16ToBytes(Utf8ToUtf16(text), bigEndian);
+            break;
+        }
     }
     return text;
 }

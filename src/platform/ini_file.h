@@ -1,13 +1,17 @@
 // IniFile: an INI document (sections of key=value lines) read and written the classic Windows way.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Section and key names compare ignoring ASCII letter case. Lines the class does not change are
-// kept byte for byte; every line is written with a CR LF ending. Not thread-safe.
+// kept byte for byte; every line is written with a CR LF ending. A document that starts with a
+// byte order mark (UTF-8, or UTF-16 in either byte order, as Windows writes Unicode INI files) is
+// held in UTF-8 and written back in its own form; any other is held byte for byte. Not
+// thread-safe.
 class IniFile {
 public:
     // Values read are cut to this many characters, unless asked for whole.
@@ -16,7 +20,7 @@ public:
 
     IniFile() = default;
 
-    // Parses `text`; lines may end in LF or CR LF.
+    // Parses `text`, the bytes of a file; lines may end in LF or CR LF.
     explicit IniFile(std::string_view text);
 
     // The document in `path`; a missing or unreadable file gives an empty document.
@@ -38,17 +42,21 @@ public:
     // Removes the header of `section` and all its lines; nothing when it is missing.
     void DeleteSection(std::string_view section);
 
-    // The whole document with CR LF line ends.
+    // The whole document with CR LF line ends, as the bytes of its file.
     std::string Text() const;
 
     // Writes Text() to `path` atomically; false when it could not be written.
     bool Save(const std::string& path) const;
 
 private:
+    // The form of the document's bytes.
+    enum class Encoding : uint8_t { Bytes, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian };
+
     // Index of the header line of `section`, or lines.size() when missing.
     size_t FindSection(std::string_view section) const;
     // Index one past the last line that belongs to the section whose header is at `header`.
     size_t SectionEnd(size_t header) const;
 
     std::vector<std::string> lines;
+    Encoding encoding = Encoding::Bytes;
 };

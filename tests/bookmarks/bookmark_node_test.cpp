@@ -27,6 +27,11 @@ TEST(BookmarkNodeTest, IeKey) {
         {"  News &amp; more ", "", "News & more", ""},
         {std::string(126, 'n') + "  tail", "", std::string(126, 'n'), ""},
         {" ?", "", "", ""},
+        // A title with an apostrophe as some browsers write it gives a file name with one.
+        {"Joe&#39;s &amp;#39; Diner", "", "Joe's &#39; Diner", ""},
+        // Cut where a character ends: 126 bytes and a two-byte letter leave the letter out.
+        {std::string(126, 'n') + "\xc3\xa9z", "", std::string(126, 'n'), ""},
+        {std::string(125, 'n') + "\xc3\xa9z", "", std::string(125, 'n') + "\xc3\xa9", ""},
     };
     for (const Case& c : kCases) {
         BookmarkNode node;
@@ -217,6 +222,17 @@ TEST(BookmarkNodeTest, SetAttribute) {
         {NodeKind::NewLink,
          {{"ADD_DATE", "-5"}, {"LAST_VISIT", "-99999999999"}, {"LAST_MODIFIED", "7"}},
          "4 name=[] url=[] dates=0/0/7"},
+        // Milliseconds above 10^11, microseconds above 10^14, as some exporters write them.
+        {NodeKind::NewLink,
+         {{"ADD_DATE", "1700000000123"},
+          {"LAST_VISIT", "1700000000123456"},
+          {"LAST_MODIFIED", "100000000000"}},
+         "4 name=[] url=[] dates=1700000000/1700000000/2147483647"},
+        {NodeKind::NewFolder,
+         {{"ADD_DATE", "100000000001"},
+          {"LAST_VISIT", "100000000000001"},
+          {"LAST_MODIFIED", "99999999999999999999"}},
+         "5 name=[] url=[] dates=100000000/100000000/2147483647"},
         {NodeKind::NewFeed,
          {{"HREF", "http://a/\r\nb\n"}, {"FEEDURL", "\rf"}},
          "6 name=[] url=[http://a/b] feed=[f]"},

@@ -36,6 +36,11 @@ TEST(BookmarkTextTest, UnescapeText) {
         {"a\\b/c:d*e?f&quot;g&lt;h&gt;i|j", true, "abcdefghij"},
         {" . dots and spaces . ", true, " . dots and spaces . "},
         {"", true, ""},
+        // A file name is plain text: numeric references stand for their characters there.
+        {"Joe&#39;s &#x2F;&#X2f; &#233;t&#xE9;", true, "Joe's  \xc3\xa9t\xc3\xa9"},
+        {"&#39;", false, "&#39;"},
+        {"&#0; &#xD800; &#1114112; &#39 &#; &#x; &amp;#39;", true,
+         "&#0; &#xD800; &#1114112; &#39 &#; &#x; &#39;"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(UnescapeText(c.text, c.forFileName), c.unescaped) << c.text;

@@ -19,7 +19,9 @@
 #include "bookmarks/bookmark_identity.h"
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
+#include "bookmarks/netscape_file.h"
 #include "platform/file_system.h"
+#include "platform/text_encoding.h"
 #include "support/bookmark_trees.h"
 #include "support/temp_folder.h"
 
@@ -376,6 +378,13 @@ TEST(FavoritesFolderTest, SafeFileName) {
         {"\t.\nx", "x"},
         {"a.", "a."},
         {"Tom & Jerry", "Tom & Jerry"},
+        {std::string(251, 'n'), std::string(251, 'n')},
+        {std::string(260, 'n'), std::string(251, 'n')},
+        // Cut where a character ends, never inside it.
+        {std::string(250, 'n') + "\xc3\xa9", std::string(250, 'n')},
+        {std::string(248, 'n') + "\xe2\x82\xac\xe2\x82\xac",
+         std::string(248, 'n') + "\xe2\x82\xac"},
+        {std::string(249, 'n') + " \xc3\xa9", std::string(249, 'n')},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(internal::SafeFileName(c.key), c.name) << c.key;
@@ -729,6 +738,130 @@ TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
     FakeRun againRun(&again);
     ASSERT_TRUE(ReadFavorites(target, again, againRun));
     EXPECT_EQ(Flatten(again), Flatten(root));
+}
+
+TEST(FavoritesFolderTest, ShortcutsInOtherEncodingsAreReadAndRewrittenInTheirOwnForm) {
+    TempFolder temp;
+    const std::string folder = temp / "Favorites";
+    ASSERT_TRUE(CopyFolderTree(std::string(CORVONEST_TEST_DATA) + "/favorites/encodings", folder));
+    const std::vector<std::string> before = Snapshot(folder);
+    const std::string cafe = "\xd0\x9a\xd0\xbe\xd1\x84\xd0\xb5\xd0\xb9\xd0\xbd\xd1\x8f";  // Кофейня
+
+    BookmarkNode root;
+    FakeRun run(&root);
+    ASSERT_TRUE(ReadFavorites(folder, root, run));
+    // The Russian address stands in the file in cp1251 too; only its UTF-7 form is usable.
+    EXPECT_EQ(Flatten(root),
+              Sorted({"/Marked 4 url=http://marked.example/ ie=Marked fixed fav",
+                      "/Unicode 4 url=http://unicode.example/espa\xc3\xb1"
+                      "a ie=Unicode fixed fav",
+                      "/Upper 4 url=http://upper.example/ ie=Upper fixed fav",
+                      "/" + cafe + " 4 url=http://ru.example/" + cafe +
+                          "?q=\xd1\x87\xd0\xb0\xd0\xb9&x=1 ie=" + cafe + " fixed fav"}));
+
+    // Written back unchanged, not a byte moves, and "Upper.URL" gets no twin "Upper.url".
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);
+    ASSERT_TRUE(WriteFavorites(folder, root, run));
+    EXPECT_EQ(Snapshot(folder), before);
+
+    // New addresses go into the files themselves, each in its own form.
+    for (BookmarkNode* link = root.FirstChild(); link != nullptr; link = link->NextSibling()) {
+        link->url += "new/\xc3\xa9";
+        root.ReindexChild(link);
+    }
+    ASSERT_TRUE(WriteFavorites(folder, root, run));
+    EXPECT_EQ(ListFolder(folder, "*").size(), 4u);
+    std::string upper, unicode, marked, russian;
+    ASSERT_TRUE(ReadWholeFile(folder + "/Upper.URL", upper));
+    EXPECT_EQ(upper, Shortcut("http://upper.example/new/\xc3\xa9"));
+    ASSERT_TRUE(ReadWholeFile(folder + "/Unicode.url", unicode));
+    EXPECT_EQ(unicode, "\xff\xfe" + Utf16ToBytes(Utf8ToUtf16("[InternetShortcut]\r\nURL=http://"
+                                                             "unicode.example/espa\xc3\xb1"
+                                                             "anew/\xc3\xa9\r\nIconIndex=0\r\n"),
+                                                 false));
+    ASSERT_TRUE(ReadWholeFile(folder + "/Marked.url", marked));
+    EXPECT_EQ(marked, "\xef\xbb\xbf" + Shortcut("http://marked.example/new/\xc3\xa9"));
+    ASSERT_TRUE(ReadWholeFile(folder + "/" + cafe + ".url", russian));
+    const std::string russianUrl =
+        "http://ru.example/" + cafe + "?q=\xd1\x87\xd0\xb0\xd0\xb9&x=1new/\xc3\xa9";
+    EXPECT_EQ(
+        russian,
+        "[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,2\r\n[InternetShortcut]\r\nURL=" +
+            russianUrl + "\r\nIDList=\r\n[InternetShortcut.W]\r\nURL=" + EncodeUtf7(russianUrl) +
+            "\r\n");
+
+    BookmarkNode again;
+    FakeRun againRun(&again);
+    ASSERT_TRUE(ReadFavorites(folder, again, againRun));
+    PruneMissing(again, 0, names, addresses);
+    EXPECT_EQ(Flatten(again), Flatten(root));
+}
+
+TEST(FavoritesFolderTest, AShortcutInOtherLettersIsDeletedAsItself) {
+    TempFolder temp;
+    temp.Write("Gone.URL", Shortcut("http://gone/"));
+    temp.Write("Kept.Url", Shortcut("http://kept/"));
+    temp.Write("Kept.url", Shortcut("http://kept/"));
+    BookmarkNode root;
+    FakeRun run(&root);
+    ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
+    BookmarkNode* gone = root.FirstIndexed(BookmarkNode::IndexKey::Url, "http://gone/");
+    ASSERT_NE(gone, nullptr) << Describe(root);
+    gone->kind = NodeKind::Link;  // known from an earlier run, and not seen in this one
+    gone->seenCount = 0;
+    run.deleteMissing = true;
+    ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
+    // The file whose extension is written as the writer writes it is the one it keeps up.
+    EXPECT_EQ(Snapshot(temp.Path()), Sorted({"Kept.Url=" + Shortcut("http://kept/"),
+                                             "Kept.url=" + Shortcut("http://kept/")}));
+}
+
+TEST(FavoritesFolderTest, TextComesThroughARoundTripAsTheUserWroteIt) {
+    auto fixture = [](const std::string& name) {
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(std::string(CORVONEST_TEST_DATA) + "/netscape/" + name, text));
+        return text;
+    };
+    TempFolder temp;
+    BookmarkNode root;
+    FakeRun run(&root);
+    ASSERT_TRUE(ReadNetscape(fixture("windows1252.html"), root, run));
+    ASSERT_TRUE(ReadNetscape(fixture("shift_jis.html"), root, run));
+    ASSERT_TRUE(ReadNetscape(fixture("dates_in_other_units.html"), root, run));
+    ASSERT_TRUE(
+        ReadFavorites(std::string(CORVONEST_TEST_DATA) + "/favorites/encodings", root, run));
+    std::vector<std::string> names, addresses;
+    PruneMissing(root, 0, names, addresses);
+
+    // Into a Favorites folder: file names read as the titles do.
+    const std::string favorites = temp / "Favorites";
+    ASSERT_TRUE(CreateFolder(favorites));
+    ASSERT_TRUE(WriteFavorites(favorites, root, run));
+    for (const char* file :
+         {"Caf\xc3\xa9s & Bars/Caf\xc3\xa9 \xe2\x80\x9c"
+          "Central\xe2\x80\x9d \xe2\x80\x93 Wien.url",
+          "Caf\xc3\xa9s & Bars/Joe's Diner.url", "Caf\xc3\xa9s & Bars/Odd \xc2\x81 byte.url",
+          "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e/\xe6\x9d\xb1\xe4\xba\xac\xe2\x91\xa0\xe3\x83\x8b"
+          "\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\xb9.url",
+          "Microseconds.url"}) {
+        EXPECT_TRUE(IsRealFile(favorites + "/" + file)) << file;
+    }
+    EXPECT_EQ(ReadShortcutUrl(favorites + "/Caf\xc3\xa9s & Bars/Caf\xc3\xa9 \xe2\x80\x9c"
+                                          "Central\xe2\x80\x9d \xe2\x80\x93 Wien.url"),
+              "http://caf\xc3\xa9.example/men\xc3\xbc?q=cr\xc3\xa8me");
+
+    // Into a Netscape file and back, with what the folder gives, nothing changes any more.
+    const std::string netscape = FormatNetscape(root);
+    BookmarkNode again;
+    FakeRun againRun(&again);
+    ASSERT_TRUE(ReadNetscape(netscape, again, againRun));
+    ASSERT_TRUE(ReadFavorites(favorites, again, againRun));
+    PruneMissing(again, 0, names, addresses);
+    EXPECT_EQ(FormatNetscape(again), netscape);
+    EXPECT_NE(netscape.find(">Joe&#39;s Diner</A>"), std::string::npos) << netscape;
+    EXPECT_NE(netscape.find("HREF=\"http://microseconds.example/\" ADD_DATE=\"1700000000\""),
+              std::string::npos);
 }
 
 TEST(FavoritesFolderTest, WriteShortcutUrlCreatesOrEditsOneValue) {

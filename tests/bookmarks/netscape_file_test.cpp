@@ -491,6 +491,107 @@ TEST(NetscapeReadTest, ReadsFirefoxExport) {
     EXPECT_EQ(top[3]->description, "two words");
 }
 
+TEST(NetscapeReadTest, FilesInOtherCharsetsAreReadInUtf8) {
+    BookmarkNode cp1252;
+    ASSERT_TRUE(ReadText(ReadFixture("windows1252.html"), cp1252));
+    auto cafes = Children(cp1252);
+    ASSERT_EQ(cafes.size(), 1u) << Describe(cp1252);
+    EXPECT_EQ(cafes[0]->name, "Caf\xc3\xa9s &amp; Bars");
+    auto inCafes = Children(*cafes[0]);
+    ASSERT_EQ(inCafes.size(), 3u) << Describe(cp1252);
+    EXPECT_EQ(inCafes[0]->name,
+              "Caf\xc3\xa9 \xe2\x80\x9c"
+              "Central\xe2\x80\x9d \xe2\x80\x93 Wien");
+    EXPECT_EQ(inCafes[0]->url, "http://caf\xc3\xa9.example/men\xc3\xbc?q=cr\xc3\xa8me");
+    EXPECT_EQ(inCafes[0]->description,
+              "Na\xc3\xafve \xe2\x82\xac"
+              "5 coffee");
+    EXPECT_EQ(inCafes[1]->name, "Joe&#39;s Diner");
+    EXPECT_EQ(inCafes[2]->name, "Odd \xc2\x81 byte")
+        << "a byte without a character keeps its value";
+
+    BookmarkNode mac;
+    ASSERT_TRUE(ReadText(ReadFixture("mac_roman.html"), mac));
+    EXPECT_EQ(Names(mac), std::vector<std::string>{"Caf\xc3\xa9 \xc3\xa0 la cr\xc3\xa8me "
+                                                   "\xe2\x80\xa2 Fa\xc3\xa7"
+                                                   "ade"});
+
+    BookmarkNode japanese;
+    ASSERT_TRUE(ReadText(ReadFixture("shift_jis.html"), japanese));
+    auto top = Children(japanese);
+    ASSERT_EQ(top.size(), 1u) << Describe(japanese);
+    EXPECT_EQ(top[0]->name, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
+    ASSERT_NE(top[0]->FirstChild(), nullptr) << Describe(japanese);
+    EXPECT_EQ(
+        top[0]->FirstChild()->name,
+        "\xe6\x9d\xb1\xe4\xba\xac\xe2\x91\xa0\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\xb9");
+    EXPECT_EQ(top[0]->FirstChild()->description,
+              "\xe8\xa1\xa8\xe7\xa4\xba\xe3\x81\xa8\xe8\xaa\xac"
+              "\xe6\x98\x8e");
+
+    // What is written declares UTF-8, and reads back as the same text.
+    const std::string written = FormatNetscape(cp1252);
+    EXPECT_NE(written.find("charset=UTF-8"), std::string::npos);
+    BookmarkNode again;
+    ASSERT_TRUE(ReadText(written, again));
+    EXPECT_TRUE(SameTree(cp1252, again));
+}
+
+TEST(NetscapeReadTest, OnlyADeclaredCharsetOtherThanUtf8IsConverted) {
+    struct Case {
+        const char* what;
+        std::string head;
+        std::string name;  // of the link titled "Caf\xe9"
+    } const kCases[] = {
+        {"http-equiv",
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">",
+         "Caf\xc3\xa9"},
+        {"charset attribute", "<meta charset=\"WINDOWS-1252\" />", "Caf\xc3\xa9"},
+        {"blanks and single quotes", "<meta content='text/html; CHARSET = iso-8859-1'>",
+         "Caf\xc3\xa9"},
+        {"no declaration", "<TITLE>Bookmarks</TITLE>", "Caf\xe9"},
+        {"UTF-8", "<META CONTENT=\"text/html; charset=UTF-8\">", "Caf\xe9"},
+        {"UTF-16, which a file read as bytes cannot be in", "<META charset=\"utf-16\">", "Caf\xe9"},
+        {"a charset unknown here", "<META charset=\"x-no-such\">", "Caf\xe9"},
+        {"a declaration among the bookmarks is text", "<DL><p><meta charset=\"windows-1252\">",
+         "Caf\xe9"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode root;
+        ASSERT_TRUE(
+            ReadText(c.head + "\n<DL><p>\n<DT><A HREF=\"http://a/\">Caf\xe9</A>\n</DL>", root))
+            << c.what;
+        ASSERT_NE(root.FirstChild(), nullptr) << c.what;
+        const BookmarkNode* link = root.FirstChild();
+        while (link->FirstChild() != nullptr) {
+            link = link->FirstChild();
+        }
+        EXPECT_EQ(link->name, c.name) << c.what;
+    }
+}
+
+TEST(NetscapeReadTest, DatesInMillisecondsAndMicrosecondsAreReadInSeconds) {
+    BookmarkNode root;
+    ASSERT_TRUE(ReadText(ReadFixture("dates_in_other_units.html"), root));
+    auto top = Children(root);
+    ASSERT_EQ(top.size(), 4u) << Describe(root);
+    for (const BookmarkNode* node : top) {
+        SCOPED_TRACE(node->name);
+        EXPECT_EQ(node->addDate, 1700000000);
+        if (IsLink(node->kind)) {
+            EXPECT_EQ(node->lastVisit, 1700000100);
+            EXPECT_EQ(node->lastModified, 1700000200);
+        } else {
+            EXPECT_EQ(node->lastModified, 1700000000);
+        }
+    }
+    const std::string written = FormatNetscape(root);
+    EXPECT_NE(written.find("HREF=\"http://microseconds.example/\" ADD_DATE=\"1700000000\" "
+                           "LAST_VISIT=\"1700000100\" LAST_MODIFIED=\"1700000200\""),
+              std::string::npos)
+        << written;
+}
+
 TEST(NetscapeReadTest, RepairsBrokenFile) {
     const std::string text = ReadFixture("broken.html");
     ASSERT_FALSE(text.empty());

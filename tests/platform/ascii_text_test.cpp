@@ -20,6 +20,21 @@ TEST(AsciiTextTest, ReadLeadingDecimal) {
     }
 }
 
+TEST(AsciiTextTest, ReadLeadingDecimal64) {
+    struct Case {
+        std::string text;
+        int64_t value;
+    } const kCases[] = {
+        {"1700000000123456", 1700000000123456},    {" -42x", -42},
+        {"9223372036854775807", INT64_MAX},        {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},       {"-9223372036854775809", INT64_MIN},
+        {"99999999999999999999999999", INT64_MAX}, {"x1", 0},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(ReadLeadingDecimal64(c.text), c.value) << c.text;
+    }
+}
+
 TEST(AsciiTextTest, CaseAndWhiteSpace) {
     EXPECT_TRUE(EqualsIgnoringCase("HeLLo\xc3\x84", "hello\xc3\x84"));
     EXPECT_FALSE(EqualsIgnoringCase("\xc3\x84", "\xc3\xa4")) << "only ASCII letters fold";

@@ -1,6 +1,8 @@
 // Tests of IniFile: reading, writing in place and deleting sections.
 #include "platform/ini_file.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +95,29 @@ TEST(IniFileTest, EmptyAndMissingDocuments) {
     EXPECT_EQ(ini.Text(), "");
     ini.Set("InternetShortcut", "URL", "http://x/");
     EXPECT_EQ(ini.Text(), "[InternetShortcut]\r\nURL=http://x/\r\n");
+}
+
+TEST(IniFileTest, UnicodeFilesAreReadAndWrittenInTheirOwnForm) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string after;  // once URL is set to "http://\xc3\xb1/"
+    } const kCases[] = {
+        {"UTF-16, little-endian", "\xff\xfe[\0A\0]\0\r\0\n\0U\0R\0L\0=\0\xf1\0\r\0\n\0"s,
+         "\xff\xfe[\0A\0]\0\r\0\n\0U\0R\0L\0=\0h\0t\0t\0p\0:\0/\0/\0\xf1\0/\0\r\0\n\0"s},
+        {"UTF-16, big-endian", "\xfe\xff\0[\0A\0]\0\n\0U\0R\0L\0=\0\xf1"s,
+         "\xfe\xff\0[\0A\0]\0\r\0\n\0U\0R\0L\0=\0h\0t\0t\0p\0:\0/\0/\0\xf1\0/\0\r\0\n"s},
+        {"UTF-8 with its mark", "\xef\xbb\xbf[A]\r\nURL=\xc3\xb1\r\n",
+         "\xef\xbb\xbf[A]\r\nURL=http://\xc3\xb1/\r\n"},
+    };
+    for (const Case& c : kCases) {
+        IniFile ini(c.bytes);
+        EXPECT_EQ(ini.Get("A", "URL"), "\xc3\xb1") << c.what;
+        ini.Set("A", "URL", "http://\xc3\xb1/");
+        EXPECT_EQ(ini.Text(), c.after) << c.what;
+        EXPECT_EQ(IniFile(ini.Text()).Get("A", "URL"), "http://\xc3\xb1/") << c.what;
+    }
 }
 
 }  // namespace
