@@ -417,12 +417,15 @@ FileBatch::FileBatch(std::string stagingParent) : stagingParent(std::move(stagin
 FileBatch::~FileBatch() = default;
 
 bool FileBatch::Add(const std::string& path, std::string_view content) {
-    if (HoldsContent(path, content)) {
+    // One look at the target serves every check: big batches are mostly new files.
+    struct stat existing;
+    const bool exists = lstat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        return false;  // a pipe, device or folder is not a file to replace
+    }
+    if (exists && S_ISREG(existing.st_mode) && HoldsContent(path, content)) {
         entries.push_back(Entry{path, {}, true});
         return true;
-    }
-    if (!IsReplaceable(path)) {
-        return false;
     }
     if (!staging && !stagingFailed) {
         staging = std::make_unique<StagingFolder>(stagingParent);
@@ -437,11 +440,13 @@ bool FileBatch::Add(const std::string& path, std::string_view content) {
         return true;
     }
     std::string staged = JoinPath(staging->Path(), std::to_string(entries.size()));
-    const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Created with the mode a new file gets; one that replaces a file takes that file's.
+    const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
     }
-    const bool written = WriteAll(fd, content) && fchmod(fd, ReplacementMode(path)) == 0;
+    const bool written =
+        WriteAll(fd, content) && (!exists || fchmod(fd, ReplacementMode(path)) == 0);
     if (close(fd) != 0 || !written) {
         unlink(staged.c_str());
         return false;

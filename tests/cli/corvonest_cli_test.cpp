@@ -222,10 +222,11 @@ TEST_F(CliTest, FullDiskTruncatesNothingAndIsNoSuccess) {
     ASSERT_TRUE(WriteFileAtomically(ProfileFolder() + "/corvonest.cps", settings));
     ASSERT_EQ(RunCli({"sync"}).status, 0);
 
-    // A link added in Firefox needs every file rewritten; the disk takes no more than 16 bytes.
+    // A link added in Firefox needs every file rewritten (Firefox's own file too: it is not laid
+    // out as the program writes it); the disk takes no more than 16 bytes.
     std::string text;
     ASSERT_TRUE(ReadWholeFile(bookmarks, text));
-    text.insert(text.find("</DL>"), "    <DT><A HREF=\"http://added/\">Added</A>\n");
+    text.insert(text.find("</DL>"), "  <DT><A HREF=\"http://added/\">Added</A>\n");
     ASSERT_TRUE(WriteFileAtomically(bookmarks, text));
     const std::vector<std::string> files = {bookmarks, ProfileFolder() + "/bookmarks.cbm",
                                             favorites + "/Default.url", favorites + "/Old.url"};
