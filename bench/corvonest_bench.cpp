@@ -43,8 +43,8 @@ constexpr double kBackupTargetMs = 1000.0;
 // shared machine is of that order.
 constexpr double kFlatNoiseAllowance = 1.10;
 constexpr char kTargetSize[] = "100k";
-// A phase is not repeated once its runs took this long: a fresh Favorites folder is written with
-// one synced file per shortcut, which can take a minute on a slow disk.
+// A phase is not repeated once its runs took this long: phases that write wait for the disk,
+// which can take a minute on a slow one.
 constexpr int64_t kRepeatBudgetNs = int64_t{60} * 1000000000;
 
 std::string selfPath;
