@@ -486,6 +486,34 @@ TEST_F(UnchangedSyncTest, SecondAndThirdSyncOfEverySampleWriteNothing) {
     }
 }
 
+TEST_F(UnchangedSyncTest, BrowsersLeftUnwrittenStillHaveTheirDeletionsCounted) {
+    MakeProfile("P", "netscape/firefox_export.html", false);
+    Sync("P");
+    const std::map<std::string, FileState> settled = Sync("P");
+    const std::string firefox = home.Folder() / "P/firefox/bookmarks.html";
+    std::string text = settled.at(firefox).bytes;
+    for (const char* address : {"http://news.example/", "http://www.example.com/unread"}) {
+        ASSERT_NE(text.find(address), std::string::npos) << address;
+    }
+    ASSERT_TRUE(IsRealFile(home.Folder() / "P/Favorites/Read later.url"));
+    // Deleted after a sync that wrote neither browser: one in Internet Explorer, one in Firefox.
+    // Each browser's record of what it held still counts, so both deletions spread.
+    ASSERT_TRUE(RemoveFile(home.Folder() / "P/Favorites/News.url"));
+    const size_t line = text.find("<DT><A HREF=\"http://www.example.com/unread\"");
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, text.find('\n', line) + 1 - line);
+    ASSERT_TRUE(WriteFileAtomically(firefox, text));
+
+    const std::map<std::string, FileState> after = Sync("P");
+    for (const char* address : {"http://news.example/", "http://www.example.com/unread"}) {
+        EXPECT_EQ(after.at(firefox).bytes.find(address), std::string::npos) << address;
+        EXPECT_EQ(after.at(ProfileFolder("P") + "/bookmarks.cbm").bytes.find(address),
+                  std::string::npos)
+            << address;
+    }
+    EXPECT_FALSE(PathExists(home.Folder() / "P/Favorites/Read later.url"));
+}
+
 TEST_F(UnchangedSyncTest, SettledChromiumFileAndPlacesDatabaseAreNotWrittenAgain) {
     MakeProfile("All", "places/firefox140_export.html", true);
     Sync("All");
