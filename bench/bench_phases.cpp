@@ -5,17 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
 #include "platform/file_system.h"
+#include "sync/backups.h"
 
 namespace {
 
@@ -224,6 +227,48 @@ int FavoritesPhase(const std::vector<std::string>& arguments, bool inPlace) {
     return 0;
 }
 
+// A backup generation of a Favorites folder as a synchronisation makes it, the first one or one
+// after an earlier generation of the same, unchanged folder. Reports how many files of the new
+// generation are files of their own ("own_files") and the disk space they take ("own_bytes").
+int FavoritesBackupPhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4 || (arguments[1] != "first" && arguments[1] != "again")) {
+        return 2;
+    }
+    const std::string& folder = arguments[2];
+    const std::string& backupRoot = arguments[3];
+    constexpr char kName[] = "Explorer";
+    auto backUp = [&](const std::string& stamp) {
+        return (BackupAll(backupRoot, stamp, 30, {}) &&
+                BackupSource(backupRoot, source_kind::kFavorites, folder, kName, stamp, {})) ||
+               Failed("BackupSource", backupRoot);
+    };
+    PhaseReport report;
+    if (arguments[1] == "again" && !report.Time("earlier", false, [&] { return backUp("1"); })) {
+        return 1;
+    }
+    if (!report.Time("backup", true, [&] { return backUp("2"); })) {
+        return 1;
+    }
+    int64_t files = 0, ownFiles = 0, ownBytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             JoinPath(JoinPath(backupRoot, kName), "2"))) {
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            ++files;
+            if (info.st_nlink == 1) {
+                ++ownFiles;
+                ownBytes += int64_t{info.st_blocks} * 512;
+            }
+        }
+    }
+    report.Add("files", files);
+    report.Add("own_files", ownFiles);
+    report.Add("own_bytes", ownBytes);
+    BookmarkNode nothing;
+    report.Print(nothing);
+    return 0;
+}
+
 int RoundTripPhase(const std::vector<std::string>& arguments) {
     if (arguments.size() != 4) {
         return 2;
@@ -415,6 +460,9 @@ int RunPhase(const std::vector<std::string>& arguments) {
     }
     if (phase == "favorites-copy") {
         return FavoritesPhase(arguments, false);
+    }
+    if (phase == "favorites-backup") {
+        return FavoritesBackupPhase(arguments);
     }
     if (phase == "make-bookset") {
         return MakeBooksetPhase(arguments);

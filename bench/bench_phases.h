@@ -21,6 +21,11 @@
 //   favorites-rewrite FOLDER            reads a Favorites folder and writes it back in place
 //   favorites-copy FOLDER TARGET        reads a Favorites folder (not timed) and writes it into
 //                                       the empty folder TARGET
+//   favorites-backup first|again FOLDER BACKUP_ROOT
+//                                       backs up a Favorites folder into BACKUP_ROOT (empty): the
+//                                       first generation, or (again) a second one after an
+//                                       untimed first, and counts the second's files that are no
+//                                       further name of an earlier copy (own_files, own_bytes)
 //   make-bookset NETSCAPE_FILE BOOKSET  prepares a Bookset file (nothing timed)
 //   make-chromium NETSCAPE_FILE BOOKMARKS
 //                                       prepares a Chromium Bookmarks file (nothing timed)

@@ -38,12 +38,13 @@ constexpr double kSyncTargetMs = 500.0;
 constexpr double kSyncTargetMiB = 300.0;
 constexpr double kFavoritesTargetRatio = 3.0;
 constexpr double kChromiumTargetRatio = 2.0;
+constexpr double kBackupTargetMs = 1000.0;
 // Flat may be this much slower per link and still count as "no slower": run-to-run noise on a
 // shared machine is of that order.
 constexpr double kFlatNoiseAllowance = 1.10;
 constexpr char kTargetSize[] = "100k";
-// A phase is not repeated once its runs took this long: a fresh Favorites folder is written with
-// one synced file per shortcut, which can take a minute on a slow disk.
+// A phase is not repeated once its runs took this long: phases that write wait for the disk,
+// which can take a minute on a slow one.
 constexpr int64_t kRepeatBudgetNs = int64_t{60} * 1000000000;
 
 std::string selfPath;
@@ -533,6 +534,21 @@ private:
                                  fs::create_directory(fresh, ignored);
                              }),
                 floor()});
+        const std::string backups = work + "/backups";
+        auto emptyBackups = [&](int) {
+            std::error_code ignored;
+            fs::remove_all(backups, ignored);
+        };
+        std::fprintf(stderr, "%s: back up, first generation ...", set.c_str());
+        Report({set, "back up, first generation", shortcuts,
+                MeasurePhase({"favorites-backup", "first", inPlace, backups}, options.reps,
+                             emptyBackups),
+                floor()});
+        std::fprintf(stderr, "%s: back up again, unchanged ...", set.c_str());
+        Report({set, "back up again, unchanged", shortcuts,
+                MeasurePhase({"favorites-backup", "again", inPlace, backups}, options.reps,
+                             emptyBackups),
+                floor()});
         fs::remove_all(work, error);
     }
 
@@ -640,6 +656,25 @@ private:
                 static_cast<double>(favorites->run.Value("read_ns")) / 1e6,
                 static_cast<double>(favorites->run.Value("write_ns")) / 1e6, ratio,
                 favorites->floor->Best(), Verdict(ratio <= kFavoritesTargetRatio));
+        }
+        const Row* fresh = Find("favorites-10k", "write into a fresh folder");
+        if (fresh != nullptr && fresh->floor && fresh->floor->ok) {
+            const double ratio = fresh->run.Best() / fresh->floor->Best();
+            std::printf(
+                "- favorites-10k, write into a fresh folder within %.0f× cat of all its files: "
+                "%.1f ms = %.1f× cat (%.1f ms): %s\n",
+                kFavoritesTargetRatio, fresh->run.Best(), ratio, fresh->floor->Best(),
+                Verdict(ratio <= kFavoritesTargetRatio));
+        }
+        const Row* again = Find("favorites-10k", "back up again, unchanged");
+        if (again != nullptr) {
+            const int64_t ownFiles = again->run.Value("own_files");
+            std::printf(
+                "- favorites-10k, back up an unchanged folder within %.0f ms with no file of its "
+                "own: %.1f ms: %s; %lld of %lld files of its own (%lld bytes): %s\n",
+                kBackupTargetMs, again->run.Best(), Verdict(again->run.Best() <= kBackupTargetMs),
+                static_cast<long long>(ownFiles), static_cast<long long>(again->run.Value("files")),
+                static_cast<long long>(again->run.Value("own_bytes")), Verdict(ownFiles == 0));
         }
         std::printf("\n");
     }

@@ -50,6 +50,40 @@ std::optional<std::string> ShortcutUrlOf(const IniFile& shortcut) {
     return url;
 }
 
+enum class ShortcutChange { Unchanged, Changed, Unreadable };
+
+// What the shortcut `file` becomes when it is to hold `url`: Changed with its new text in `text`,
+// Unchanged when it already holds that address, Unreadable when it exists but could not be read
+// (rewriting it from nothing would lose what it holds).
+ShortcutChange NewShortcutText(const std::string& file, const std::string& url, std::string& text) {
+    // A line break would end the value and start lines of its own.
+    const std::string value = WithoutLineBreaks(url);
+    // Only a regular file is kept and edited: what a symbolic link points to is not ours to
+    // copy into the folder.
+    text.clear();
+    const bool existing = IsRealFile(file);
+    if (existing && !ReadWholeFile(file, text)) {
+        return ShortcutChange::Unreadable;
+    }
+    IniFile shortcut(text);
+    if (existing && ShortcutUrlOf(shortcut) == value) {
+        return ShortcutChange::Unchanged;
+    }
+    // Blanks at the ends, or quotes around it, would be taken off when read: quoted, they stay.
+    const bool quoted =
+        !value.empty() && (IsWhiteSpace(value.front()) || IsWhiteSpace(value.back()) ||
+                           (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                            value.back() == value.front()));
+    const std::string written = quoted ? "\"" + value + "\"" : value;
+    shortcut.Set(kShortcutSection, kShortcutKey, written);
+    // A Unicode form left as it was would stand for the old address.
+    if (shortcut.Get(kUnicodeShortcutSection, kShortcutKey)) {
+        shortcut.Set(kUnicodeShortcutSection, kShortcutKey, EncodeUtf7(written));
+    }
+    text = shortcut.Text();
+    return ShortcutChange::Changed;
+}
+
 // True when the sub-folder `name` of the folder read into `parent` holds the toolbar folder: the
 // Links folder at the top level, or below it the folder a toolbar folder of `parent` was written
 // as. A shortcut is never one: a link named Links is a link.
@@ -132,7 +166,9 @@ struct TakenName {
 
 class FavoritesWriter {
 public:
-    FavoritesWriter(const BookmarkRun& run, std::vector<uint64_t>* held) : run(run), held(held) {}
+    // New shortcuts are staged in a hidden folder of `folder` until Finish().
+    FavoritesWriter(const std::string& folder, const BookmarkRun& run, std::vector<uint64_t>* held)
+        : run(run), held(held), batch(folder) {}
 
     // `parent` lies `depth` folders below the root and has the identity `identity`.
     void WriteChildren(const std::string& folder, BookmarkNode& parent, uint64_t identity,
@@ -165,8 +201,20 @@ public:
         }
     }
 
-    // True when something the tree names could not be written or deleted.
-    bool Failed() const { return failed; }
+    // Gives the shortcuts written so far their names, all made durable at once. False when
+    // something the tree names could not be written or deleted.
+    bool Finish() {
+        const std::vector<bool> arrived = batch.Commit();
+        for (size_t i = 0; i < arrived.size(); ++i) {
+            if (arrived[i]) {
+                Hold(staged[i]);
+            } else {
+                failed = true;
+            }
+        }
+        staged.clear();
+        return !failed;
+    }
 
 private:
     // The shortcut files of a folder by the name the writer gives them, with the extension in
@@ -238,9 +286,12 @@ private:
             failed = true;  // a file or a symbolic link is in the way
             return;
         }
+        const size_t stagedBefore = batch.Size();
         WriteChildren(sub, child, place.identity, place.depth);
-        // Removing fails while something is left in it, as it should.
-        if (child.kind == NodeKind::Folder && Missing(child) && RemoveFolder(sub)) {
+        // Removing fails while something is left in it, as it should; a shortcut still waiting
+        // in the batch is something too.
+        if (child.kind == NodeKind::Folder && Missing(child) && batch.Size() == stagedBefore &&
+            RemoveFolder(sub)) {
             return;
         }
         Hold(place);
@@ -283,15 +334,28 @@ private:
             failed = (!RemoveFile(file) && PathExists(file)) || failed;
             return;
         }
-        slot->written = WriteShortcutUrl(file, address);
-        failed = !slot->written || failed;
-        if (slot->written) {
-            Hold(place);
+        std::string text;
+        switch (NewShortcutText(file, address, text)) {
+            case ShortcutChange::Unchanged:
+                slot->written = true;
+                Hold(place);
+                return;
+            case ShortcutChange::Changed:
+                slot->written = batch.Add(file, text);
+                if (slot->written) {
+                    staged.push_back(place);
+                }
+                break;
+            case ShortcutChange::Unreadable:
+                break;
         }
+        failed = !slot->written || failed;
     }
 
     const BookmarkRun& run;
     std::vector<uint64_t>* held;
+    FileBatch batch;
+    std::vector<Place> staged;  // of the shortcuts in `batch`, in the same order
     bool failed = false;
 };
 
@@ -323,7 +387,6 @@ bool PurgeEntries(const std::string& folder, bool removeSubfolders) {
     }
     return ok;
 }
-
 
 }  // namespace
 
@@ -373,9 +436,9 @@ bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const Bookm
     if (!IsFolder(folder)) {
         return true;
     }
-    FavoritesWriter writer(run, held);
+    FavoritesWriter writer(folder, run, held);
     writer.WriteChildren(folder, parent, kRootIdentity, 0);
-    return !writer.Failed();
+    return writer.Finish();
 }
 
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern) {
@@ -394,31 +457,16 @@ std::string ReadShortcutUrl(const std::string& file) {
 }
 
 bool WriteShortcutUrl(const std::string& file, const std::string& url) {
-    // A line break would end the value and start lines of its own.
-    const std::string value = WithoutLineBreaks(url);
-    // Only a regular file is kept and edited: what a symbolic link points to is not ours to
-    // copy into the folder.
     std::string text;
-    const bool existing = IsRealFile(file);
-    if (existing && !ReadWholeFile(file, text)) {
-        return false;  // rewriting it from nothing would lose what we could not read
+    switch (NewShortcutText(file, url, text)) {
+        case ShortcutChange::Unchanged:
+            return true;
+        case ShortcutChange::Changed:
+            return WriteFileAtomically(file, text);
+        case ShortcutChange::Unreadable:
+            break;
     }
-    IniFile shortcut(text);
-    if (existing && ShortcutUrlOf(shortcut) == value) {
-        return true;
-    }
-    // Blanks at the ends, or quotes around it, would be taken off when read: quoted, they stay.
-    const bool quoted =
-        !value.empty() && (IsWhiteSpace(value.front()) || IsWhiteSpace(value.back()) ||
-                           (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                            value.back() == value.front()));
-    const std::string written = quoted ? "\"" + value + "\"" : value;
-    shortcut.Set(kShortcutSection, kShortcutKey, written);
-    // A Unicode form left as it was would stand for the old address.
-    if (shortcut.Get(kUnicodeShortcutSection, kShortcutKey)) {
-        shortcut.Set(kUnicodeShortcutSection, kShortcutKey, EncodeUtf7(written));
-    }
-    return shortcut.Save(file);
+    return false;
 }
 
 std::string FavoritesFolderPath() {

@@ -1455,16 +1455,21 @@ bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun&
         written = false;
     }
     written = written && HasRoots(snapshot, report);
+    bool unchanged = false;
     if (written) {
         PlacesWriter writer(db.get(), snapshot);
         writer.Plan(root);
-        if (!writer.Apply() || !Execute(db.get(), "COMMIT")) {
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(db.get());
+        written = writer.Apply();
+        // A database that already holds the tree is left as it was, its file untouched.
+        unchanged = written && sqlite3_total_changes64(db.get()) == changesBefore;
+        if (!written || (!unchanged && !Execute(db.get(), "COMMIT"))) {
             report("could not be written (" + std::string(sqlite3_errmsg(db.get())) +
                    "); nothing was changed.");
             written = false;
         }
     }
-    if (!written) {
+    if (!written || unchanged) {
         Execute(db.get(), "ROLLBACK");
     }
     return written;

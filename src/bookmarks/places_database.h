@@ -44,9 +44,10 @@ bool PlacesGivesBack(const BookmarkNode& node, int level);
 bool ReadPlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Makes the bookmarks of the database `path` what the tree below `root` holds, changing only
-// the rows that differ, in one transaction; everything else in the database is left as it was.
-// False, with nothing written and a line reported through `run`, in every case where ReadPlaces
-// refuses, and when any statement fails (the transaction is then rolled back).
+// the rows that differ, in one transaction; everything else in the database is left as it was,
+// and a database that differs in nothing is not written at all. False, with nothing written and a
+// line reported through `run`, in every case where ReadPlaces refuses, and when any statement fails
+// (the transaction is then rolled back).
 bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& run);
 
 // Copies the database `path` to `target` (a new file, replaced atomically) through SQLite's

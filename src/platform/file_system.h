@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,9 @@ bool PathExists(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& content, size_t maxBytes = kMaxFileBytes);
 
 // Replaces `path` with `content`: written to a new file in the same folder, flushed to disk and
-// renamed over the target, so that a failure at any point leaves the previous file as it was.
+// renamed over the target, so that a failure at any point leaves the previous file as it was. A
+// regular file at `path` that already holds exactly `content` is left as it is (true), its time
+// and mode included.
 // The new file keeps the mode of the file it replaces, made writable by its owner; a new file
 // gets 0666 masked by the umask. A symbolic link at `path` is replaced, not followed; a pipe,
 // socket, device or folder there is left alone and the write fails. The new file is one of the
@@ -52,6 +55,23 @@ bool WriteFileAtomically(const std::string& path, std::string_view content);
 // than `maxBytes` included) or anything failed; `target` is then as it was.
 bool CopyFileAtomically(const std::string& source, const std::string& target,
                         size_t maxBytes = kMaxFileBytes);
+
+// Creates `target`, which must not exist yet, as a copy of the regular file `source` (refused as
+// ReadWholeFile() refuses it), without waiting for the disk: meant for files inside a
+// StagingFolder, flushed together (FlushToDisk) before the folder takes its real name. False when
+// anything failed; no file is left at `target` then.
+bool CopyFileInto(const std::string& source, const std::string& target,
+                  size_t maxBytes = kMaxFileBytes);
+
+// Gives the file `existing` the further name `target` (a hard link; a symbolic link at `existing`
+// is linked itself). False when `target` exists or the file system refuses, across file systems
+// too.
+bool LinkFile(const std::string& existing, const std::string& target);
+
+// True when `first` and `second` are regular files (symbolic links followed) of the same bytes,
+// no longer than `maxBytes`.
+bool SameFileContent(const std::string& first, const std::string& second,
+                     size_t maxBytes = kMaxFileBytes);
 
 // Renames `from` to `to` when nothing exists at `to`; false otherwise or on failure.
 bool RenameToFreeName(const std::string& from, const std::string& to);
@@ -75,11 +95,52 @@ private:
     int lock = -1;
 };
 
-// Removes what a process killed in the middle of WriteFileAtomically(), CopyFileAtomically() or
-// a StagingFolder leaves behind: entries of `folder` named as those name their temporaries, owned
-// by this user, last changed before `before` and not in use by a live writer. With `depth` above
-// 0, visible sub-folders are searched too, that many levels down. Symbolic links are neither
-// followed nor removed. Returns the number of entries removed.
+// Replaces many files as WriteFileAtomically() replaces one, but waits for the disk once for all
+// of them: each new content is written into a StagingFolder made in `stagingParent` when needed,
+// everything staged is flushed to disk together at Commit(), and only then does each file take
+// its target's name. Until then no target changes; a crash leaves the targets as they were and a
+// staging folder that RemoveStaleTemporaries() removes. `stagingParent` belongs on the targets'
+// file system (a target elsewhere is copied in place atomically instead). One thread uses it;
+// what was not committed is thrown away with the object.
+class FileBatch {
+public:
+    explicit FileBatch(std::string stagingParent);
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+    ~FileBatch();
+
+    // Stages `content` to replace `path` at Commit(). A regular file at `path` that already holds
+    // it stays as it is and counts as done. When no staging folder can be made, the file is
+    // written at once by WriteFileAtomically(). False, with nothing added, when the file could not
+    // be staged (or written) or a pipe, device or folder is at `path`.
+    bool Add(const std::string& path, std::string_view content);
+
+    // The number of files added since the last Commit().
+    size_t Size() const { return entries.size(); }
+
+    // Flushes every staged file to disk at once, then renames each over its target in the order
+    // they were added. Returns, for each file added, whether it is now at its target; a target
+    // whose file did not arrive is as it was. The batch is empty afterwards.
+    std::vector<bool> Commit();
+
+private:
+    struct Entry {
+        std::string target;
+        std::string staged;  // empty when nothing is left to do
+        bool done = false;
+    };
+
+    std::string stagingParent;
+    std::unique_ptr<StagingFolder> staging;
+    bool stagingFailed = false;
+    std::vector<Entry> entries;
+};
+
+// Removes what a process killed in the middle of WriteFileAtomically(), CopyFileAtomically(), a
+// FileBatch or a StagingFolder leaves behind: entries of `folder` named as those name their
+// temporaries, owned by this user, last changed before `before` and not in use by a live writer.
+// With `depth` above 0, visible sub-folders are searched too, that many levels down. Symbolic links
+// are neither followed nor removed. Returns the number of entries removed.
 int RemoveStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point before,
                            int depth = 0);
 

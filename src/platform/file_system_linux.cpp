@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -113,12 +114,52 @@ bool ReadPieces(int fd, size_t maxBytes, const std::function<bool(std::string_vi
     }
 }
 
+// True unless a pipe, device or folder is at `path`: those are no files to replace.
+bool IsReplaceable(const std::string& path) {
+    struct stat existing;
+    return lstat(path.c_str(), &existing) != 0 || S_ISREG(existing.st_mode) ||
+           S_ISLNK(existing.st_mode);
+}
+
+// The mode a file replacing `path` gets: that of the file there, made writable by its owner, or
+// 0666 masked by the umask for a new one.
+mode_t ReplacementMode(const std::string& path) {
+    struct stat previous;
+    if (stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) {
+        return (previous.st_mode & 07777) | S_IWUSR;
+    }
+    return 0666 & ~CurrentUmask();
+}
+
+// True when `path` is a regular file (not a symbolic link) holding exactly `content`.
+bool HoldsContent(const std::string& path, std::string_view content) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<size_t>(info.st_size) != content.size()) {
+        return false;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    size_t at = 0;
+    const bool same = ReadPieces(fd, content.size(),
+                                 [&](std::string_view piece) {
+                                     if (content.substr(at, piece.size()) != piece) {
+                                         return false;
+                                     }
+                                     at += piece.size();
+                                     return true;
+                                 }) &&
+                      at == content.size();
+    close(fd);
+    return same;
+}
+
 // Replaces `path` with what `fill` writes into a new temporary file of the same folder.
 bool ReplaceFile(const std::string& path, const std::function<bool(int)>& fill) {
-    struct stat existing;
-    if (lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-        !S_ISLNK(existing.st_mode)) {
-        return false;  // a pipe, device or folder is not a file to replace
+    if (!IsReplaceable(path)) {
+        return false;
     }
     std::string temporary = TemporaryPattern(FolderOf(path));
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
@@ -127,11 +168,7 @@ bool ReplaceFile(const std::string& path, const std::function<bool(int)>& fill) 
     }
     // Held until the file has its final name: a cleanup at a run's start never takes it.
     flock(fd, LOCK_EX);
-    mode_t mode = 0666 & ~CurrentUmask();
-    struct stat previous;
-    if (stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) {
-        mode = (previous.st_mode & 07777) | S_IWUSR;
-    }
+    const mode_t mode = ReplacementMode(path);
     // The content is on disk before it takes the target's name, so a crash leaves the old file
     // or the new one, never a part of either.
     const bool written = fill(fd) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
@@ -258,6 +295,10 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
+    // Rewriting the same bytes would still move the file's time and make watchers reload it.
+    if (HoldsContent(path, content)) {
+        return true;
+    }
     return ReplaceFile(path, [content](int fd) { return WriteAll(fd, content); });
 }
 
@@ -274,6 +315,68 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, si
         });
     close(in);
     return copied;
+}
+
+bool CopyFileInto(const std::string& source, const std::string& target, size_t maxBytes) {
+    struct stat info;
+    const int in = OpenRegularFile(source, info);
+    if (in < 0) {
+        return false;
+    }
+    const int out = static_cast<size_t>(info.st_size) <= maxBytes
+                        ? open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
+                        : -1;
+    bool copied = false;
+    if (out >= 0) {
+        copied = ReadPieces(in, maxBytes,
+                            [out](std::string_view piece) { return WriteAll(out, piece); });
+        copied = close(out) == 0 && copied;
+        if (!copied) {
+            unlink(target.c_str());
+        }
+    }
+    close(in);
+    return copied;
+}
+
+bool LinkFile(const std::string& existing, const std::string& target) {
+    return link(existing.c_str(), target.c_str()) == 0;
+}
+
+bool SameFileContent(const std::string& first, const std::string& second, size_t maxBytes) {
+    struct stat firstInfo, secondInfo;
+    const int one = OpenRegularFile(first, firstInfo);
+    if (one < 0) {
+        return false;
+    }
+    const int other = OpenRegularFile(second, secondInfo);
+    bool same = other >= 0 && firstInfo.st_size == secondInfo.st_size &&
+                static_cast<size_t>(firstInfo.st_size) <= maxBytes;
+    if (same) {
+        std::string theirs;
+        same = ReadPieces(one, maxBytes, [&](std::string_view piece) {
+            theirs.resize(piece.size());
+            size_t got = 0;
+            while (got < piece.size()) {
+                const ssize_t read = ::read(other, theirs.data() + got, piece.size() - got);
+                if (read < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (read <= 0) {
+                    return false;
+                }
+                got += static_cast<size_t>(read);
+            }
+            return piece == theirs;
+        });
+        char extra;
+        same = same && ::read(other, &extra, 1) == 0;
+    }
+    if (other >= 0) {
+        close(other);
+    }
+    close(one);
+    return same;
 }
 
 bool RenameToFreeName(const std::string& from, const std::string& to) {
@@ -307,6 +410,67 @@ StagingFolder::~StagingFolder() {
     if (lock >= 0) {
         close(lock);
     }
+}
+
+FileBatch::FileBatch(std::string stagingParent) : stagingParent(std::move(stagingParent)) {}
+
+FileBatch::~FileBatch() = default;
+
+bool FileBatch::Add(const std::string& path, std::string_view content) {
+    // One look at the target serves every check: big batches are mostly new files.
+    struct stat existing;
+    const bool exists = lstat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        return false;  // a pipe, device or folder is not a file to replace
+    }
+    if (exists && S_ISREG(existing.st_mode) && HoldsContent(path, content)) {
+        entries.push_back(Entry{path, {}, true});
+        return true;
+    }
+    if (!staging && !stagingFailed) {
+        staging = std::make_unique<StagingFolder>(stagingParent);
+        stagingFailed = staging->Path().empty();
+    }
+    if (stagingFailed) {
+        // Nowhere to stage: written the slow way, each on its own.
+        if (!WriteFileAtomically(path, content)) {
+            return false;
+        }
+        entries.push_back(Entry{path, {}, true});
+        return true;
+    }
+    std::string staged = JoinPath(staging->Path(), std::to_string(entries.size()));
+    // Created with the mode a new file gets; one that replaces a file takes that file's.
+    const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written =
+        WriteAll(fd, content) && (!exists || fchmod(fd, ReplacementMode(path)) == 0);
+    if (close(fd) != 0 || !written) {
+        unlink(staged.c_str());
+        return false;
+    }
+    entries.push_back(Entry{path, std::move(staged), false});
+    return true;
+}
+
+std::vector<bool> FileBatch::Commit() {
+    // One flush for every staged file: each is on disk before it takes its target's name.
+    const bool flushed = !staging || SyncFolder(staging->Path(), true);
+    std::vector<bool> results;
+    results.reserve(entries.size());
+    for (Entry& entry : entries) {
+        if (!entry.staged.empty() && flushed && IsReplaceable(entry.target)) {
+            entry.done = rename(entry.staged.c_str(), entry.target.c_str()) == 0 ||
+                         (errno == EXDEV && CopyFileAtomically(entry.staged, entry.target));
+        }
+        results.push_back(entry.done);
+    }
+    entries.clear();
+    staging.reset();
+    stagingFailed = false;
+    return results;
 }
 
 int RemoveStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point before,

@@ -107,6 +107,57 @@ bool HasCopies(const std::vector<FolderEntry>& sourceFolders, const std::string&
     return false;
 }
 
+// The copy named `stamp` + `extension` in the source folder `folder` made by the latest
+// generation before `stamp` that has one, as backup.log in `backupRoot` orders them; empty when
+// none has. `extension` empty means a copied folder.
+std::string PreviousCopy(const std::string& backupRoot, const std::string& folder,
+                         const std::string& stamp, const std::string& extension) {
+    const std::vector<std::string> stamps = ReadBackupList(JoinPath(backupRoot, kBackupList));
+    for (auto listed = stamps.rbegin(); listed != stamps.rend(); ++listed) {
+        if (*listed == stamp) {
+            continue;
+        }
+        const std::string copy = JoinPath(folder, *listed + extension);
+        if (extension.empty() ? IsRealFolder(copy) : IsRealFile(copy)) {
+            return copy;
+        }
+    }
+    return {};
+}
+
+// Makes `target` a copy of the file `source`: a further name of `previous`, the same file in the
+// previous generation, when it holds the same bytes (backups are replaced, never written in
+// place, so they can share one file), else a copy of its own. `atomic` copies go through a
+// temporary file; the others are for a staging folder that is flushed as a whole.
+bool CopyOrLink(const std::string& source, const std::string& target, const std::string& previous,
+                bool atomic) {
+    if (!previous.empty() && SameFileContent(source, previous) && LinkFile(previous, target)) {
+        return true;
+    }
+    return atomic ? CopyFileAtomically(source, target) : CopyFileInto(source, target);
+}
+
+// Copies the visible files and sub-folders of `source` into the new folder `target`, each file
+// linked to its twin below `previous` when that holds the same bytes. False when `target` could
+// not be made or something was not copied.
+bool CopyFavorites(const std::string& source, const std::string& target,
+                   const std::string& previous) {
+    if (!CreateFolder(target)) {
+        return false;
+    }
+    bool ok = true;
+    for (const FolderEntry& entry : ListFolderEntries(source)) {
+        const std::string destination = JoinPath(target, entry.name);
+        const std::string twin = previous.empty() ? std::string() : JoinPath(previous, entry.name);
+        if (entry.type == EntryType::File) {
+            ok = CopyOrLink(entry.path, destination, twin, false) && ok;
+        } else if (entry.type == EntryType::Folder) {
+            ok = CopyFavorites(entry.path, destination, twin) && ok;
+        }
+    }
+    return ok;
+}
+
 // `folder`/`stamp` + `extension`, or the first free of "`stamp` 2", "`stamp` 3", ... before it.
 std::string FreeTarget(const std::string& folder, const std::string& stamp,
                        const std::string& extension) {
@@ -168,17 +219,20 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
     CreateFolderTree(folder);
 
     if (IsNetscapeKind(kind) || kind == kChromiumKind) {
+        const std::string extension = kind == kChromiumKind ? ".json" : ".html";
         return !PathExists(source) ||
-               CopyFileAtomically(
-                   source, FreeTarget(folder, stamp, kind == kChromiumKind ? ".json" : ".html"));
+               CopyOrLink(source, FreeTarget(folder, stamp, extension),
+                          PreviousCopy(backupRoot, folder, stamp, extension), true);
     }
     if (kind == 1) {
         StagingFolder staging(folder);
         if (staging.Path().empty()) {
             return false;
         }
+        // The copy is flushed to disk once, as a whole, before it takes its name.
         const std::string copy = JoinPath(staging.Path(), "copy");
-        return CopyFolderTree(source, copy) && RenameToFreeName(copy, FreeTarget(folder, stamp, ""));
+        return CopyFavorites(source, copy, PreviousCopy(backupRoot, folder, stamp, "")) &&
+               FlushToDisk(copy) && RenameToFreeName(copy, FreeTarget(folder, stamp, ""));
     }
     if (kind == kPlacesKind) {
         return !PathExists(PlacesDatabasePath(source)) ||

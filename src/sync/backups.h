@@ -25,8 +25,11 @@ std::string BackupStamp();
 // nothing is left), so the copy stays inside `backupRoot`. A copy is built under a hidden
 // temporary name and takes its real name only when complete, so a run killed meanwhile leaves no
 // partial generation. A bookmark file is copied only as ReadWholeFile() would read it (a regular
-// file within the size limit). False when a source that exists could not be copied; true when
-// the copy was made and when there was nothing to copy (a missing bookmark file, another kind).
+// file within the size limit). A file (a shortcut too) holding the same bytes as its copy in the
+// latest earlier generation listed in backup.log becomes a further name of that copy (a hard
+// link), so an unchanged source costs no space; where no link can be made it is copied. False when
+// a source that exists could not be copied; true when the copy was made and when there was nothing
+// to copy (a missing bookmark file, another kind).
 bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log);

@@ -1,5 +1,7 @@
 // Tests of corvonest-cli run as a process: statuses, output, log file, profiles and the lock.
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -220,10 +222,11 @@ TEST_F(CliTest, FullDiskTruncatesNothingAndIsNoSuccess) {
     ASSERT_TRUE(WriteFileAtomically(ProfileFolder() + "/corvonest.cps", settings));
     ASSERT_EQ(RunCli({"sync"}).status, 0);
 
-    // A link added in Firefox needs every file rewritten; the disk takes no more than 16 bytes.
+    // A link added in Firefox needs every file rewritten (Firefox's own file too: it is not laid
+    // out as the program writes it); the disk takes no more than 16 bytes.
     std::string text;
     ASSERT_TRUE(ReadWholeFile(bookmarks, text));
-    text.insert(text.find("</DL>"), "    <DT><A HREF=\"http://added/\">Added</A>\n");
+    text.insert(text.find("</DL>"), "  <DT><A HREF=\"http://added/\">Added</A>\n");
     ASSERT_TRUE(WriteFileAtomically(bookmarks, text));
     const std::vector<std::string> files = {bookmarks, ProfileFolder() + "/bookmarks.cbm",
                                             favorites + "/Default.url", favorites + "/Old.url"};
@@ -373,6 +376,154 @@ TEST_F(CliTest, RealFilesLoseNothingOverThreeSyncs) {
             EXPECT_EQ(texts, afterSecond) << "the files stand still";
         }
     }
+}
+
+// What tells one write of a file from another: the file itself, its time and its bytes.
+struct FileState {
+    ino_t inode = 0;
+    int64_t modifiedNs = 0;
+    std::string bytes;
+    bool operator==(const FileState&) const = default;
+};
+
+// The state of every regular file below `folder`, by path, but for backups, source records and
+// logs, which every run adds to.
+std::map<std::string, FileState> FileStatesBelow(const std::string& folder) {
+    std::map<std::string, FileState> states;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        struct stat info;
+        if (path.find("/Backup/") != std::string::npos || path.ends_with(".rec") ||
+            path.ends_with(".log") || lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        FileState& state = states[path];
+        state.inode = info.st_ino;
+        state.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+        ReadWholeFile(path, state.bytes);
+    }
+    return states;
+}
+
+class UnchangedSyncTest : public CliTest {
+protected:
+    // A profile `profile` whose browsers are a Firefox holding the sample `sample`, a Favorites
+    // folder and, `withDatabases`, a Chromium file and a Firefox places database; missing
+    // bookmarks count as deleted and every sync makes a backup.
+    void MakeProfile(const std::string& profile, const std::string& sample, bool withDatabases) {
+        const std::string data = CORVONEST_TEST_DATA;
+        const std::string browsers = home.Folder() / profile;
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(data + "/" + sample, text));
+        ASSERT_TRUE(CopyFolderTree(data + "/favorites/sample", browsers + "/Favorites"));
+        std::string list = "1;2;";
+        std::string sections =
+            "[Browser 1]\r\nName=Firefox\r\nType=8\r\nBookPath=" +
+            home.Folder().Write(profile + "/firefox/bookmarks.html", text) +
+            "\r\n[Browser 2]\r\nName=Explorer\r\nType=1\r\nBookPath=" + browsers + "/Favorites\r\n";
+        if (withDatabases) {
+            ASSERT_TRUE(CreateFolderTree(browsers + "/places"));
+            ASSERT_TRUE(places_fixture::CreateFromFirefox(browsers + "/places/places.sqlite"));
+            list += "3;4;";
+            sections += "[Browser 3]\r\nName=Chromium\r\nType=10\r\nBookPath=" +
+                        home.Folder().Write(
+                            profile + "/chromium/Default/Bookmarks",
+                            testing_chromium::ChromiumFile({{"On the bar", "http://bar/"}})) +
+                        "\r\n[Browser 4]\r\nName=Places\r\nType=11\r\nBookPath=" + browsers +
+                        "/places\r\n";
+        }
+        CreateFolderTree(ProfileFolder(profile));
+        WriteFileAtomically(ProfileFolder(profile) + "/corvonest.cps",
+                            "[Corvonest]\r\nBrowsers=" + list +
+                                "\r\nMissingAsDeleted=1\r\nBackupOnSync=1\r\n" + sections);
+    }
+
+    // Syncs `profile`; the states of every file of the test afterwards.
+    std::map<std::string, FileState> Sync(const std::string& profile) {
+        Outcome outcome = RunCli({"-profile", profile, "sync"});
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(outcome.out.find("Error"), std::string::npos) << outcome.out;
+        return FileStatesBelow(home.Folder().Path());
+    }
+
+    // Expects the files of `after` (those below `below`) to be exactly those of `before`, never
+    // written since.
+    static void ExpectUntouched(const std::map<std::string, FileState>& before,
+                                const std::map<std::string, FileState>& after,
+                                const std::string& below = "/") {
+        size_t compared = 0;
+        for (const auto& [path, state] : after) {
+            if (path.find(below) == std::string::npos) {
+                continue;
+            }
+            ++compared;
+            auto earlier = before.find(path);
+            ASSERT_NE(earlier, before.end()) << path << " is new";
+            EXPECT_TRUE(state.bytes == earlier->second.bytes) << path << " changed";
+            EXPECT_EQ(state.inode, earlier->second.inode) << path << " was replaced";
+            EXPECT_EQ(state.modifiedNs, earlier->second.modifiedNs) << path << " was written";
+        }
+        EXPECT_GT(compared, 0u) << below;
+    }
+};
+
+TEST_F(UnchangedSyncTest, SecondAndThirdSyncOfEverySampleWriteNothing) {
+    // Each sample in a profile of its own: what the first sync settled (browser files,
+    // shortcuts, Bookset, settings), the second and third leave exactly as it is.
+    const std::vector<std::string> samples = {
+        "mac_line_ends.html", "one_line.html",      "icab_empty_folders.html",
+        "descriptions.html",  "markup_titles.html", "firefox_export.html",
+        "broken.html",        "ie_export.html"};
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i]);
+        const std::string profile = "P" + std::to_string(i);
+        MakeProfile(profile, "netscape/" + samples[i], false);
+        const std::map<std::string, FileState> settled = Sync(profile);
+        ASSERT_TRUE(settled.count(ProfileFolder(profile) + "/bookmarks.cbm"));
+        ASSERT_TRUE(settled.count(ProfileFolder(profile) + "/corvonest.cps"));
+        ExpectUntouched(settled, Sync(profile));
+        ExpectUntouched(settled, Sync(profile));
+    }
+}
+
+TEST_F(UnchangedSyncTest, BrowsersLeftUnwrittenStillHaveTheirDeletionsCounted) {
+    MakeProfile("P", "netscape/firefox_export.html", false);
+    Sync("P");
+    const std::map<std::string, FileState> settled = Sync("P");
+    const std::string firefox = home.Folder() / "P/firefox/bookmarks.html";
+    std::string text = settled.at(firefox).bytes;
+    for (const char* address : {"http://news.example/", "http://www.example.com/unread"}) {
+        ASSERT_NE(text.find(address), std::string::npos) << address;
+    }
+    ASSERT_TRUE(IsRealFile(home.Folder() / "P/Favorites/Read later.url"));
+    // Deleted after a sync that wrote neither browser: one in Internet Explorer, one in Firefox.
+    // Each browser's record of what it held still counts, so both deletions spread.
+    ASSERT_TRUE(RemoveFile(home.Folder() / "P/Favorites/News.url"));
+    const size_t line = text.find("<DT><A HREF=\"http://www.example.com/unread\"");
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, text.find('\n', line) + 1 - line);
+    ASSERT_TRUE(WriteFileAtomically(firefox, text));
+
+    const std::map<std::string, FileState> after = Sync("P");
+    for (const char* address : {"http://news.example/", "http://www.example.com/unread"}) {
+        EXPECT_EQ(after.at(firefox).bytes.find(address), std::string::npos) << address;
+        EXPECT_EQ(after.at(ProfileFolder("P") + "/bookmarks.cbm").bytes.find(address),
+                  std::string::npos)
+            << address;
+    }
+    EXPECT_FALSE(PathExists(home.Folder() / "P/Favorites/Read later.url"));
+}
+
+TEST_F(UnchangedSyncTest, SettledChromiumFileAndPlacesDatabaseAreNotWrittenAgain) {
+    MakeProfile("All", "places/firefox140_export.html", true);
+    Sync("All");
+    // The databases give the bookmarks that had no dates dates of their own, which the second
+    // sync takes in; from then on they stand still.
+    const std::map<std::string, FileState> settled = Sync("All");
+    const std::map<std::string, FileState> third = Sync("All");
+    ExpectUntouched(settled, third, "/All/chromium/");
+    ExpectUntouched(settled, third, "/All/places/");
+    ExpectUntouched(settled, third, "/All/Favorites/");
 }
 
 TEST_F(CliTest, ABrowserFileWithNothingReadableIsLeftAsItIs) {

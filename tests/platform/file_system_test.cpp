@@ -257,6 +257,126 @@ TEST(FileSystemTest, WriteFileAtomicallyReplacesAndKeepsMode) {
     EXPECT_EQ(ListFolderEntries(folder.Path()).size(), 2u) << "no temporary file is left";
 }
 
+// The file at `path` and when it was last written; a write of any kind changes it.
+std::pair<ino_t, int64_t> WriteMarkOf(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+        return {0, 0};
+    }
+    return {info.st_ino, int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+TEST(FileSystemTest, WriteFileAtomicallyLeavesAFileThatHoldsTheContentUntouched) {
+    TempFolder folder;
+    const std::string path = folder.Write("file", "same");
+    chmod(path.c_str(), 0444);
+    SetModifiedTime(path, Clock::now() - 1h);
+    const auto mark = WriteMarkOf(path);
+    ASSERT_TRUE(WriteFileAtomically(path, "same"));
+    EXPECT_EQ(WriteMarkOf(path), mark);
+    EXPECT_EQ(ModeOf(path), 0444u);
+
+    // A longer content that starts the same, and one of the same length, are written.
+    for (const char* content : {"same but longer", "SAME"}) {
+        ASSERT_TRUE(WriteFileAtomically(path, content));
+        EXPECT_EQ(folder.Read("file"), content);
+        EXPECT_NE(WriteMarkOf(path), mark);
+    }
+    // A symbolic link to a file holding it is still replaced by a file of its own.
+    folder.Write("target", "linked");
+    ASSERT_EQ(symlink("target", (folder / "link").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(folder / "link", "linked"));
+    EXPECT_TRUE(IsRealFile(folder / "link"));
+}
+
+TEST(FileSystemTest, FileBatchChangesNothingBeforeCommitThenReplacesAll) {
+    TempFolder folder;
+    const std::string changed = folder.Write("a.url", "old");
+    const std::string same = folder.Write("sub/b.url", "same");
+    chmod(changed.c_str(), 0640);
+    const auto sameMark = WriteMarkOf(same);
+    ASSERT_TRUE(CreateFolder(folder / "in the way"));
+    {
+        FileBatch batch(folder.Path());
+        ASSERT_TRUE(batch.Add(changed, "new"));
+        ASSERT_TRUE(batch.Add(same, "same"));
+        ASSERT_TRUE(batch.Add(folder / "sub/c.url", "fresh"));
+        EXPECT_FALSE(batch.Add(folder / "in the way", "x")) << "a folder is no file to replace";
+        ASSERT_TRUE(batch.Add(folder / "gone/d.url", "nowhere to go"));
+        EXPECT_EQ(batch.Size(), 4u);
+        EXPECT_EQ(folder.Read("a.url"), "old");
+        EXPECT_FALSE(PathExists(folder / "sub/c.url"));
+
+        EXPECT_EQ(batch.Commit(), (std::vector<bool>{true, true, true, false}));
+        EXPECT_EQ(batch.Size(), 0u);
+    }
+    EXPECT_EQ(folder.Read("a.url"), "new");
+    EXPECT_EQ(ModeOf(changed), 0640u) << "keeps the mode of the file it replaced";
+    EXPECT_EQ(folder.Read("sub/c.url"), "fresh");
+    EXPECT_EQ(WriteMarkOf(same), sameMark);
+    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"a.url", "in the way", "sub"}))
+        << "the staging folder went";
+
+    // Nothing staged makes no staging folder: the folder itself stays as it was.
+    const auto folderMark = WriteMarkOf(folder.Path());
+    FileBatch unchanged(folder.Path());
+    ASSERT_TRUE(unchanged.Add(changed, "new"));
+    EXPECT_EQ(unchanged.Commit(), std::vector<bool>{true});
+    EXPECT_EQ(WriteMarkOf(folder.Path()), folderMark);
+}
+
+TEST(FileSystemTest, FileBatchOfAKilledProcessLeavesTheTargetsAndGoesAtTheNextCleanup) {
+    TempFolder folder;
+    folder.Write("a.url", "previous");
+    ChildProcess writer([&] {
+        // Kept until the child is killed, before its commit.
+        auto* batch = new FileBatch(folder.Path());
+        const bool staged =
+            batch->Add(folder / "a.url", "new") && batch->Add(folder / "b.url", "b");
+        return staged ? 'y' : 'n';
+    });
+    ASSERT_EQ(writer.Answer(), 'y');
+    ASSERT_EQ(AllNames(folder.Path()).size(), 2u) << "the staging folder";
+    const auto later = Clock::now() + 1s;
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), later), 0) << "in use while the writer lives";
+    writer.Kill();
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), later), 1);
+    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"a.url"});
+    EXPECT_EQ(folder.Read("a.url"), "previous");
+}
+
+TEST(FileSystemTest, CopyLinkAndCompareFiles) {
+    TempFolder folder;
+    const std::string source = folder.Write("source", std::string(100000, 'x') + "end");
+    ASSERT_TRUE(CopyFileInto(source, folder / "copy"));
+    EXPECT_EQ(folder.Read("copy"), folder.Read("source"));
+    EXPECT_FALSE(CopyFileInto(source, folder / "copy")) << "never over an existing file";
+    EXPECT_FALSE(CopyFileInto(source, folder / "small", 1000));
+    EXPECT_FALSE(PathExists(folder / "small"));
+
+    ASSERT_TRUE(LinkFile(folder / "copy", folder / "link"));
+    EXPECT_EQ(WriteMarkOf(folder / "link"), WriteMarkOf(folder / "copy"));
+    EXPECT_FALSE(LinkFile(folder / "copy", folder / "link"));
+
+    struct Case {
+        std::string other;
+        bool same;
+    } const kCases[] = {
+        {std::string(100000, 'x') + "end", true},
+        {std::string(100000, 'x') + "END", false},  // the last piece differs
+        {"y" + std::string(99999, 'x') + "end", false},
+        {std::string(100000, 'x') + "en", false},
+        {std::string(100000, 'x') + "end!", false},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(SameFileContent(source, folder.Write("other", c.other)), c.same)
+            << c.other.size();
+    }
+    EXPECT_FALSE(SameFileContent(source, folder / "missing"));
+    EXPECT_FALSE(SameFileContent(folder / "missing", folder / "missing"));
+    EXPECT_FALSE(SameFileContent(source, source, 1000)) << "over the limit";
+}
+
 TEST(FileSystemTest, WriteFileAtomicallyReplacesASymlinkInsteadOfWritingThroughIt) {
     TempFolder folder;
     std::string outside = folder.Write("outside", "precious");

@@ -99,6 +99,51 @@ TEST_F(BackupsTest, FourthGenerationPrunesTheOldestFromEverySourceFolder) {
     EXPECT_TRUE(lines.empty());
 }
 
+ino_t InodeOf(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(BackupsTest, UnchangedFilesShareTheCopyOfTheLatestGenerationUntilPruned) {
+    const std::string first = "2024-01-01 09-00-00 AM", second = "2024-01-01 10-00-00 AM";
+    ASSERT_TRUE(Generation(first, 2));
+    // Changed, and the same size: only the bytes tell.
+    folder.Write("Favorites/a.url", "[InternetShortcut]\r\nURL=http://example.org/\r\n");
+    folder.Write("Favorites/New/c.url", kShortcut);
+    ASSERT_TRUE(Generation(second, 2));
+
+    struct Case {
+        std::string copy;
+        bool shared;
+    } kCases[] = {
+        {"Explorer/@/Sub/b.url", true}, {"Firefox/@.html", true},        {"Chromium/@.json", true},
+        {"Explorer/@/a.url", false},    {"Explorer/@/New/c.url", false},
+    };
+    auto at = [this](std::string copy, const std::string& stamp) {
+        return root + "/" + copy.replace(copy.find('@'), 1, stamp);
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.copy);
+        const ino_t inode = InodeOf(at(c.copy, second));
+        ASSERT_NE(inode, 0u);
+        EXPECT_EQ(inode == InodeOf(at(c.copy, first)), c.shared);
+    }
+    EXPECT_EQ(folder.Read("profile/Backup/Explorer/" + first + "/a.url"), kShortcut);
+    EXPECT_EQ(folder.Read("profile/Backup/Explorer/" + second + "/a.url"),
+              "[InternetShortcut]\r\nURL=http://example.org/\r\n");
+
+    // Pruning the older generation leaves the newer one whole.
+    ASSERT_TRUE(Generation("2024-01-01 11-00-00 AM", 1));
+    EXPECT_FALSE(PathExists(root + "/Explorer/" + first));
+    EXPECT_FALSE(PathExists(root + "/Explorer/" + second));
+    EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 11-00-00 AM/Sub/b.url"), kShortcut);
+    EXPECT_EQ(folder.Read("profile/Backup/Firefox/2024-01-01 11-00-00 AM.html"), kBookmarks);
+    struct stat info;
+    ASSERT_EQ(lstat((root + "/Firefox/2024-01-01 11-00-00 AM.html").c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 1u) << "the pruned generations' names are gone";
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(BackupsTest, PlacesDatabaseIsCopiedAsADatabaseAndPrunedLikeTheOthers) {
     const std::string profile = folder / "firefox/abcd.default";
     ASSERT_TRUE(CreateFolderTree(profile));
