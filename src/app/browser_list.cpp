@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kFavoritesPlaceholder = "$FAVORITES$";
-
 // Where the program files of each kind live on Linux. Mozilla's suite lives on as SeaMonkey;
 // Netscape 6 and 7 installed into folders named after their version, the plain "netscape"
 // command being the later one's.
@@ -48,16 +46,6 @@ ProgramSearch SearchFor(BrowserType type) {
         default:
             return {};
     }
-}
-
-std::string ResolvePlaceholder(const std::string& bookPath) {
-    size_t at = bookPath.find(kFavoritesPlaceholder);
-    if (at == std::string::npos) {
-        return bookPath;
-    }
-    std::string resolved = bookPath;
-    resolved.replace(at, kFavoritesPlaceholder.size(), FavoritesFolderPath());
-    return resolved;
 }
 
 bool SameFileOrFolder(const std::string& a, const std::string& b) {
@@ -148,10 +136,10 @@ bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name) {
 }
 
 bool IsBookPathRegistered(const BrowserList& browsers, const std::string& bookPath) {
-    std::string candidate = ResolvePlaceholder(bookPath);
+    std::string candidate = ResolveFavoritesPlaceholder(bookPath);
     for (const BrowserEntry& entry : browsers) {
         if (!entry.BookPath.empty() &&
-            SameFileOrFolder(candidate, ResolvePlaceholder(entry.BookPath))) {
+            SameFileOrFolder(candidate, ResolveFavoritesPlaceholder(entry.BookPath))) {
             return true;
         }
     }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
-
 CheckResult Refused(const char* message) {
     return {false, message[0] == '\0' ? std::string() : Translated(message)};
 }
@@ -76,7 +74,7 @@ CheckResult CheckBookmarksLocation(BrowserType type, std::string& path,
     if (type == BrowserType::InternetExplorer) {
         if (path == kFavoritesPlaceholder) {
             path = FavoritesFolderPath();
-        } else if (path.empty() || !IsFolder(path)) {
+        } else if (path.empty() || !FolderExists(path)) {
             return Refused("The specified favorites folder does not exist.");
         }
     } else if (!IsFile(path)) {

@@ -9,21 +9,7 @@
 
 namespace {
 
-constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
 constexpr char kRecordFolderName[] = "Records";
-
-std::string ReplaceFavoritesPlaceholder(std::string path) {
-    const std::string placeholder = kFavoritesPlaceholder;
-    size_t found = path.find(placeholder);
-    if (found == std::string::npos) {
-        return path;
-    }
-    const std::string favorites = FavoritesFolderPath();
-    for (; found != std::string::npos; found = path.find(placeholder, found + favorites.size())) {
-        path.replace(found, placeholder.size(), favorites);
-    }
-    return path;
-}
 
 // The source name of an import or export run, by kind.
 std::string TransferSourceName(int kind, const char* direction) {
@@ -137,8 +123,9 @@ std::unique_ptr<SyncWorker> RunController::NewWorker(SyncMode mode) const {
 
 void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
     for (const BrowserEntry& browser : browsers) {
-        worker.AddSource(static_cast<int>(browser.Type), ReplaceFavoritesPlaceholder(browser.BookPath),
-                         browser.Name, browser.AppPath);
+        worker.AddSource(static_cast<int>(browser.Type),
+                         ResolveFavoritesPlaceholder(browser.BookPath), browser.Name,
+                         browser.AppPath);
     }
     // Only a run over every registered browser keeps their records; a file chosen for one
     // import or export is none of them.
@@ -152,10 +139,10 @@ void RunController::SetUpServer(SyncWorker& worker) const {
     if (!settings.SyncWithServer) {
         return;
     }
-    worker.uploadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
-                                     "/upload/");
-    worker.downloadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
-                                       "/download/");
+    worker.uploadUrl =
+        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/upload/");
+    worker.downloadUrl =
+        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/download/");
     worker.bookSetId = settings.BookSetID;
     worker.connectionSettings = ConnectionSettingsOf(settings);
 }

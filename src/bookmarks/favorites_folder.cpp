@@ -283,7 +283,6 @@ bool PurgeEntries(const std::string& folder, bool removeSubfolders) {
     return ok;
 }
 
-
 }  // namespace
 
 namespace internal {
@@ -329,7 +328,7 @@ bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const Bookm
                     std::vector<uint64_t>* held) {
     // The folder handed in may be a symbolic link (Favorites kept elsewhere); only what lies
     // inside it is never followed.
-    if (!IsFolder(folder)) {
+    if (!FolderExists(folder)) {
         return true;
     }
     FavoritesWriter writer(run, held);
@@ -385,6 +384,10 @@ std::string FavoritesFolderPath() {
     return path;
 }
 
+std::string ResolveFavoritesPlaceholder(const std::string& bookPath) {
+    return bookPath == kFavoritesPlaceholder ? FavoritesFolderPath() : bookPath;
+}
+
 bool CopyFolderTree(const std::string& source, const std::string& target) {
     if (PathExists(target) || !CreateFolderTree(target)) {
         return false;
@@ -393,7 +396,7 @@ bool CopyFolderTree(const std::string& source, const std::string& target) {
 }
 
 bool PurgeFolder(const std::string& folder, bool removeSubfolders) {
-    if (!IsFolder(folder)) {
+    if (!FolderExists(folder)) {
         return true;
     }
     return PurgeEntries(folder, removeSubfolders);

@@ -1329,7 +1329,7 @@ bool PlacesWriter::Apply() {
 // ---------------------------------------------------------------------------------------------
 
 std::string PlacesDatabasePath(const std::string& path) {
-    return IsFolder(path) ? JoinPath(path, kDatabaseName) : path;
+    return FolderExists(path) ? JoinPath(path, kDatabaseName) : path;
 }
 
 bool IsPlacesProfileLocked(const std::string& path) {

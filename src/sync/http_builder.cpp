@@ -1,7 +1,6 @@
 // wxHTTPBuilder and wxHTTPBuilderThread: the program's HTTP requests, a thin layer over libcurl.
 #include "sync/http_builder.h"
 
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string_view>
@@ -10,6 +9,8 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/file_system.h"
 
 namespace {
 
@@ -170,16 +171,9 @@ struct wxHTTPBuilder::Transfer {
             }
             return length;
         }
-        for (size_t written = 0; written < length;) {
-            const ssize_t result = write(transfer->file, data + written, length - written);
-            if (result < 0 && errno == EINTR) {
-                continue;
-            }
-            if (result <= 0) {
-                transfer->writeFailed = true;
-                return 0;
-            }
-            written += static_cast<size_t>(result);
+        if (!WriteAll(transfer->file, std::string_view(data, length))) {
+            transfer->writeFailed = true;
+            return 0;
         }
         return length;
     }

@@ -1,7 +1,6 @@
 // The server transfer of a run: download and merge the server's Bookset, upload the tree.
 #include "sync/sync_worker.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -45,17 +44,7 @@ public:
 
     // Writes `content` and closes the file; false when any of it failed.
     bool WriteAndClose(std::string_view content) {
-        bool written = descriptor >= 0;
-        while (written && !content.empty()) {
-            const ssize_t result = write(descriptor, content.data(), content.size());
-            if (result < 0 && errno == EINTR) {
-                continue;
-            }
-            written = result > 0;
-            if (written) {
-                content.remove_prefix(static_cast<size_t>(result));
-            }
-        }
+        const bool written = descriptor >= 0 && WriteAll(descriptor, content);
         return Close() && written;
     }
 

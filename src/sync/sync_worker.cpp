@@ -41,8 +41,7 @@ bool IsBookmarkFileKind(int kind) {
 // The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
 // a bookmark must be seen in to survive.
 bool IsHandledKind(int kind) {
-    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites ||
-           kind == kRemoteSourceKind;
+    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites || kind == kRemoteSourceKind;
 }
 
 bool IsSettled(NodeKind kind) {
@@ -275,7 +274,7 @@ bool SyncWorker::ImportSources() {
         }
         // A registered folder that is gone (unmounted, moved away) would read as empty and make
         // every bookmark look deleted; it is a source that could not be read.
-        if (IsFolder(source.path) && LoadBookmarks(source.kind, source.path, *tree, *this)) {
+        if (FolderExists(source.path) && LoadBookmarks(source.kind, source.path, *tree, *this)) {
             AttributeSightings(i);
             Log("- " + source.name + " Favorites imported.");
         } else {
@@ -363,7 +362,8 @@ void SyncWorker::UpdateFavorites() {
         if (source.kind != source_kind::kFavorites) {
             continue;
         }
-        if (!importFailed[i] && IsFolder(source.path) && SaveSource(saver, source, booksetName)) {
+        if (!importFailed[i] && FolderExists(source.path) &&
+            SaveSource(saver, source, booksetName)) {
             Log("- " + source.name + " Favorites updated successfully.");
         } else {
             Log("- Error updating " + source.name + " Favorites.");
@@ -422,10 +422,9 @@ bool SyncWorker::ExportSources() {
         }
         // A file that exists but could not be read still holds bookmarks the tree lacks;
         // overwriting it would lose them.
-        const bool unreadable = i < importFailed.size() && importFailed[i] &&
-                                PathExists(source.path);
-        const std::string& name =
-            source.kind == source_kind::kBookset ? source.name : booksetName;
+        const bool unreadable =
+            i < importFailed.size() && importFailed[i] && PathExists(source.path);
+        const std::string& name = source.kind == source_kind::kBookset ? source.name : booksetName;
         if (!unreadable && SaveSource(saver, source, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
@@ -439,8 +438,7 @@ bool SyncWorker::ExportSources() {
 bool SyncWorker::TransferWithRetry(ServerDirection direction) {
     std::string error;
     for (;;) {
-        const bool done =
-            direction == ServerDirection::Download ? Download(error) : Upload(error);
+        const bool done = direction == ServerDirection::Download ? Download(error) : Upload(error);
         if (done) {
             return true;
         }

@@ -248,7 +248,7 @@ TEST_F(BrowserFlowTest, FirstImportRunsAfterTheEntryIsStored) {
     EXPECT_EQ(Urls(source_kind::kBookset, BooksetPath()), both);
     const Strings lines = peeking.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Import new browser completed."), lines.end());
-    EXPECT_FALSE(IsFolder(BackupFolder() + "/New")) << "no backup without the discard box";
+    EXPECT_FALSE(FolderExists(BackupFolder() + "/New")) << "no backup without the discard box";
 }
 
 TEST_F(BrowserFlowTest, DiscardedBookmarkFileIsCopiedThenReplacedByTheBookset) {
