@@ -126,8 +126,8 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
         t.mozillaTags = s.mozillaTags;
         setName();
     } else {
-        for (auto field : {&BookmarkNode::description, &BookmarkNode::shortcutUrl,
-                           &BookmarkNode::mozillaTags}) {
+        for (auto field :
+             {&BookmarkNode::description, &BookmarkNode::shortcutUrl, &BookmarkNode::mozillaTags}) {
             if ((t.*field).empty()) {
                 t.*field = s.*field;
             }
@@ -183,10 +183,17 @@ void PruneMissing(BookmarkNode& node, int threshold, std::vector<std::string>& n
         }
     }
     switch (node.kind) {
-        case NodeKind::NewLink: node.kind = NodeKind::Link; break;
-        case NodeKind::NewFolder: node.kind = NodeKind::Folder; break;
-        case NodeKind::NewFeed: node.kind = NodeKind::Feed; break;
-        default: break;
+        case NodeKind::NewLink:
+            node.kind = NodeKind::Link;
+            break;
+        case NodeKind::NewFolder:
+            node.kind = NodeKind::Folder;
+            break;
+        case NodeKind::NewFeed:
+            node.kind = NodeKind::Feed;
+            break;
+        default:
+            break;
     }
     node.seenCount = 0;
 }

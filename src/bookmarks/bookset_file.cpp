@@ -300,6 +300,7 @@ bool ReadBooksetFile(const std::string& path, BookmarkNode& root) {
 }
 
 std::string FormatBookset(BookmarkNode& root, const std::string& booksetName) {
+    // "Corvonnest" as every Bookset ever written has it: files and tools rely on it as written.
     std::string out =
         "<?xml version=\"1.0\"?>\n"
         "<!-- WARNING: This is a generated file by Corvonnest.  Do not update while -->\n"

@@ -148,21 +148,23 @@ TEST_F(RunTest, SynchronisationSpreadsLinksAndLogsEveryStep) {
     EXPECT_EQ(Urls(source_kind::kFavorites, favorites), all);
     EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")), all);
     EXPECT_EQ(LinesAfterHeader(),
-              (Strings{"header",
-                       "Syncronize started.",
-                       "Importing Bookmarks...",
-                       "- Firefox Bookmarks imported.",
-                       "- Mozilla Bookmarks imported.",
-                       "Importing Favorites...",
-                       "- Explorer Favorites imported.",
-                       "Updating Favorites (and deleting missing links if any exist)...",
-                       "- Explorer Favorites updated successfully.",
-                       "Saving updated Bookset...",
-                       "- Bookset saved.",
-                       "Exporting Bookmarks...",
-                       "- Firefox Bookmarks updated.",
-                       "- Mozilla Bookmarks updated.",
-                       "Syncronize completed."}));
+              (Strings{
+                  "header",
+                  "Syncronize started.",
+                  "Importing Bookmarks...",
+                  "- Firefox Bookmarks imported.",
+                  "- Mozilla Bookmarks imported.",
+                  "Importing Favorites...",
+                  "- Explorer Favorites imported.",
+                  "Updating Favorites (and deleting missing links if any exist)...",
+                  "- Explorer Favorites updated successfully.",
+                  "Saving updated Bookset...",
+                  "- Bookset saved.",
+                  "Exporting Bookmarks...",
+                  "- Firefox Bookmarks updated.",
+                  "- Mozilla Bookmarks updated.",
+                  "Syncronize completed.",
+              }));
     EXPECT_EQ(host.SaveLogCalls(), 1) << "a run in the caller's thread saves the log itself";
     EXPECT_EQ(host.RunsFinished(), 1);
     EXPECT_EQ(host.FinishedUrls().size(), 4u);
