@@ -65,8 +65,8 @@ bool PurgeEntries(const std::string& folder) {
 
 // True when `inner` is `outer` or lies below it (both normalised).
 bool IsInside(const std::string& inner, const std::string& outer) {
-    const std::string a = internal::NormalisePath(inner);
-    const std::string b = internal::NormalisePath(outer);
+    const std::string a = NormalisePath(inner);
+    const std::string b = NormalisePath(outer);
     return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 &&
                       (b == "/" || a[b.size()] == '/'));
 }

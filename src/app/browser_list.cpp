@@ -49,8 +49,8 @@ ProgramSearch SearchFor(BrowserType type) {
 }
 
 bool SameFileOrFolder(const std::string& a, const std::string& b) {
-    std::string normalA = internal::NormalisePath(a);
-    std::string normalB = internal::NormalisePath(b);
+    std::string normalA = NormalisePath(a);
+    std::string normalB = NormalisePath(b);
     if (normalA == normalB) {
         return true;
     }
@@ -70,7 +70,7 @@ bool SameFileOrFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-namespace internal {
+namespace browser_list_internal {
 
 std::vector<std::string> FindInstalledBrowsers(BrowserType type, const std::string& root) {
     ProgramSearch search = SearchFor(type);
@@ -78,8 +78,10 @@ std::vector<std::string> FindInstalledBrowsers(BrowserType type, const std::stri
         return {};
     }
     const char* path = std::getenv("PATH");
-    return internal::FindInstalledPrograms(search, path ? path : "", root);
+    return installed_programs_internal::FindInstalledPrograms(search, path ? path : "", root);
 }
+
+}  // namespace browser_list_internal
 
 std::string NormalisePath(std::string_view path) {
     if (path.empty()) {
@@ -96,8 +98,6 @@ std::string NormalisePath(std::string_view path) {
     }
     return normal;
 }
-
-}  // namespace internal
 
 std::vector<int32_t> ParseBrowserNumbers(std::string_view browsers) {
     std::vector<int32_t> numbers;
@@ -120,7 +120,7 @@ std::vector<int32_t> ParseBrowserNumbers(std::string_view browsers) {
 }
 
 std::vector<std::string> FindInstalledBrowsers(BrowserType type) {
-    return internal::FindInstalledBrowsers(type, "");
+    return browser_list_internal::FindInstalledBrowsers(type, "");
 }
 
 bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name) {

@@ -17,7 +17,7 @@ CheckResult Refused(const char* message) {
 
 }  // namespace
 
-namespace internal {
+namespace new_browser_internal {
 
 std::string LastCharacters(const std::string& text, size_t count) {
     size_t start = text.size();
@@ -37,7 +37,7 @@ std::string LastCharacters(const std::string& text, size_t count) {
     return text.substr(start);
 }
 
-}  // namespace internal
+}  // namespace new_browser_internal
 
 std::string ProgramChoiceMessage() {
     return Translated("Select correct path to browser's executable:");
@@ -145,7 +145,7 @@ std::string NewBrowserSummary(const std::string& name, BrowserType type,
     std::string summary = Translated(
         "Browser bookmarks to add:\r\n   Description: %s\r\n   Browser: %s\r\n   Bookmarks: %s");
     const std::string values[] = {name, Translated(BrowserTypeDisplayName(type)),
-                                  "..." + internal::LastCharacters(bookPath, 30)};
+                                  "..." + new_browser_internal::LastCharacters(bookPath, 30)};
     size_t at = 0;
     for (const std::string& value : values) {
         at = summary.find("%s", at);

@@ -3,7 +3,7 @@
 
 #include "platform/ascii_text.h"
 
-namespace internal {
+namespace bookmark_merge_internal {
 
 bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
     const NodeKind r = child.kind;
@@ -35,7 +35,7 @@ bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
     return false;
 }
 
-}  // namespace internal
+}  // namespace bookmark_merge_internal
 
 BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     using Key = BookmarkNode::IndexKey;
@@ -51,7 +51,7 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
             if (best != nullptr && child->ChildOrder() >= best->ChildOrder()) {
                 return;
             }
-            if (internal::IsSameBookmark(*child, node) && accept(*child)) {
+            if (bookmark_merge_internal::IsSameBookmark(*child, node) && accept(*child)) {
                 best = child;
                 return;
             }

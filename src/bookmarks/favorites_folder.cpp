@@ -188,7 +188,7 @@ private:
     void WriteFolder(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
                      const Place& place, std::unordered_map<std::string, TakenName>& taken) {
         const std::string key = child.IeKey();
-        const std::string base = internal::SafeFileName(key);
+        const std::string base = favorites_folder_internal::SafeFileName(key);
         // Folders whose keys meet (on disk, once made safe) would share one folder, and the
         // second would read back as the first: numbered as shortcuts are.
         std::string name = base;
@@ -217,7 +217,7 @@ private:
         const ShortcutIdentity identity{LowerAscii(address),
                                         notice ? LowerAscii(child.feedUrl) : std::string()};
         const std::string key = child.IeKey();
-        const std::string base = internal::SafeFileName(key);
+        const std::string base = favorites_folder_internal::SafeFileName(key);
         std::string name = base;
         TakenName* slot = nullptr;
         for (int counter = 1;; ++counter) {
@@ -285,7 +285,7 @@ bool PurgeEntries(const std::string& folder, bool removeSubfolders) {
 
 }  // namespace
 
-namespace internal {
+namespace favorites_folder_internal {
 
 std::string SafeFileName(std::string_view key) {
     std::string name;
@@ -318,7 +318,7 @@ std::string SafeFileName(std::string_view key) {
     return name.empty() ? "_" : name;
 }
 
-}  // namespace internal
+}  // namespace favorites_folder_internal
 
 bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run) {
     return ReadEntries(folder, parent, run, 0);

@@ -78,11 +78,11 @@ bool CopyFolderTree(const std::string& source, const std::string& target);
 // True when everything went, and for a missing folder.
 bool PurgeFolder(const std::string& folder, bool removeSubfolders);
 
-namespace internal {
+namespace favorites_folder_internal {
 
 // `key` as a name that stays inside its folder and visible to the reader: "/" and NUL bytes
 // removed, every run of other control characters made one blank, then leading dots and white
 // space at both ends removed; "_" when nothing is left.
 std::string SafeFileName(std::string_view key);
 
-}  // namespace internal
+}  // namespace favorites_folder_internal

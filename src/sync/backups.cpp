@@ -26,8 +26,8 @@ constexpr int kChromiumKind = 10;
 
 // `name` as one visible folder name inside the backup root: "/" and NUL dropped, then leading
 // dots, since the folder listing that pruning walks skips hidden entries; "_" when nothing is left.
-// Not internal::SafeFileName: that one also trims blanks and control characters, which would move
-// the backups of such browser names to another folder and leave the earlier ones unpruned.
+// Not SafeFileName of the Favorites: that one also trims blanks and control characters, which would
+// move the backups of such browser names to another folder and leave the earlier ones unpruned.
 std::string SourceFolderName(std::string_view name) {
     std::string safe;
     for (char c : name) {

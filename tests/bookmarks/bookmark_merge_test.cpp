@@ -361,14 +361,14 @@ BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     }
     if (IsFolder(node.kind) && node.fromFavorites && !node.ieName.empty()) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
-            if (internal::IsSameBookmark(*child, node) &&
+            if (bookmark_merge_internal::IsSameBookmark(*child, node) &&
                 EqualsIgnoringCase(child->IeKey(), node.ieName)) {
                 return child;
             }
         }
     }
     for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
-        if (internal::IsSameBookmark(*child, node)) {
+        if (bookmark_merge_internal::IsSameBookmark(*child, node)) {
             return child;
         }
     }

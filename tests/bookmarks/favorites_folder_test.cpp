@@ -378,7 +378,7 @@ TEST(FavoritesFolderTest, SafeFileName) {
         {"Tom & Jerry", "Tom & Jerry"},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(internal::SafeFileName(c.key), c.name) << c.key;
+        EXPECT_EQ(favorites_folder_internal::SafeFileName(c.key), c.name) << c.key;
     }
 }
 
