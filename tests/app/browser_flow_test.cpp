@@ -60,14 +60,6 @@ public:
     Strings rows;
 };
 
-std::string NetscapeFile(const Strings& urls) {
-    std::string text = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
-    for (const std::string& url : urls) {
-        text += "    <DT><A HREF=\"" + url + "\">" + url + "</A>\n";
-    }
-    return text + "</DL><p>\n";
-}
-
 class BrowserFlowTest : public ::testing::Test {
 protected:
     BrowserFlowTest() {
@@ -89,7 +81,8 @@ protected:
         browser.type = BrowserType::Firefox;
         browser.name = name;
         browser.appPath = "/usr/lib/firefox/firefox";
-        browser.bookPath = home.Folder().Write(name + "/bookmarks.html", NetscapeFile(urls));
+        browser.bookPath =
+            home.Folder().Write(name + "/bookmarks.html", testing_trees::NetscapeFileOfUrls(urls));
         browser.discard = discard;
         return browser;
     }

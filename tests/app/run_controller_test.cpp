@@ -19,17 +19,9 @@
 
 namespace {
 
-using Links = std::vector<std::pair<std::string, std::string>>;  // title, address
-
-std::string NetscapeFile(const Links& links) {
-    std::string text =
-        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n"
-        "<DL><p>\n";
-    for (const auto& [title, url] : links) {
-        text += "    <DT><A HREF=\"" + url + "\">" + title + "</A>\n";
-    }
-    return text + "</DL><p>\n";
-}
+using testing_trees::CollectUrls;
+using testing_trees::Links;
+using testing_trees::NetscapeFile;
 
 // A user of their own (IsolatedHome) with a profile, its settings and registered browsers.
 class ProfileUnderTest {
@@ -103,16 +95,6 @@ public:
         CollectUrls(root, urls);
         std::sort(urls.begin(), urls.end());
         return urls;
-    }
-
-    static void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls) {
-        for (const BookmarkNode* n = folder.FirstChild(); n; n = n->NextSibling()) {
-            if (IsFolderKind(n->kind)) {
-                CollectUrls(*n, urls);
-            } else {
-                urls.push_back(n->url);
-            }
-        }
     }
 
     // The lines from the header on, the header itself replaced by "header".

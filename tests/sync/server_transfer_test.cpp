@@ -23,30 +23,16 @@
 namespace {
 
 using testing_trees::Add;
+using testing_trees::AddOutline;
+using testing_trees::BooksetXml;
+using testing_trees::CollectUrls;
+using testing_trees::OutlineOf;
 using Strings = std::vector<std::string>;
 
 constexpr char kUser[] = "jo@home";
 constexpr char kPassword[] = "p@ss:w/rd#1%";
 constexpr char kUnreadable[] = "Error: The server's answer could not be read.";
 constexpr char kLoginHint[] = "\nYou may have entered an invalid Username or Password.";
-
-std::string BooksetXml(const Strings& urls) {
-    BookmarkNode root;
-    for (const std::string& url : urls) {
-        Add(root, NodeKind::Link, "Link " + url, url);
-    }
-    return FormatBookset(root, "Default");
-}
-
-void CollectUrls(const BookmarkNode& folder, Strings& urls) {
-    for (const BookmarkNode* node = folder.FirstChild(); node; node = node->NextSibling()) {
-        if (IsFolderKind(node->kind)) {
-            CollectUrls(*node, urls);
-        } else {
-            urls.push_back(node->url);
-        }
-    }
-}
 
 class ServerTransferTest : public ::testing::Test {
 protected:
@@ -103,10 +89,10 @@ TEST_F(ServerTransferTest, UploadedBooksetComesBackInEitherCompression) {
         bookset.AddUser(kUser, kPassword);
         bookset.SetDownloadEncoding(encoding);
         PointAt(bookset.HostAndPort());
+        const char* const kOutline =
+            "Tech:[ Compilers=http://gcc.example/ ] News=http://news.example/";
         BookmarkNode sent;
-        BookmarkNode* folder = Add(sent, NodeKind::Folder, "Tech");
-        Add(*folder, NodeKind::Link, "Compilers", "http://gcc.example/");
-        Add(sent, NodeKind::Link, "News", "http://news.example/");
+        AddOutline(sent, kOutline);
 
         std::string error;
         ASSERT_TRUE(Transfer().Upload(sent, error)) << error;
@@ -117,9 +103,7 @@ TEST_F(ServerTransferTest, UploadedBooksetComesBackInEitherCompression) {
         ServerTransfer download = Transfer();
         ASSERT_TRUE(download.Download(received, error)) << error;
         EXPECT_TRUE(download.HeldBookset());
-        EXPECT_EQ(TreeUrls(received), (Strings{"http://gcc.example/", "http://news.example/"}));
-        ASSERT_NE(received.FirstChild(), nullptr);
-        EXPECT_EQ(received.FirstChild()->name, "Tech");
+        EXPECT_EQ(OutlineOf(received), kOutline);
 
         EXPECT_EQ(bookset.Problems(), Strings{});
         EXPECT_EQ(bookset.Uploads(), 1);
@@ -351,12 +335,7 @@ TEST_F(ServerTransferTest, WireFormatOfTheUpload) {
 }
 
 TEST_F(ServerTransferTest, UnreachableServerNamesTheConnection) {
-    int closedPort;
-    {
-        TestHttpServer gone([](const HttpRequest&) { return MakeReply(200, "OK"); });
-        closedPort = gone.Port();
-    }
-    PointAt("127.0.0.1:" + std::to_string(closedPort));
+    PointAt("127.0.0.1:" + std::to_string(ClosedPort()));
     std::string error;
     EXPECT_FALSE(Transfer().Download(tree, error));
     EXPECT_EQ(error, "Error: Connecting to server");

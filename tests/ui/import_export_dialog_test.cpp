@@ -22,10 +22,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string NetscapeFile(const std::string& url) {
-    return "<DL><p>\n    <DT><A HREF=\"" + url + "\">" + url + "</A>\n</DL><p>\n";
-}
-
 class ImportExportTest : public ::testing::Test {
 protected:
     ImportExportTest() {
@@ -114,7 +110,8 @@ protected:
 };
 
 TEST_F(ImportExportTest, EachButtonStartsARunOfItsKind) {
-    const std::string html = home.Folder().Write("in/bookmarks.html", NetscapeFile("http://html/"));
+    const std::string html = home.Folder().Write(
+        "in/bookmarks.html", testing_trees::NetscapeFileOfUrls({"http://html/"}));
     const std::string favorites = home.Folder() / "in/Favs";
     home.Folder().Write("in/Favs/Fav.url", "[InternetShortcut]\r\nURL=http://fav/\r\n");
     ASSERT_TRUE(Use(false, "bookmarks.html", html));
@@ -164,7 +161,8 @@ TEST_F(ImportExportTest, CancelledChooserStartsNothing) {
 }
 
 TEST_F(ImportExportTest, ExportAsksBeforeReplacingAFile) {
-    const std::string html = home.Folder().Write("in/bookmarks.html", NetscapeFile("http://in/"));
+    const std::string html =
+        home.Folder().Write("in/bookmarks.html", testing_trees::NetscapeFileOfUrls({"http://in/"}));
     ASSERT_TRUE(Use(false, "bookmarks.html", html));
     const std::string target = home.Folder().Write("out/bookmarks.html", "keep me");
     std::string question;
