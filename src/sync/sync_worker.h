@@ -54,6 +54,7 @@ public:
     // Writes one log line through the host, unless the run is quiet.
     void Log(const std::string& line);
 
+    // What the run was made to do.
     const RunOptions& Options() const { return options; }
 
     // How the run ended; EndedEarly until it reached its "... completed." line.

@@ -1,8 +1,10 @@
 // Small tree builders, one recursive tree comparison and a scripted run, shared by the tests.
 #include "support/bookmark_trees.h"
 
+#include <algorithm>
 #include <sstream>
 
+#include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookset_file.h"
 
 namespace testing_trees {
@@ -139,6 +141,18 @@ void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls) {
             urls.push_back(node->url);
         }
     }
+}
+
+std::vector<std::string> TopLevelUrls(int kind, const std::string& path) {
+    BookmarkNode root;
+    FakeRun run(&root);
+    LoadBookmarks(kind, path, root, run);
+    std::vector<std::string> urls;
+    for (const BookmarkNode* node : Children(root)) {
+        urls.push_back(node->url);
+    }
+    std::sort(urls.begin(), urls.end());
+    return urls;
 }
 
 std::string NetscapeFile(const Links& links) {

@@ -46,6 +46,9 @@ std::string OutlineOf(const BookmarkNode& root);
 // Appends the addresses of the nodes below `folder` that are not folders, depth first.
 void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls);
 
+// The addresses of the top-level nodes of the bookmarks at `path`, read as `kind` says, sorted.
+std::vector<std::string> TopLevelUrls(int kind, const std::string& path);
+
 // Title and address of a link.
 using Links = std::vector<std::pair<std::string, std::string>>;
 
