@@ -19,7 +19,7 @@ int32_t FlagValue(bool on) {
 
 }  // namespace
 
-namespace internal {
+namespace app_settings_internal {
 
 std::string ClearProxyPassword(std::string_view stored) {
     std::string clear;
@@ -42,7 +42,7 @@ std::string ClearPassword(std::string_view stored) {
     return std::string(stored);
 }
 
-}  // namespace internal
+}  // namespace app_settings_internal
 
 void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePath,
                        const std::string& settingsFilePath, AppSettings& settings,
@@ -66,7 +66,7 @@ void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePa
     settings.NumBackups = store.ReadInt("NumBackups", settings.NumBackups);
     settings.UserName = store.ReadString("UserName", "");
     // Passwords are not expanded: no stored form holds a variable, and a clear one may hold "$".
-    settings.Password = internal::ClearPassword(store.ReadRawString("Password", ""));
+    settings.Password = app_settings_internal::ClearPassword(store.ReadRawString("Password", ""));
     settings.BookSetID = store.ReadInt("BookSetID", settings.BookSetID);
     settings.SyncWithServer = store.ReadFlag("SyncWithServer", settings.SyncWithServer);
     settings.ServerHost = store.ReadString("ServerHost", settings.ServerHost);
@@ -75,7 +75,8 @@ void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePa
     settings.ProxyPort = store.ReadInt("ProxyPort", settings.ProxyPort);
     settings.ProxyReqAuth = store.ReadInt("ProxyReqAuth", 0) != 0;
     settings.ProxyUserName = store.ReadString("ProxyUserName", "");
-    settings.ProxyPassword = internal::ClearProxyPassword(store.ReadRawString("ProxyPassword", ""));
+    settings.ProxyPassword =
+        app_settings_internal::ClearProxyPassword(store.ReadRawString("ProxyPassword", ""));
     settings.ProxyExceptions = store.ReadString("ProxyExceptions", "");
     controls.x = store.ReadInt("x", controls.x);
     controls.y = store.ReadInt("y", controls.y);

@@ -80,7 +80,7 @@ ConnectionSettings ConnectionSettingsOf(const AppSettings& settings);
 // read back: the "Load at startup" box follows the master file. Reports nothing.
 void RegisterAtLogon(bool on);
 
-namespace internal {
+namespace app_settings_internal {
 
 // The clear text of a stored ProxyPassword: the protected form, else the earlier form in which
 // every byte is inverted.
@@ -89,4 +89,4 @@ std::string ClearProxyPassword(std::string_view stored);
 // The clear text of a stored Password: the protected form, else plain text.
 std::string ClearPassword(std::string_view stored);
 
-}  // namespace internal
+}  // namespace app_settings_internal

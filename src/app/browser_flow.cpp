@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kSection[] = "Corvonest";
-constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
 
 std::string SectionOf(int32_t id) {
     return "Browser " + std::to_string(id);
@@ -66,8 +65,8 @@ bool PurgeEntries(const std::string& folder) {
 
 // True when `inner` is `outer` or lies below it (both normalised).
 bool IsInside(const std::string& inner, const std::string& outer) {
-    const std::string a = internal::NormalisePath(inner);
-    const std::string b = internal::NormalisePath(outer);
+    const std::string a = NormalisePath(inner);
+    const std::string b = NormalisePath(outer);
     return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 &&
                       (b == "/" || a[b.size()] == '/'));
 }
@@ -93,8 +92,7 @@ std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string
     if (!favorites && !IsNetscapeFamily(browser.Type)) {
         return "";
     }
-    const std::string path =
-        browser.BookPath == kFavoritesPlaceholder ? FavoritesFolderPath() : browser.BookPath;
+    const std::string path = ResolveFavoritesPlaceholder(browser.BookPath);
     if (!CopyIntoBackup(browser, path, backupFolder, numBackups)) {
         return FormatText(
             Translated("The current bookmarks in %s could not be copied into the Backup "
@@ -105,7 +103,7 @@ std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string
         if (!PurgeEntries(path)) {
             return FormatText(Translated("Error purging favorites folder: %s"), browser.BookPath);
         }
-        if (!IsFolder(path) && !CreateFolder(path)) {
+        if (!FolderExists(path) && !CreateFolder(path)) {
             return Translated("Error re-creating favorites folder.");
         }
         return "";

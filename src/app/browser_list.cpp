@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kFavoritesPlaceholder = "$FAVORITES$";
-
 // Where the program files of each kind live on Linux. Mozilla's suite lives on as SeaMonkey;
 // Netscape 6 and 7 installed into folders named after their version, the plain "netscape"
 // command being the later one's.
@@ -50,19 +48,9 @@ ProgramSearch SearchFor(BrowserType type) {
     }
 }
 
-std::string ResolvePlaceholder(const std::string& bookPath) {
-    size_t at = bookPath.find(kFavoritesPlaceholder);
-    if (at == std::string::npos) {
-        return bookPath;
-    }
-    std::string resolved = bookPath;
-    resolved.replace(at, kFavoritesPlaceholder.size(), FavoritesFolderPath());
-    return resolved;
-}
-
 bool SameFileOrFolder(const std::string& a, const std::string& b) {
-    std::string normalA = internal::NormalisePath(a);
-    std::string normalB = internal::NormalisePath(b);
+    std::string normalA = NormalisePath(a);
+    std::string normalB = NormalisePath(b);
     if (normalA == normalB) {
         return true;
     }
@@ -82,7 +70,7 @@ bool SameFileOrFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-namespace internal {
+namespace browser_list_internal {
 
 std::vector<std::string> FindInstalledBrowsers(BrowserType type, const std::string& root) {
     ProgramSearch search = SearchFor(type);
@@ -90,8 +78,10 @@ std::vector<std::string> FindInstalledBrowsers(BrowserType type, const std::stri
         return {};
     }
     const char* path = std::getenv("PATH");
-    return internal::FindInstalledPrograms(search, path ? path : "", root);
+    return installed_programs_internal::FindInstalledPrograms(search, path ? path : "", root);
 }
+
+}  // namespace browser_list_internal
 
 std::string NormalisePath(std::string_view path) {
     if (path.empty()) {
@@ -108,8 +98,6 @@ std::string NormalisePath(std::string_view path) {
     }
     return normal;
 }
-
-}  // namespace internal
 
 std::vector<int32_t> ParseBrowserNumbers(std::string_view browsers) {
     std::vector<int32_t> numbers;
@@ -132,7 +120,7 @@ std::vector<int32_t> ParseBrowserNumbers(std::string_view browsers) {
 }
 
 std::vector<std::string> FindInstalledBrowsers(BrowserType type) {
-    return internal::FindInstalledBrowsers(type, "");
+    return browser_list_internal::FindInstalledBrowsers(type, "");
 }
 
 bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name) {
@@ -148,10 +136,10 @@ bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name) {
 }
 
 bool IsBookPathRegistered(const BrowserList& browsers, const std::string& bookPath) {
-    std::string candidate = ResolvePlaceholder(bookPath);
+    std::string candidate = ResolveFavoritesPlaceholder(bookPath);
     for (const BrowserEntry& entry : browsers) {
         if (!entry.BookPath.empty() &&
-            SameFileOrFolder(candidate, ResolvePlaceholder(entry.BookPath))) {
+            SameFileOrFolder(candidate, ResolveFavoritesPlaceholder(entry.BookPath))) {
             return true;
         }
     }

@@ -33,12 +33,12 @@ bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name);
 // "$FAVORITES$" stands for FavoritesFolderPath().
 bool IsBookPathRegistered(const BrowserList& browsers, const std::string& bookPath);
 
-namespace internal {
+// `path` made absolute against the working folder and normalised as IsBookPathRegistered() says.
+std::string NormalisePath(std::string_view path);
+
+namespace browser_list_internal {
 
 // FindInstalledBrowsers() with the install folders looked for below `root`.
 std::vector<std::string> FindInstalledBrowsers(BrowserType type, const std::string& root);
 
-// `path` made absolute against the working folder and normalised as IsBookPathRegistered() says.
-std::string NormalisePath(std::string_view path);
-
-}  // namespace internal
+}  // namespace browser_list_internal

@@ -90,7 +90,7 @@ bool ProfileFolderBefore(const std::string& a, const std::string& b) {
 
 void AddProfiles(const std::string& userData, std::string_view browser,
                  std::vector<ChromiumProfile>& found) {
-    if (!IsFolder(userData)) {
+    if (!FolderExists(userData)) {
         return;
     }
     if (IsFile(JoinPath(userData, kBookmarks))) {
@@ -115,7 +115,7 @@ void AddProfiles(const std::string& userData, std::string_view browser,
     }
     for (const auto& [folder, name] : profiles) {
         const std::string path = JoinPath(userData, folder);
-        if (IsFolder(path)) {
+        if (FolderExists(path)) {
             found.push_back({std::string(browser), name, userData, JoinPath(path, kBookmarks)});
         }
     }

@@ -21,7 +21,7 @@ std::string CanonicalPath(const std::string& path) {
 
 }  // namespace
 
-namespace internal {
+namespace firefox_profiles_internal {
 
 std::vector<FirefoxProfile> FirefoxProfilesIn(const std::string& home) {
     const IniFile profiles = IniFile::Load(JoinPath(home, "profiles.ini"));
@@ -61,7 +61,7 @@ std::vector<FirefoxProfile> FirefoxProfilesIn(const std::string& home) {
     return found;
 }
 
-}  // namespace internal
+}  // namespace firefox_profiles_internal
 
 std::vector<FirefoxProfile> FindFirefoxProfiles() {
     const std::string home = HomeFolder();
@@ -77,7 +77,7 @@ std::vector<FirefoxProfile> FindFirefoxProfiles() {
     std::vector<FirefoxProfile> all;
     std::set<std::string> seen;
     for (const std::string& folder : homes) {
-        for (FirefoxProfile& profile : internal::FirefoxProfilesIn(folder)) {
+        for (FirefoxProfile& profile : firefox_profiles_internal::FirefoxProfilesIn(folder)) {
             if (seen.insert(CanonicalPath(profile.path)).second) {
                 all.push_back(std::move(profile));
             }

@@ -18,9 +18,9 @@ struct FirefoxProfile {
 // nothing; missing or broken files give fewer profiles.
 std::vector<FirefoxProfile> FindFirefoxProfiles();
 
-namespace internal {
+namespace firefox_profiles_internal {
 
 // The profiles of one Firefox home folder, in the order above.
 std::vector<FirefoxProfile> FirefoxProfilesIn(const std::string& home);
 
-}  // namespace internal
+}  // namespace firefox_profiles_internal

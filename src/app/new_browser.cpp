@@ -11,15 +11,13 @@
 
 namespace {
 
-constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
-
 CheckResult Refused(const char* message) {
     return {false, message[0] == '\0' ? std::string() : Translated(message)};
 }
 
 }  // namespace
 
-namespace internal {
+namespace new_browser_internal {
 
 std::string LastCharacters(const std::string& text, size_t count) {
     size_t start = text.size();
@@ -39,7 +37,7 @@ std::string LastCharacters(const std::string& text, size_t count) {
     return text.substr(start);
 }
 
-}  // namespace internal
+}  // namespace new_browser_internal
 
 std::string ProgramChoiceMessage() {
     return Translated("Select correct path to browser's executable:");
@@ -76,7 +74,7 @@ CheckResult CheckBookmarksLocation(BrowserType type, std::string& path,
     if (type == BrowserType::InternetExplorer) {
         if (path == kFavoritesPlaceholder) {
             path = FavoritesFolderPath();
-        } else if (path.empty() || !IsFolder(path)) {
+        } else if (path.empty() || !FolderExists(path)) {
             return Refused("The specified favorites folder does not exist.");
         }
     } else if (!IsFile(path)) {
@@ -147,7 +145,7 @@ std::string NewBrowserSummary(const std::string& name, BrowserType type,
     std::string summary = Translated(
         "Browser bookmarks to add:\r\n   Description: %s\r\n   Browser: %s\r\n   Bookmarks: %s");
     const std::string values[] = {name, Translated(BrowserTypeDisplayName(type)),
-                                  "..." + internal::LastCharacters(bookPath, 30)};
+                                  "..." + new_browser_internal::LastCharacters(bookPath, 30)};
     size_t at = 0;
     for (const std::string& value : values) {
         at = summary.find("%s", at);

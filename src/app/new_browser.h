@@ -66,9 +66,9 @@ std::string NewBrowserSummary(const std::string& name, BrowserType type,
 // The question asked before the finish page is left with the discard box ticked.
 std::string DiscardQuestion();
 
-namespace internal {
+namespace new_browser_internal {
 
 // The last `count` characters of `text` (UTF-8 code points; other bytes count one each).
 std::string LastCharacters(const std::string& text, size_t count);
 
-}  // namespace internal
+}  // namespace new_browser_internal

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "platform/settings_store.h"
@@ -46,7 +45,7 @@ void Profile::ReadMasterSettings() {
     currentProfile = master.ReadString("CurrentProfile", currentProfile);
     profilesDir = master.ReadString("ProfilesDir", "");
 
-    if (!IsFolder(profilesDir)) {
+    if (!FolderExists(profilesDir)) {
         CreateFolderTree(dataFolder);
         profilesDir = DefaultProfilesDir();
         CreateFolder(profilesDir);
@@ -66,7 +65,7 @@ void Profile::ApplyCommandLine(const std::vector<std::string>& arguments) {
 
 std::string Profile::ProfileFolder() const {
     std::string folder = JoinPath(profilesDir, currentProfile);
-    if (!IsFolder(folder)) {
+    if (!FolderExists(folder)) {
         CreateFolderTree(folder);
     }
     return folder;
@@ -74,7 +73,7 @@ std::string Profile::ProfileFolder() const {
 
 std::string Profile::BackupFolder() const {
     std::string folder = JoinPath(ProfileFolder(), "Backup");
-    if (!IsFolder(folder)) {
+    if (!FolderExists(folder)) {
         CreateFolderTree(folder);
     }
     return folder;

@@ -1,6 +1,8 @@
 // RunController: starts the runs of a profile, one at a time, from its settings and browsers.
 #include "app/run_controller.h"
 
+#include <utility>
+
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/favorites_folder.h"
 #include "platform/file_system.h"
@@ -9,21 +11,7 @@
 
 namespace {
 
-constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
 constexpr char kRecordFolderName[] = "Records";
-
-std::string ReplaceFavoritesPlaceholder(std::string path) {
-    const std::string placeholder = kFavoritesPlaceholder;
-    size_t found = path.find(placeholder);
-    if (found == std::string::npos) {
-        return path;
-    }
-    const std::string favorites = FavoritesFolderPath();
-    for (; found != std::string::npos; found = path.find(placeholder, found + favorites.size())) {
-        path.replace(found, placeholder.size(), favorites);
-    }
-    return path;
-}
 
 // The source name of an import or export run, by kind.
 std::string TransferSourceName(int kind, const char* direction) {
@@ -55,31 +43,35 @@ bool RunController::StartSync(bool inCallerThread) {
     if (browsers.empty()) {
         return false;
     }
-    auto worker = NewWorker(SyncMode::Synchronize);
-    worker->inCallerThread = inCallerThread;
+    RunOptions options = PresetOptions(SyncMode::Synchronize);
+    options.inCallerThread = inCallerThread;
+    KeepRecords(options);
+    SetUpServer(options);
+    auto worker = NewWorker(std::move(options));
     AddRegisteredBrowsers(*worker);
-    SetUpServer(*worker);
     return Start(std::move(worker));
 }
 
 bool RunController::StartImport(int kind, const std::string& path) {
-    auto worker = NewWorker(SyncMode::Import);
+    auto worker = NewWorker(PresetOptions(SyncMode::Import));
     worker->AddSource(kind, path, TransferSourceName(kind, "Import"), "");
     return Start(std::move(worker));
 }
 
 bool RunController::StartExport(int kind, const std::string& path) {
-    auto worker = NewWorker(SyncMode::Export);
+    auto worker = NewWorker(PresetOptions(SyncMode::Export));
     worker->AddSource(kind, path, TransferSourceName(kind, "Export"), "");
     return Start(std::move(worker));
 }
 
 bool RunController::LoadBookset() {
-    return Start(NewWorker(SyncMode::Load));
+    return Start(NewWorker(PresetOptions(SyncMode::Load)));
 }
 
 bool RunController::RunImportNewBrowser() {
-    auto worker = NewWorker(SyncMode::ImportNewBrowser);
+    RunOptions options = PresetOptions(SyncMode::ImportNewBrowser);
+    KeepRecords(options);
+    auto worker = NewWorker(std::move(options));
     AddRegisteredBrowsers(*worker);
     return Start(std::move(worker));
 }
@@ -123,41 +115,47 @@ void RunController::RunEnded() {
     idle.notify_all();
 }
 
-std::unique_ptr<SyncWorker> RunController::NewWorker(SyncMode mode) const {
-    // The worker reports to the controller, which passes everything on to the owner's host.
-    RunHost* self = const_cast<RunController*>(this);
-    auto worker = std::make_unique<SyncWorker>(booksetPath, backupFolder, self);
+RunOptions RunController::PresetOptions(SyncMode mode) const {
     PresetSettings preset;
     preset.backupOnSync = settings.BackupOnSync;
     preset.numBackups = settings.NumBackups;
     preset.missingAsDeleted = settings.MissingAsDeleted;
-    ApplySyncMode(*worker, mode, preset);
-    return worker;
+    return ApplySyncMode(mode, preset);
+}
+
+void RunController::KeepRecords(RunOptions& options) const {
+    // Only a run over every registered browser keeps their records; a file chosen for one
+    // import or export is none of them.
+    options.recordFolder = recordFolder;
+    // Whether or not this run uses the server: its record outlives runs without it.
+    options.serverRecordPath = ServerAddress(settings.ServerHost, settings.UserName, "", "/") +
+                               "#" + std::to_string(settings.BookSetID);
+}
+
+void RunController::SetUpServer(RunOptions& options) const {
+    if (!settings.SyncWithServer) {
+        return;
+    }
+    options.server.uploadUrl =
+        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/upload/");
+    options.server.downloadUrl =
+        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/download/");
+    options.server.bookSetId = settings.BookSetID;
+    options.server.connectionSettings = ConnectionSettingsOf(settings);
+}
+
+std::unique_ptr<SyncWorker> RunController::NewWorker(RunOptions options) const {
+    // The worker reports to the controller, which passes everything on to the owner's host.
+    RunHost* self = const_cast<RunController*>(this);
+    return std::make_unique<SyncWorker>(std::move(options), booksetPath, backupFolder, self);
 }
 
 void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
     for (const BrowserEntry& browser : browsers) {
-        worker.AddSource(static_cast<int>(browser.Type), ReplaceFavoritesPlaceholder(browser.BookPath),
-                         browser.Name, browser.AppPath);
+        worker.AddSource(static_cast<int>(browser.Type),
+                         ResolveFavoritesPlaceholder(browser.BookPath), browser.Name,
+                         browser.AppPath);
     }
-    // Only a run over every registered browser keeps their records; a file chosen for one
-    // import or export is none of them.
-    worker.recordFolder = recordFolder;
-    // Whether or not this run uses the server: its record outlives runs without it.
-    worker.serverRecordPath = ServerAddress(settings.ServerHost, settings.UserName, "", "/") + "#" +
-                              std::to_string(settings.BookSetID);
-}
-
-void RunController::SetUpServer(SyncWorker& worker) const {
-    if (!settings.SyncWithServer) {
-        return;
-    }
-    worker.uploadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
-                                     "/upload/");
-    worker.downloadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
-                                       "/download/");
-    worker.bookSetId = settings.BookSetID;
-    worker.connectionSettings = ConnectionSettingsOf(settings);
 }
 
 bool RunController::Start(std::unique_ptr<SyncWorker> worker) {
@@ -169,7 +167,7 @@ bool RunController::Start(std::unique_ptr<SyncWorker> worker) {
         activeWorker = worker.get();
     }
     ReleaseFinishedThread();
-    if (worker->inCallerThread) {
+    if (worker->Options().inCallerThread) {
         worker->Run();
         std::lock_guard<std::mutex> lock(mutex);
         lastRunOutcome = worker->Outcome();

@@ -69,10 +69,15 @@ private:
     void RunFinished(const BookmarkNode& root) override { host.RunFinished(root); }
     void RunEnded() override;
 
-    std::unique_ptr<SyncWorker> NewWorker(SyncMode mode) const;
-    // Adds every registered browser as a source; the run keeps their records.
+    // The options of `mode`'s preset, with the values the profile's settings give it.
+    RunOptions PresetOptions(SyncMode mode) const;
+    // Makes a run over every registered browser keep the records of its sources.
+    void KeepRecords(RunOptions& options) const;
+    // Gives the run the server transfer when the profile synchronises with a server.
+    void SetUpServer(RunOptions& options) const;
+    std::unique_ptr<SyncWorker> NewWorker(RunOptions options) const;
+    // Adds every registered browser as a source, in list order.
     void AddRegisteredBrowsers(SyncWorker& worker) const;
-    void SetUpServer(SyncWorker& worker) const;
     // Runs `worker` here or on its thread, as its preset says; false when a run is active or
     // the thread could not be started.
     bool Start(std::unique_ptr<SyncWorker> worker);

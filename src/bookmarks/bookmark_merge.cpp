@@ -3,7 +3,7 @@
 
 #include "platform/ascii_text.h"
 
-namespace internal {
+namespace bookmark_merge_internal {
 
 bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
     const NodeKind r = child.kind;
@@ -35,7 +35,7 @@ bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
     return false;
 }
 
-}  // namespace internal
+}  // namespace bookmark_merge_internal
 
 BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     using Key = BookmarkNode::IndexKey;
@@ -51,7 +51,7 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
             if (best != nullptr && child->ChildOrder() >= best->ChildOrder()) {
                 return;
             }
-            if (internal::IsSameBookmark(*child, node) && accept(*child)) {
+            if (bookmark_merge_internal::IsSameBookmark(*child, node) && accept(*child)) {
                 best = child;
                 return;
             }
@@ -126,8 +126,8 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
         t.mozillaTags = s.mozillaTags;
         setName();
     } else {
-        for (auto field : {&BookmarkNode::description, &BookmarkNode::shortcutUrl,
-                           &BookmarkNode::mozillaTags}) {
+        for (auto field :
+             {&BookmarkNode::description, &BookmarkNode::shortcutUrl, &BookmarkNode::mozillaTags}) {
             if ((t.*field).empty()) {
                 t.*field = s.*field;
             }
@@ -183,10 +183,17 @@ void PruneMissing(BookmarkNode& node, int threshold, std::vector<std::string>& n
         }
     }
     switch (node.kind) {
-        case NodeKind::NewLink: node.kind = NodeKind::Link; break;
-        case NodeKind::NewFolder: node.kind = NodeKind::Folder; break;
-        case NodeKind::NewFeed: node.kind = NodeKind::Feed; break;
-        default: break;
+        case NodeKind::NewLink:
+            node.kind = NodeKind::Link;
+            break;
+        case NodeKind::NewFolder:
+            node.kind = NodeKind::Folder;
+            break;
+        case NodeKind::NewFeed:
+            node.kind = NodeKind::Feed;
+            break;
+        default:
+            break;
     }
     node.seenCount = 0;
 }

@@ -34,9 +34,9 @@ BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node);
 void PruneMissing(BookmarkNode& node, int threshold, std::vector<std::string>& names,
                   std::vector<std::string>& addresses);
 
-namespace internal {
+namespace bookmark_merge_internal {
 
 // The matching rule of FindMatch for one child `child` and an incoming `node`.
 bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node);
 
-}  // namespace internal
+}  // namespace bookmark_merge_internal

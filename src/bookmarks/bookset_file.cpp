@@ -135,7 +135,7 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
 
 }  // namespace
 
-namespace internal {
+namespace bookset_file_internal {
 
 bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent, int depth) {
     BookmarkNode scratch;
@@ -281,7 +281,7 @@ bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent,
     return true;
 }
 
-}  // namespace internal
+}  // namespace bookset_file_internal
 
 bool ParseBookset(std::string_view text, BookmarkNode& root) {
     size_t start = text.find("<BookSet");
@@ -291,7 +291,7 @@ bool ParseBookset(std::string_view text, BookmarkNode& root) {
         text.remove_prefix(tagEnd + 1);
     }
     size_t position = 0;
-    return internal::ScanElements(text, position, root, 0);
+    return bookset_file_internal::ScanElements(text, position, root, 0);
 }
 
 bool ReadBooksetFile(const std::string& path, BookmarkNode& root) {
@@ -300,6 +300,7 @@ bool ReadBooksetFile(const std::string& path, BookmarkNode& root) {
 }
 
 std::string FormatBookset(BookmarkNode& root, const std::string& booksetName) {
+    // "Corvonnest" as every Bookset ever written has it: files and tools rely on it as written.
     std::string out =
         "<?xml version=\"1.0\"?>\n"
         "<!-- WARNING: This is a generated file by Corvonnest.  Do not update while -->\n"

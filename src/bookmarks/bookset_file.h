@@ -20,11 +20,11 @@ bool ParseBookset(std::string_view text, BookmarkNode& root);
 // The whole text of a Bookset file for the tree below `root`.
 std::string FormatBookset(BookmarkNode& root, const std::string& booksetName);
 
-namespace internal {
+namespace bookset_file_internal {
 
 // The element scanner: reads elements of `text` from `position` (moved on) into `parent`, a
 // folder at nesting `depth`, up to the end tag of that folder, which it leaves unread. Folders
 // deeper than kMaxFolderDepth are read into the deepest folder that fits. True.
 bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent, int depth);
 
-}  // namespace internal
+}  // namespace bookset_file_internal

@@ -84,7 +84,8 @@ void ChildIndex::Remove(uint64_t hash, size_t key, BookmarkNode* child) {
     if (slot == nullptr) {
         return;
     }
-    for (BookmarkNode** link = &slot->head; *link != nullptr; link = &(*link)->indexEntry.next[key]) {
+    for (BookmarkNode** link = &slot->head; *link != nullptr;
+         link = &(*link)->indexEntry.next[key]) {
         if (*link == child) {
             *link = child->indexEntry.next[key];
             break;

@@ -684,12 +684,13 @@ public:
         scratch.Reset();
         scratch.kind = kind;
         AppendEscapedText(scratch.name, view.name);
-        scratch.addDate = internal::SecondsFromChromiumTime(view.dateAdded);
-        scratch.lastVisit = internal::SecondsFromChromiumTime(view.dateLastUsed);
+        scratch.addDate = chromium_file_internal::SecondsFromChromiumTime(view.dateAdded);
+        scratch.lastVisit = chromium_file_internal::SecondsFromChromiumTime(view.dateLastUsed);
         if (kind == NodeKind::NewLink) {
             scratch.url.assign(view.url);
         } else {
-            scratch.lastModified = internal::SecondsFromChromiumTime(view.dateModified);
+            scratch.lastModified =
+                chromium_file_internal::SecondsFromChromiumTime(view.dateModified);
         }
         return MergeChild(parent, scratch);
     }
@@ -703,7 +704,7 @@ public:
             const FileNode& child = file.nodes[folder.firstChild + i];
             if (child.view.type == NodeView::Type::Url) {
                 // The browser drops such a link when it loads the file: it has no such bookmark.
-                if (internal::IsChromiumUrl(child.view.url)) {
+                if (chromium_file_internal::IsChromiumUrl(child.view.url)) {
                     Merge(child, NodeKind::NewLink, parent);
                 }
             } else if (!MergeChildren(child, *Merge(child, NodeKind::NewFolder, parent))) {
@@ -717,7 +718,8 @@ public:
     bool HasBookmarks(const FileNode& folder) const {
         for (uint32_t i = 0; i < folder.childCount; ++i) {
             const NodeView& view = file.nodes[folder.firstChild + i].view;
-            if (view.type == NodeView::Type::Folder || internal::IsChromiumUrl(view.url)) {
+            if (view.type == NodeView::Type::Folder ||
+                chromium_file_internal::IsChromiumUrl(view.url)) {
                 return true;
             }
         }
@@ -1286,10 +1288,10 @@ private:
         const std::string id = FreshId();
         const bool isUrl = !IsFolderKind(node.kind);
         sums.AddNode(id, title, isUrl, node.url);
-        const int64_t added = internal::ChromiumTimeFromSeconds(node.addDate);
+        const int64_t added = chromium_file_internal::ChromiumTimeFromSeconds(node.addDate);
         const std::string dateAdded = std::to_string(added > 0 ? added : now);
         const std::string lastUsed =
-            std::to_string(internal::ChromiumTimeFromSeconds(node.lastVisit));
+            std::to_string(chromium_file_internal::ChromiumTimeFromSeconds(node.lastVisit));
         const std::string guid = RandomGuid();
         out += "{\n";
         if (isUrl) {
@@ -1309,7 +1311,8 @@ private:
             AppendIndent(out, level + 1);
             out += "\"children\": ";
             WriteChildren(plan, level + 1, folderLevel + 1);
-            const int64_t modified = internal::ChromiumTimeFromSeconds(node.lastModified);
+            const int64_t modified =
+                chromium_file_internal::ChromiumTimeFromSeconds(node.lastModified);
             AppendPlainMembers(level + 1,
                                {{"date_added", dateAdded},
                                 {"date_last_used", lastUsed},
@@ -1402,7 +1405,7 @@ int64_t NowInChromiumTime() {
 
 }  // namespace
 
-namespace internal {
+namespace chromium_file_internal {
 
 int32_t SecondsFromChromiumTime(std::string_view microseconds) {
     int64_t value = 0;
@@ -1477,10 +1480,11 @@ std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string 
     return FileWriter(root, &file, now).Write();
 }
 
-}  // namespace internal
+}  // namespace chromium_file_internal
 
 bool ChromiumCanHold(const BookmarkNode& node) {
-    return IsFolderKind(node.kind) || (IsLink(node.kind) && internal::IsChromiumUrl(node.url));
+    return IsFolderKind(node.kind) ||
+           (IsLink(node.kind) && chromium_file_internal::IsChromiumUrl(node.url));
 }
 
 bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
@@ -1513,7 +1517,7 @@ bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const B
         std::string().swap(existing);
         text = FileWriter(root, &read->file, NowInChromiumTime()).Write();
     } else {
-        text = internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
+        text = chromium_file_internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
     }
     kept.reset();
     return text && WriteFileAtomically(path, *text);

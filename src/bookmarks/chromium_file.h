@@ -45,7 +45,7 @@ bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const B
 // read only when they hold something).
 bool ChromiumGivesBack(const BookmarkNode& node, int level);
 
-namespace internal {
+namespace chromium_file_internal {
 
 // ReadChromiumFile() on the text of a file.
 bool ParseChromium(std::string text, BookmarkNode& root, const BookmarkRun& run);
@@ -65,4 +65,4 @@ int64_t ChromiumTimeFromSeconds(int32_t seconds);
 // True when the browser takes `url` for a valid address (see ChromiumCanHold).
 bool IsChromiumUrl(std::string_view url);
 
-}  // namespace internal
+}  // namespace chromium_file_internal

@@ -272,7 +272,7 @@ private:
     void WriteFolder(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
                      const Place& place, std::unordered_map<std::string, TakenName>& taken) {
         const std::string key = child.IeKey();
-        const std::string base = internal::SafeFileName(key);
+        const std::string base = favorites_folder_internal::SafeFileName(key);
         // Folders whose keys meet (on disk, once made safe) would share one folder, and the
         // second would read back as the first: numbered as shortcuts are.
         std::string name = base;
@@ -305,7 +305,7 @@ private:
         const ShortcutIdentity identity{LowerAscii(address),
                                         notice ? LowerAscii(child.feedUrl) : std::string()};
         const std::string key = child.IeKey();
-        const std::string base = internal::SafeFileName(key);
+        const std::string base = favorites_folder_internal::SafeFileName(key);
         std::string name = base;
         TakenName* slot = nullptr;
         for (int counter = 1;; ++counter) {
@@ -390,7 +390,7 @@ bool PurgeEntries(const std::string& folder, bool removeSubfolders) {
 
 }  // namespace
 
-namespace internal {
+namespace favorites_folder_internal {
 
 std::string SafeFileName(std::string_view key) {
     std::string name;
@@ -423,7 +423,7 @@ std::string SafeFileName(std::string_view key) {
     return name.empty() ? "_" : name;
 }
 
-}  // namespace internal
+}  // namespace favorites_folder_internal
 
 bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run) {
     return ReadEntries(folder, parent, run, 0);
@@ -433,7 +433,7 @@ bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const Bookm
                     std::vector<uint64_t>* held) {
     // The folder handed in may be a symbolic link (Favorites kept elsewhere); only what lies
     // inside it is never followed.
-    if (!IsFolder(folder)) {
+    if (!FolderExists(folder)) {
         return true;
     }
     FavoritesWriter writer(folder, run, held);
@@ -479,6 +479,10 @@ std::string FavoritesFolderPath() {
     return path;
 }
 
+std::string ResolveFavoritesPlaceholder(const std::string& bookPath) {
+    return bookPath == kFavoritesPlaceholder ? FavoritesFolderPath() : bookPath;
+}
+
 bool CopyFolderTree(const std::string& source, const std::string& target) {
     if (PathExists(target) || !CreateFolderTree(target)) {
         return false;
@@ -487,7 +491,7 @@ bool CopyFolderTree(const std::string& source, const std::string& target) {
 }
 
 bool PurgeFolder(const std::string& folder, bool removeSubfolders) {
-    if (!IsFolder(folder)) {
+    if (!FolderExists(folder)) {
         return true;
     }
     return PurgeEntries(folder, removeSubfolders);

@@ -64,6 +64,14 @@ bool WriteShortcutUrl(const std::string& file, const std::string& url);
 // is unset), created when it does not exist yet. Empty when no home folder is known.
 std::string FavoritesFolderPath();
 
+// The placeholder a registered browser's bookmark location may hold instead of a path.
+inline constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
+
+// `bookPath` as a real location: FavoritesFolderPath() when it is exactly the placeholder (letter
+// case counts), otherwise `bookPath` unchanged; a path that merely contains the placeholder names
+// a folder of that name.
+std::string ResolveFavoritesPlaceholder(const std::string& bookPath);
+
 // Copies `source` with everything in it into the new folder `target` (created with its missing
 // parents); nothing happens when `target` exists. Hidden entries and symbolic links are not
 // copied; a file that cannot be copied is skipped. False when `target` existed or could not be
@@ -75,7 +83,7 @@ bool CopyFolderTree(const std::string& source, const std::string& target);
 // True when everything went, and for a missing folder.
 bool PurgeFolder(const std::string& folder, bool removeSubfolders);
 
-namespace internal {
+namespace favorites_folder_internal {
 
 // `key` as a name that stays inside its folder and visible to the reader: "/" and NUL bytes
 // removed, every run of other control characters made one blank, then leading dots and white
@@ -83,4 +91,4 @@ namespace internal {
 // character); "_" when nothing is left.
 std::string SafeFileName(std::string_view key);
 
-}  // namespace internal
+}  // namespace favorites_folder_internal

@@ -545,7 +545,7 @@ bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
     return false;
 }
 
-bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
+void WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
     const size_t indent = static_cast<size_t>(depth + 1) * 4;
     for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
          child = child->NextSibling()) {
@@ -588,7 +588,6 @@ bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
             out += kListEnd;
         }
     }
-    return true;
 }
 
 std::string FormatNetscape(BookmarkNode& root) {

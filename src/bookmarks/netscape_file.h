@@ -35,8 +35,8 @@ bool ParseNetscapeElement(BookmarkNode& node, std::string_view text);
 
 // Appends the elements of `parent`'s children at `depth` (0 for the root's children) to `out`.
 // Texts go out as held, except that a double quote inside an attribute value is written as
-// "&quot;". Trims trailing white space off each node's `mozillaTags` field. Always true.
-bool WriteNetscape(std::string& out, BookmarkNode& parent, int depth);
+// "&quot;". Trims trailing white space off each node's `mozillaTags` field.
+void WriteNetscape(std::string& out, BookmarkNode& parent, int depth);
 
 // The whole text of a Netscape bookmark file for the tree below `root`: the fixed header, the
 // elements and the closing list line. Trims `mozillaTags` fields as WriteNetscape does.

@@ -359,7 +359,7 @@ bool CheckDatabase(sqlite3* db, const Reporter& report, int& schema) {
         return false;
     }
     schema = static_cast<int>(version.Int(0));
-    if (!internal::IsKnownPlacesSchema(schema)) {
+    if (!places_database_internal::IsKnownPlacesSchema(schema)) {
         report("has the schema version " + std::to_string(schema) +
                ", which this Corvonest does not know; it was left alone.");
         return false;
@@ -371,7 +371,7 @@ bool CheckDatabase(sqlite3* db, const Reporter& report, int& schema) {
     }
     Statement hashes(db, "SELECT url, url_hash FROM moz_places WHERE url IS NOT NULL");
     while (hashes.Step()) {
-        if (internal::PlacesUrlHash(hashes.Text(0)) != hashes.Int(1)) {
+        if (places_database_internal::PlacesUrlHash(hashes.Text(0)) != hashes.Int(1)) {
             report("holds address hashes Corvonest does not reproduce; it was left alone.");
             return false;
         }
@@ -440,7 +440,7 @@ bool FindItem(std::string_view tags, std::string_view name, std::string& value) 
         const std::string_view raw = tags.substr(
             open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
         if (EqualsIgnoringCase(itemName, name)) {
-            value = internal::PlacesTitleFromName(raw);
+            value = places_database_internal::PlacesTitleFromName(raw);
             return true;
         }
         if (close == std::string_view::npos) {
@@ -515,7 +515,7 @@ private:
     static bool HasContent(const Item& root) { return !root.children.empty(); }
 
     void FillCommon(const Item& item, BookmarkNode& node) const {
-        node.name = internal::PlacesNameFromTitle(item.title);
+        node.name = places_database_internal::PlacesNameFromTitle(item.title);
         node.addDate = SecondsFromMicroseconds(item.dateAdded);
         node.lastModified = SecondsFromMicroseconds(item.lastModified);
     }
@@ -618,7 +618,7 @@ private:
     bool FinishBookkeeping();
 
     void NoteTitle(size_t row, const BookmarkNode& node) {
-        std::string title = internal::PlacesTitleFromName(node.name);
+        std::string title = places_database_internal::PlacesTitleFromName(node.name);
         if (snapshot.items[row].title != title) {
             titles.emplace_back(row, std::move(title),
                                 int64_t{node.lastModified} * kMicrosecondsPerSecond);
@@ -745,7 +745,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
     std::set<std::string> matchedLinks, matchedFolders;
     for (const BookmarkNode* child : children) {
         const bool folder = IsFolderKind(child->kind);
-        const std::string title = internal::PlacesTitleFromName(child->name);
+        const std::string title = places_database_internal::PlacesTitleFromName(child->name);
         const std::string key = folder ? FolderKey(title) : LinkKey(child->url);
         const size_t row = folder ? take(find(foldersByKey, key)) : take(find(linksByKey, key));
         Slot slot;
@@ -802,7 +802,8 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         std::vector<size_t> childPool;
         if (slot.row != kNone) {
             childPool = snapshot.items[slot.row].children;
-            auto extra = extraPools.find(FolderKey(internal::PlacesTitleFromName(node->name)));
+            auto extra = extraPools.find(
+                FolderKey(places_database_internal::PlacesTitleFromName(node->name)));
             if (extra != extraPools.end()) {
                 childPool.insert(childPool.end(), extra->second.begin(), extra->second.end());
             }
@@ -928,7 +929,7 @@ bool PlacesWriter::EnsurePlace(const std::string& url, int64_t& placeId) {
         placeId = known->second;
         return true;
     }
-    const int64_t hash = internal::PlacesUrlHash(url);
+    const int64_t hash = places_database_internal::PlacesUrlHash(url);
     Statement find(db, "SELECT id FROM moz_places WHERE url_hash = ?1 AND url = ?2");
     find.Bind(1, hash).Bind(2, url);
     if (find.Step()) {
@@ -938,8 +939,8 @@ bool PlacesWriter::EnsurePlace(const std::string& url, int64_t& placeId) {
     } else {
         // Firefox keeps queries out of history and frecency.
         const bool query = StartsWithIgnoringCase(url, "place:");
-        const std::string prefix = internal::PlacesOriginPrefix(url);
-        const std::string host = internal::PlacesOriginHost(url);
+        const std::string prefix = places_database_internal::PlacesOriginPrefix(url);
+        const std::string host = places_database_internal::PlacesOriginHost(url);
         Statement origin(db, "SELECT id FROM moz_origins WHERE prefix = ?1 AND host = ?2");
         origin.Bind(1, prefix).Bind(2, host);
         int64_t originId = 0;
@@ -960,10 +961,10 @@ bool PlacesWriter::EnsurePlace(const std::string& url, int64_t& placeId) {
                          "url_hash, origin_id, recalc_frecency, recalc_alt_frecency) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)");
         insert.Bind(1, url)
-            .Bind(2, internal::PlacesReversedHost(url, snapshot.schemaVersion))
+            .Bind(2, places_database_internal::PlacesReversedHost(url, snapshot.schemaVersion))
             .Bind(3, query ? 1 : 0)
             .Bind(4, query ? 0 : 1)
-            .Bind(5, internal::NewPlacesGuid())
+            .Bind(5, places_database_internal::NewPlacesGuid())
             .Bind(6, hash)
             .Bind(7, originId)
             .Bind(8, query ? 0 : 1);
@@ -1012,10 +1013,10 @@ bool PlacesWriter::InsertFresh() {
         }
         insert.Bind(3, parent)
             .Bind(4, static_cast<int64_t>(item.slot))
-            .BindTextOrNull(5, internal::PlacesTitleFromName(node.name))
+            .BindTextOrNull(5, places_database_internal::PlacesTitleFromName(node.name))
             .Bind(6, added)
             .Bind(7, modified)
-            .Bind(8, internal::NewPlacesGuid())
+            .Bind(8, places_database_internal::NewPlacesGuid())
             .Bind(9, kSyncStatusNew);
         if (!insert.Run()) {
             return false;
@@ -1120,7 +1121,7 @@ bool PlacesWriter::UpdateKeywords() {
             pages.push_back(place);
         }
         const std::string keyword =
-            LowerAscii(Trim(internal::PlacesTitleFromName(link.node->shortcutUrl)));
+            LowerAscii(Trim(places_database_internal::PlacesTitleFromName(link.node->shortcutUrl)));
         if (keyword.empty() || !wish->second.keyword.empty() || !wish->second.decided) {
             continue;
         }
@@ -1265,7 +1266,7 @@ bool PlacesWriter::AddTags() {
                     .Bind(4, nextTagPosition++)
                     .Bind(5, tag)
                     .Bind(6, now)
-                    .Bind(7, internal::NewPlacesGuid());
+                    .Bind(7, places_database_internal::NewPlacesGuid());
                 if (!insert.Run()) {
                     return false;
                 }
@@ -1280,7 +1281,7 @@ bool PlacesWriter::AddTags() {
                 .Bind(3, folder->second)
                 .Bind(4, entriesOfFolder[folder->second]++)
                 .Bind(6, now)
-                .Bind(7, internal::NewPlacesGuid());
+                .Bind(7, places_database_internal::NewPlacesGuid());
             if (!insert.Run() || !bump.Bind(1, place).Run()) {
                 return false;
             }
@@ -1329,7 +1330,7 @@ bool PlacesWriter::Apply() {
 // ---------------------------------------------------------------------------------------------
 
 std::string PlacesDatabasePath(const std::string& path) {
-    return IsFolder(path) ? JoinPath(path, kDatabaseName) : path;
+    return FolderExists(path) ? JoinPath(path, kDatabaseName) : path;
 }
 
 bool IsPlacesProfileLocked(const std::string& path) {
@@ -1509,7 +1510,7 @@ bool BackUpPlaces(const std::string& path, const std::string& target) {
     return true;
 }
 
-namespace internal {
+namespace places_database_internal {
 
 int64_t PlacesUrlHash(std::string_view url) {
     auto hash = [](std::string_view text) {
@@ -1608,4 +1609,4 @@ bool IsKnownPlacesSchema(int version) {
     return std::find(kKnownSchemas.begin(), kKnownSchemas.end(), version) != kKnownSchemas.end();
 }
 
-}  // namespace internal
+}  // namespace places_database_internal

@@ -54,7 +54,7 @@ bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun&
 // backup, which sees a consistent state even while another connection writes. False on failure.
 bool BackUpPlaces(const std::string& path, const std::string& target);
 
-namespace internal {
+namespace places_database_internal {
 
 // Firefox's url_hash of an address.
 int64_t PlacesUrlHash(std::string_view url);
@@ -77,4 +77,4 @@ std::string PlacesNameFromTitle(std::string_view title);
 // True for the schema versions (PRAGMA user_version) the program reads and writes.
 bool IsKnownPlacesSchema(int version);
 
-}  // namespace internal
+}  // namespace places_database_internal

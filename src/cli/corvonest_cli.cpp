@@ -204,7 +204,7 @@ void ListBrowsers(const Profile& profile, const BrowserList& browsers) {
     bool found = false;
     // Asking for the Favorites folder would make it; a listing only looks.
     const std::string favorites = JoinPath(HomeFolder(), "Favorites");
-    if (!HomeFolder().empty() && IsFolder(favorites)) {
+    if (!HomeFolder().empty() && FolderExists(favorites)) {
         std::printf("  favorites %s\n", favorites.c_str());
         found = true;
     }
@@ -270,8 +270,8 @@ int Run(const std::string& program, const Command& command) {
     AppSettings settings;
     ControlSettings controls;
     BrowserList browsers;
-    LoadSettingsFiles(session, profile.MasterFilePath(), files.settingsFilePath, settings,
-                      controls, browsers);
+    LoadSettingsFiles(session, profile.MasterFilePath(), files.settingsFilePath, settings, controls,
+                      browsers);
     session.CloseSettings();
 
     if (command.action == "browsers") {
@@ -314,8 +314,7 @@ int Run(const std::string& program, const Command& command) {
     if (command.action == "sync") {
         started = controller.StartSync(false);
         if (!started && browsers.empty()) {
-            std::fprintf(stderr,
-                         "No browser is registered in the profile \"%s\" (%s).\n",
+            std::fprintf(stderr, "No browser is registered in the profile \"%s\" (%s).\n",
                          profile.CurrentProfile().c_str(), files.settingsFilePath.c_str());
         }
     } else if (command.action == "import") {

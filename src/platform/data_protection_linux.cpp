@@ -79,16 +79,8 @@ bool MakeKey(const std::string& path, bool replace, Key& key) {
         return false;
     }
     randombytes_buf(key.data(), key.size());
-    bool ok = fchmod(fd, 0600) == 0;
-    size_t written = 0;
-    while (ok && written < key.size()) {
-        ssize_t n = write(fd, key.data() + written, key.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        written += ok ? static_cast<size_t>(n) : 0;
-    }
+    bool ok = fchmod(fd, 0600) == 0 &&
+              WriteAll(fd, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
     bool renamed = false;

@@ -27,7 +27,7 @@ bool IsRealFolder(const std::string& path);
 bool IsRealFile(const std::string& path);
 
 // True when `path` names a folder, or a regular file, following symbolic links.
-bool IsFolder(const std::string& path);
+bool FolderExists(const std::string& path);
 bool IsFile(const std::string& path);
 
 // True when `path` names anything at all, a dangling symbolic link included.
@@ -38,6 +38,10 @@ bool PathExists(const std::string& path);
 // at once, so a read never blocks. False when `path` is not a regular file, is larger than
 // `maxBytes`, or cannot be opened or read; `content` is then empty.
 bool ReadWholeFile(const std::string& path, std::string& content, size_t maxBytes = kMaxFileBytes);
+
+// Writes the whole of `content` to `fd`, going on after writes a signal interrupted. False when a
+// write failed (errno says why); `written`, when given, is then told how much went before it.
+bool WriteAll(int fd, std::string_view content, size_t* written = nullptr);
 
 // Replaces `path` with `content`: written to a new file in the same folder, flushed to disk and
 // renamed over the target, so that a failure at any point leaves the previous file as it was. A

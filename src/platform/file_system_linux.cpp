@@ -50,20 +50,6 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        ssize_t written = write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        content.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // Flushes the entries of `folder` to disk, or with `wholeFileSystem` everything on its file
 // system.
 bool SyncFolder(const std::string& folder, bool wholeFileSystem) {
@@ -255,7 +241,25 @@ bool IsRealFile(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool IsFolder(const std::string& path) {
+bool WriteAll(int fd, std::string_view content, size_t* written) {
+    size_t total = 0;
+    while (total < content.size()) {
+        const ssize_t count = write(fd, content.data() + total, content.size() - total);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        total += static_cast<size_t>(count);
+    }
+    if (written != nullptr) {
+        *written = total;
+    }
+    return total == content.size();
+}
+
+bool FolderExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

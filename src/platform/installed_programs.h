@@ -19,7 +19,7 @@ struct ProgramSearch {
 // folder) is listed once, under the first path found. Reports nothing.
 std::vector<std::string> FindInstalledPrograms(const ProgramSearch& search);
 
-namespace internal {
+namespace installed_programs_internal {
 
 // As above, with `pathVariable` standing for $PATH and the install patterns looked for below
 // `root` ("" for the real file system).
@@ -27,4 +27,4 @@ std::vector<std::string> FindInstalledPrograms(const ProgramSearch& search,
                                                std::string_view pathVariable,
                                                const std::string& root);
 
-}  // namespace internal
+}  // namespace installed_programs_internal

@@ -38,7 +38,7 @@ std::vector<std::string> Glob(const std::string& pattern) {
 
 }  // namespace
 
-namespace internal {
+namespace installed_programs_internal {
 
 std::vector<std::string> FindInstalledPrograms(const ProgramSearch& search,
                                                std::string_view pathVariable,
@@ -73,9 +73,9 @@ std::vector<std::string> FindInstalledPrograms(const ProgramSearch& search,
     return programs;
 }
 
-}  // namespace internal
+}  // namespace installed_programs_internal
 
 std::vector<std::string> FindInstalledPrograms(const ProgramSearch& search) {
     const char* path = std::getenv("PATH");
-    return internal::FindInstalledPrograms(search, path ? path : "", "");
+    return installed_programs_internal::FindInstalledPrograms(search, path ? path : "", "");
 }

@@ -13,10 +13,10 @@ bool SetStartAtLogon(bool on, const std::string& programPath);
 // home folder is known.
 std::string StartAtLogonEntryPath();
 
-namespace internal {
+namespace start_at_logon_internal {
 
 // `argument` as one argument of a desktop entry's Exec key, quoted by the desktop-entry rules
 // when it holds a reserved character, then escaped as a string value of the entry.
 std::string QuoteExecArgument(std::string_view argument);
 
-}  // namespace internal
+}  // namespace start_at_logon_internal

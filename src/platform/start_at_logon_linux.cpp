@@ -6,7 +6,7 @@
 #include "platform/file_system.h"
 #include "platform/user_folders.h"
 
-namespace internal {
+namespace start_at_logon_internal {
 
 std::string QuoteExecArgument(std::string_view argument) {
     constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -50,7 +50,7 @@ std::string QuoteExecArgument(std::string_view argument) {
     return value;
 }
 
-}  // namespace internal
+}  // namespace start_at_logon_internal
 
 std::string StartAtLogonEntryPath() {
     std::string config = ConfigFolder();
@@ -69,7 +69,7 @@ bool SetStartAtLogon(bool on, const std::string& programPath) {
         return false;
     }
     std::string text = "[Desktop Entry]\nType=Application\nName=Corvonest\n";
-    text += "Exec=" + internal::QuoteExecArgument(programPath) + "\n";
+    text += "Exec=" + start_at_logon_internal::QuoteExecArgument(programPath) + "\n";
     text += "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
     return WriteFileAtomically(entry, text);
 }

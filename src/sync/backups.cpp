@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kBackupList[] = "backup.log";
-constexpr char kFavoritesPlaceholder[] = "$FAVORITES$";
 constexpr int kPlacesKind = 11;
 
 bool IsNetscapeKind(int kind) {
@@ -27,6 +26,8 @@ constexpr int kChromiumKind = 10;
 
 // `name` as one visible folder name inside the backup root: "/" and NUL dropped, then leading
 // dots, since the folder listing that pruning walks skips hidden entries; "_" when nothing is left.
+// Not SafeFileName of the Favorites: that one also trims blanks and control characters, which would
+// move the backups of such browser names to another folder and leave the earlier ones unpruned.
 std::string SourceFolderName(std::string_view name) {
     std::string safe;
     for (char c : name) {
@@ -214,7 +215,7 @@ std::string BackupStamp() {
 bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log) {
-    std::string source = path == kFavoritesPlaceholder ? FavoritesFolderPath() : path;
+    std::string source = ResolveFavoritesPlaceholder(path);
     std::string folder = JoinPath(backupRoot, SourceFolderName(name));
     CreateFolderTree(folder);
 

@@ -1,10 +1,10 @@
 // EventLog: shows the lines of the runs and appends them to the log file.
 #include "sync/event_log.h"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/file_system.h"
 
 void EventLog::AppendLine(const std::string& line) {
     std::string text = line + "\r\n";
@@ -26,20 +26,11 @@ bool EventLog::SaveToFile() {
     if (fd < 0) {
         return false;
     }
-    bool written = true;
-    while (!pendingText.empty()) {
-        ssize_t count = write(fd, pendingText.data(), pendingText.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            written = false;
-            break;
-        }
-        // What the file took is forgotten at once, so that a failure part-way through keeps only
-        // the rest for the next save and no line ends up in the file twice.
-        pendingText.erase(0, static_cast<size_t>(count));
-    }
+    // What the file took is forgotten, so that a failure part-way through keeps only the rest
+    // for the next save and no line ends up in the file twice.
+    size_t taken = 0;
+    const bool written = WriteAll(fd, pendingText, &taken);
+    pendingText.erase(0, taken);
     bool closed = close(fd) == 0;
     return written && closed;
 }

@@ -1,7 +1,6 @@
 // wxHTTPBuilder and wxHTTPBuilderThread: the program's HTTP requests, a thin layer over libcurl.
 #include "sync/http_builder.h"
 
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string_view>
@@ -10,6 +9,8 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/file_system.h"
 
 namespace {
 
@@ -170,16 +171,9 @@ struct wxHTTPBuilder::Transfer {
             }
             return length;
         }
-        for (size_t written = 0; written < length;) {
-            const ssize_t result = write(transfer->file, data + written, length - written);
-            if (result < 0 && errno == EINTR) {
-                continue;
-            }
-            if (result <= 0) {
-                transfer->writeFailed = true;
-                return 0;
-            }
-            written += static_cast<size_t>(result);
+        if (!WriteAll(transfer->file, std::string_view(data, length))) {
+            transfer->writeFailed = true;
+            return 0;
         }
         return length;
     }
@@ -300,6 +294,18 @@ bool wxHTTPBuilder::SendToConsumer(const std::string& url, const BodyConsumer& c
     return Perform(url, transfer);
 }
 
+// One request's curl objects, kept together until it ended.
+struct wxHTTPBuilder::Request {
+    std::unique_ptr<CURL, EasyDeleter> handle{curl_easy_init()};
+    std::unique_ptr<CURLU, UrlDeleter> address{curl_url()};
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    std::unique_ptr<curl_mime, MimeDeleter> form;
+    std::string scheme;
+    std::string user;
+    std::string password;
+    CURLcode result = CURLE_OK;
+};
+
 bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     statusCode = 0;
     reasonPhrase.clear();
@@ -308,42 +314,57 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
         errorDescription = kAborted;
         return false;
     }
-
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-    std::unique_ptr<CURLU, UrlDeleter> address(curl_url());
-    if (!handle || !address) {
+    Request request;
+    if (!request.handle || !request.address) {
         errorDescription = kSending;
         return false;
     }
+    if (!SetAddress(url, request)) {
+        return false;
+    }
+    SetConnection(request, transfer);
+    if (!SetFields(request)) {
+        return false;
+    }
+    transfer.lastProgress = std::chrono::steady_clock::now();
+    request.result = curl_easy_perform(request.handle.get());
+    return TakeOutcome(request, transfer);
+}
+
+bool wxHTTPBuilder::SetAddress(const std::string& url, Request& request) {
+    CURLU* address = request.address.get();
     // The credentials leave the address before curl sees it, so no text of curl's can echo
     // them; they go out as basic authorization only.
-    if (curl_url_set(address.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    if (curl_url_set(address, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         errorDescription = kParsingUrl;
         return false;
     }
-    const std::string scheme = UrlPart(address.get(), CURLUPART_SCHEME, 0);
-    if (scheme != "http" && scheme != "https") {
+    request.scheme = UrlPart(address, CURLUPART_SCHEME, 0);
+    if (request.scheme != "http" && request.scheme != "https") {
         errorDescription = kParsingUrl;
         return false;
     }
-    const std::string user = UrlPart(address.get(), CURLUPART_USER, CURLU_URLDECODE);
-    const std::string password = UrlPart(address.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
-    curl_url_set(address.get(), CURLUPART_USER, nullptr, 0);
-    curl_url_set(address.get(), CURLUPART_PASSWORD, nullptr, 0);
+    request.user = UrlPart(address, CURLUPART_USER, CURLU_URLDECODE);
+    request.password = UrlPart(address, CURLUPART_PASSWORD, CURLU_URLDECODE);
+    curl_url_set(address, CURLUPART_USER, nullptr, 0);
+    curl_url_set(address, CURLUPART_PASSWORD, nullptr, 0);
+    return true;
+}
 
-    CURL* curl = handle.get();
+void wxHTTPBuilder::SetConnection(Request& request, Transfer& transfer) {
+    CURL* curl = request.handle.get();
     transfer.handle = curl;
     transfer.aborted = &aborted;
-    curl_easy_setopt(curl, CURLOPT_CURLU, address.get());
+    curl_easy_setopt(curl, CURLOPT_CURLU, request.address.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Corvonest");
-    if (!user.empty() || !password.empty()) {
+    if (!request.user.empty() || !request.password.empty()) {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
     }
 
     // An empty proxy and exception list also keep curl from taking them from the environment:
@@ -372,8 +393,8 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, certificateAuthorities.c_str());
     }
 
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Expect:"));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    request.headers.reset(curl_slist_append(nullptr, "Expect:"));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, request.headers.get());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
@@ -381,16 +402,18 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
 
+bool wxHTTPBuilder::SetFields(Request& request) {
+    CURL* curl = request.handle.get();
     bool hasFile = false;
     for (const Field& field : fields) {
         hasFile = hasFile || field.type == FieldType::File;
     }
-    std::unique_ptr<curl_mime, MimeDeleter> form;
     if (hasFile) {
-        form.reset(curl_mime_init(curl));
+        request.form.reset(curl_mime_init(curl));
         for (const Field& field : fields) {
-            curl_mimepart* part = curl_mime_addpart(form.get());
+            curl_mimepart* part = curl_mime_addpart(request.form.get());
             curl_mime_name(part, field.name.c_str());
             if (field.type == FieldType::File) {
                 if (curl_mime_filedata(part, field.value.c_str()) != CURLE_OK) {
@@ -403,7 +426,7 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
                 curl_mime_data(part, field.value.data(), field.value.size());
             }
         }
-        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, request.form.get());
     } else if (!fields.empty()) {
         std::string encoded;
         for (const Field& field : fields) {
@@ -425,9 +448,11 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    return true;
+}
 
-    transfer.lastProgress = std::chrono::steady_clock::now();
-    const CURLcode result = curl_easy_perform(curl);
+bool wxHTTPBuilder::TakeOutcome(Request& request, const Transfer& transfer) {
+    CURL* curl = request.handle.get();
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     if (code == 0) {
@@ -442,12 +467,14 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     if (code >= 400) {
         return false;
     }
+    const CURLcode result = request.result;
     if (result == CURLE_OK) {
         return true;
     }
+    const bool secure = request.scheme == "https";
     if (transfer.timedOut) {
         errorDescription =
-            code != 0 ? kReceiving : FailedStage(curl, CURLE_OPERATION_TIMEDOUT, scheme == "https");
+            code != 0 ? kReceiving : FailedStage(curl, CURLE_OPERATION_TIMEDOUT, secure);
     } else if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         errorDescription = kTooLarge;
     } else if (result == CURLE_ABORTED_BY_CALLBACK || aborted) {
@@ -455,7 +482,7 @@ bool wxHTTPBuilder::Perform(const std::string& url, Transfer& transfer) {
     } else if (code != 0 || transfer.writeFailed) {
         errorDescription = kReceiving;
     } else {
-        errorDescription = FailedStage(curl, result, scheme == "https");
+        errorDescription = FailedStage(curl, result, secure);
     }
     return false;
 }

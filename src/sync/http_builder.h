@@ -97,8 +97,19 @@ private:
         FieldType type;
     };
     struct Transfer;
+    struct Request;
 
+    // Sends one request, step by step below; each step that can fail sets errorDescription
+    // when it does and ends the request there.
     bool Perform(const std::string& url, Transfer& transfer);
+    // Takes `url` apart: only http and https, the credentials kept apart from the address.
+    bool SetAddress(const std::string& url, Request& request);
+    // Protocol, credentials, proxy, limits, certificate checks and the transfer's callbacks.
+    void SetConnection(Request& request, Transfer& transfer);
+    // The fields as a multipart form when one is a file, URL-encoded otherwise; none: a GET.
+    bool SetFields(Request& request);
+    // The status and, for a failure before any status, the stage it failed in.
+    bool TakeOutcome(Request& request, const Transfer& transfer);
 
     std::vector<Field> fields;
     std::string proxyHost;

@@ -1,20 +1,20 @@
-// The server transfer of a run: download and merge the server's Bookset, upload the tree.
-#include "sync/sync_worker.h"
+// ServerTransfer: download and merge the server's Bookset, upload the tree.
+#include "sync/server_transfer.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookset_file.h"
 #include "platform/file_system.h"
 #include "platform/translation.h"
-#include "sync/connection_settings.h"
 #include "sync/http_builder.h"
 #include "sync/stream_inflater.h"
 
@@ -45,17 +45,7 @@ public:
 
     // Writes `content` and closes the file; false when any of it failed.
     bool WriteAndClose(std::string_view content) {
-        bool written = descriptor >= 0;
-        while (written && !content.empty()) {
-            const ssize_t result = write(descriptor, content.data(), content.size());
-            if (result < 0 && errno == EINTR) {
-                continue;
-            }
-            written = result > 0;
-            if (written) {
-                content.remove_prefix(static_cast<size_t>(result));
-            }
-        }
+        const bool written = descriptor >= 0 && WriteAll(descriptor, content);
         return Close() && written;
     }
 
@@ -111,17 +101,26 @@ std::string RequestFailureText(const wxHTTPBuilder& request) {
 
 }  // namespace
 
-bool SyncWorker::Download(std::string& error) {
-    downloadHeldBookset = false;
+ServerTransfer::ServerTransfer(ServerOptions server, std::function<void(const std::string&)> log)
+    : server(std::move(server)), log(std::move(log)) {}
+
+void ServerTransfer::Log(const std::string& line) const {
+    if (log) {
+        log(line);
+    }
+}
+
+bool ServerTransfer::Download(BookmarkNode& tree, std::string& error) {
+    heldBookset = false;
     wxHTTPBuilder request;
-    ApplyConnectionSettings(request, connectionSettings);
-    request.AddField("BookID", std::to_string(bookSetId));
+    ApplyConnectionSettings(request, server.connectionSettings);
+    request.AddField("BookID", std::to_string(server.bookSetId));
     // The server's Bookset is held to the limit of a Bookset file, compressed and decompressed;
     // decompressed as it arrives, an answer over the limit is refused before it is whole.
     request.SetMaxBodySize(kMaxFileBytes);
     StreamInflater inflater(kMaxFileBytes);
     const bool received = request.SendToConsumer(
-        downloadUrl, [&inflater](std::string_view piece) { return inflater.Add(piece); });
+        server.downloadUrl, [&inflater](std::string_view piece) { return inflater.Add(piece); });
     if (!received && !inflater.Refused()) {
         Log(Translated("Error downloading from server."));
         error = RequestFailureText(request);
@@ -136,17 +135,16 @@ bool SyncWorker::Download(std::string& error) {
                                                        : "The server's answer could not be read.");
         return false;
     }
-    // A server that holds no Bookset under this number yet answers with nothing to merge; the
-    // run must not count it as a source (see ImportSources).
-    downloadHeldBookset = text.find("<BookSet") != std::string::npos;
-    return ParseBookset(text, *tree);
+    // A server that holds no Bookset under this number yet answers with nothing to merge.
+    heldBookset = text.find("<BookSet") != std::string::npos;
+    return ParseBookset(text, tree);
 }
 
-bool SyncWorker::Upload(std::string& error) {
+bool ServerTransfer::Upload(BookmarkNode& tree, std::string& error) {
     std::string xml;
     {
         TemporaryFile file("xml");
-        if (!tree || !file.Created() || !file.WriteAndClose(FormatBookset(*tree, "Default"))) {
+        if (!file.Created() || !file.WriteAndClose(FormatBookset(tree, "Default"))) {
             return false;
         }
         if (!ReadWholeFile(file.Path(), xml)) {
@@ -156,7 +154,7 @@ bool SyncWorker::Upload(std::string& error) {
     }
 
     wxHTTPBuilder request;
-    ApplyConnectionSettings(request, connectionSettings);
+    ApplyConnectionSettings(request, server.connectionSettings);
 
     TemporaryFile compressed("gz");
     std::string data;
@@ -165,10 +163,10 @@ bool SyncWorker::Upload(std::string& error) {
         return false;
     }
     request.AddField("File", compressed.Path(), wxHTTPBuilder::FieldType::File);
-    request.AddField("BookID", std::to_string(bookSetId));
+    request.AddField("BookID", std::to_string(server.bookSetId));
 
     std::string body;
-    const bool sent = request.Send(uploadUrl, body);
+    const bool sent = request.Send(server.uploadUrl, body);
     if (sent && request.GetStatusCode() == 200) {
         if (body == "SUCCESS") {
             return true;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class SyncWorker;
+#include "sync/run_options.h"
 
 enum class SyncMode { Synchronize, Import, Export, Load, ImportNewBrowser };
 
@@ -14,6 +14,6 @@ struct PresetSettings {
     bool missingAsDeleted = true;
 };
 
-// Sets the run name, sides, backup, deletion, quietness, Bookset name and thread of `worker` as
-// `mode` asks. Sources and the server fields are the starter's business.
-void ApplySyncMode(SyncWorker& worker, SyncMode mode, const PresetSettings& settings);
+// The run name, sides, backup, deletion, quietness, Bookset name and thread that `mode` asks for;
+// the server and the records are left empty, as the starter's business.
+RunOptions ApplySyncMode(SyncMode mode, const PresetSettings& settings);

@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include <wx/log.h>
 
@@ -17,6 +18,7 @@
 #include "sync/backups.h"
 #include "sync/browser_check.h"
 #include "sync/run_leftovers.h"
+#include "sync/server_transfer.h"
 #include "sync/source_record.h"
 
 namespace {
@@ -41,8 +43,7 @@ bool IsBookmarkFileKind(int kind) {
 // The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
 // a bookmark must be seen in to survive.
 bool IsHandledKind(int kind) {
-    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites ||
-           kind == kRemoteSourceKind;
+    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites || kind == kRemoteSourceKind;
 }
 
 bool IsSettled(NodeKind kind) {
@@ -52,9 +53,10 @@ bool IsSettled(NodeKind kind) {
 
 }  // namespace
 
-SyncWorker::SyncWorker(const std::string& booksetPath, const std::string& backupFolder,
-                       RunHost* host)
+SyncWorker::SyncWorker(RunOptions options, const std::string& booksetPath,
+                       const std::string& backupFolder, RunHost* host)
     : wxThread(wxTHREAD_JOINABLE),
+      options(std::move(options)),
       booksetPath(booksetPath),
       backupFolder(backupFolder),
       host(host) {}
@@ -93,7 +95,7 @@ RunOutcome SyncWorker::Outcome() const {
 
 bool SyncWorker::StopRequested() const {
     // Only a started thread can be asked to stop; nobody asks a run in the caller's thread.
-    return !inCallerThread && const_cast<SyncWorker*>(this)->TestDestroy();
+    return !options.inCallerThread && const_cast<SyncWorker*>(this)->TestDestroy();
 }
 
 int SyncWorker::SourceCount() const {
@@ -105,18 +107,18 @@ int SyncWorker::SourceCount() const {
 }
 
 void SyncWorker::ReportProblem(const std::string& line) const {
-    if (!quiet && host != nullptr) {
+    if (!options.quiet && host != nullptr) {
         host->Log(line);
     }
 }
 
 void SyncWorker::Log(const std::string& line) {
-    if (!quiet && host != nullptr) {
+    if (!options.quiet && host != nullptr) {
         host->Log(line);
     }
 }
 
-bool SyncWorker::BrowsersClosed() {
+bool SyncWorker::AskToCloseRunningBrowsers() {
     for (const SyncSource& source : sources) {
         // Chromium and Firefox's database say themselves whether their browser has them open,
         // by a lock of the profile; for them the program path is optional.
@@ -148,24 +150,24 @@ void SyncWorker::Run() {
     sourceUnreadable = false;
     importFailed.assign(sources.size(), false);
 
-    if (!BrowsersClosed()) {
+    if (!AskToCloseRunningBrowsers()) {
         return;
     }
     RemoveRunLeftovers(booksetPath, backupFolder, sources);
     tree = std::make_unique<BookmarkNode>();
     Log(LocalTime("------------ %m/%d/%Y %I:%M %p ------------"));
-    Log(runName + " started.");
+    Log(options.runName + " started.");
 
-    if (!recordFolder.empty()) {
+    if (!options.recordFolder.empty()) {
         ForgetOtherSources();
     }
-    if (!LoadBookset()) {
+    if (!LoadBooksetIntoTree()) {
         return;
     }
-    if (backupFirst) {
+    if (options.backupFirst) {
         BackUpSources();
     }
-    if (importSide && !ImportSources()) {
+    if (options.importSide && !ImportSources()) {
         return;
     }
     // What the readers kept serves only the writing of the same files.
@@ -179,22 +181,22 @@ void SyncWorker::Run() {
     // it would also cost the allocator a pass over every node freed before it.
     std::vector<TrackedNode>().swap(trackedNodes);
     std::vector<uint64_t>().swap(trackedIdentities);
-    if (exportSide) {
+    if (options.exportSide) {
         UpdateFavorites();
     }
-    if (deleteMissing) {
+    if (options.deleteMissing) {
         DeleteMissingLinks();
     }
-    if (importSide) {
-        SaveBookset();
+    if (options.importSide) {
+        SaveTreeToBookset();
     }
-    if (exportSide && !ExportSources()) {
+    if (options.exportSide && !ExportSources()) {
         return;
     }
 
-    Log(runName + " completed.");
+    Log(options.runName + " completed.");
     completed = true;
-    if (inCallerThread && host != nullptr) {
+    if (options.inCallerThread && host != nullptr) {
         host->SaveLog();
     }
     if (host != nullptr) {
@@ -202,7 +204,7 @@ void SyncWorker::Run() {
     }
 }
 
-bool SyncWorker::LoadBookset() {
+bool SyncWorker::LoadBooksetIntoTree() {
     if (PathExists(booksetPath)) {
         Log("Loading Bookset...");
         if (!LoadBookmarks(source_kind::kBookset, booksetPath, *tree, *this)) {
@@ -212,7 +214,7 @@ bool SyncWorker::LoadBookset() {
         std::vector<std::string> names, addresses;
         PruneMissing(*tree, 0, names, addresses);
         Log("- Bookset loaded.");
-    } else if (exportSide && !importSide) {
+    } else if (options.exportSide && !options.importSide) {
         Log("No Bookset exists to export.");
         return false;
     }
@@ -223,7 +225,7 @@ void SyncWorker::BackUpSources() {
     const std::string stamp = BackupStamp();
     Log("Backing up Bookmarks...");
     const bool listed =
-        BackupAll(backupFolder, stamp, numBackups, [this](const std::string& message) {
+        BackupAll(backupFolder, stamp, options.numBackups, [this](const std::string& message) {
             if (host != nullptr) {
                 host->ShowMessage(message);
             }
@@ -240,18 +242,19 @@ void SyncWorker::BackUpSources() {
 }
 
 bool SyncWorker::ImportSources() {
-    if (deleteMissing) {
+    if (options.deleteMissing) {
         StartCountingSightings();
     }
-    if (bookSetId >= 1) {
+    if (options.server.bookSetId >= 1) {
         Log("Downloading Bookmarks from server...");
-        if (!TransferWithRetry(ServerDirection::Download)) {
+        ServerTransfer server(options.server, [this](const std::string& line) { Log(line); });
+        if (!TransferWithRetry(server, ServerDirection::Download)) {
             return false;
         }
         Log("- Bookmarks downloaded from server successfully.");
         // Counting an empty answer as a source would raise the deletion threshold with no
         // sightings behind it, and every link would count as missing.
-        if (downloadHeldBookset) {
+        if (server.HeldBookset()) {
             AddSource(kRemoteSourceKind, "", "Remote Bookmarks", "");
             importFailed.push_back(false);
             AttributeSightings(sources.size() - 1);
@@ -280,7 +283,7 @@ bool SyncWorker::ImportSources() {
         }
         // A registered folder that is gone (unmounted, moved away) would read as empty and make
         // every bookmark look deleted; it is a source that could not be read.
-        if (IsFolder(source.path) && LoadBookmarks(source.kind, source.path, *tree, *this)) {
+        if (FolderExists(source.path) && LoadBookmarks(source.kind, source.path, *tree, *this)) {
             AttributeSightings(i);
             Log("- " + source.name + " Favorites imported.");
         } else {
@@ -296,15 +299,15 @@ void SyncWorker::ForgetOtherSources() {
     for (const SyncSource& source : sources) {
         kept.emplace_back(source.kind, source.path);
     }
-    kept.emplace_back(kRemoteSourceKind, serverRecordPath);
-    SourceRecord::RemoveAllBut(recordFolder, kept);
+    kept.emplace_back(kRemoteSourceKind, options.serverRecordPath);
+    SourceRecord::RemoveAllBut(options.recordFolder, kept);
 }
 
 SourceRecord SyncWorker::LoadRecord(const SyncSource& source) const {
-    if (recordFolder.empty() || !IsHandledKind(source.kind)) {
+    if (options.recordFolder.empty() || !IsHandledKind(source.kind)) {
         return {};
     }
-    return SourceRecord::Load(recordFolder, source.kind, RecordPath(source));
+    return SourceRecord::Load(options.recordFolder, source.kind, RecordPath(source));
 }
 
 void SyncWorker::StartCountingSightings() {
@@ -333,7 +336,7 @@ void SyncWorker::StartCountingSightings() {
 }
 
 void SyncWorker::AttributeSightings(size_t sourceIndex) {
-    if (!deleteMissing) {
+    if (!options.deleteMissing) {
         return;
     }
     const std::vector<bool> held = LoadRecord(sources[sourceIndex]).HoldsEach(trackedIdentities);
@@ -368,7 +371,8 @@ void SyncWorker::UpdateFavorites() {
         if (source.kind != source_kind::kFavorites) {
             continue;
         }
-        if (!importFailed[i] && IsFolder(source.path) && SaveSource(saver, source, booksetName)) {
+        if (!importFailed[i] && FolderExists(source.path) &&
+            SaveSource(saver, source, options.booksetName)) {
             Log("- " + source.name + " Favorites updated successfully.");
         } else {
             Log("- Error updating " + source.name + " Favorites.");
@@ -394,29 +398,31 @@ void SyncWorker::DeleteMissingLinks() {
     }
 }
 
-void SyncWorker::SaveBookset() {
+void SyncWorker::SaveTreeToBookset() {
     Log("Saving updated Bookset...");
     const bool saved =
-        SaveBookmarks(source_kind::kBookset, booksetPath, tree.get(), booksetName, *this);
+        SaveBookmarks(source_kind::kBookset, booksetPath, tree.get(), options.booksetName, *this);
     Log(saved ? "- Bookset saved." : "- Error saving Bookset.");
     failures = failures || !saved;
 }
 
 bool SyncWorker::ExportSources() {
     Log("Exporting Bookmarks...");
-    if (bookSetId >= 1) {
+    if (options.server.bookSetId >= 1) {
         Log("Uploading Bookmarks to server...");
-        if (!recordFolder.empty()) {
-            SourceRecord::Remove(recordFolder, kRemoteSourceKind, serverRecordPath);
+        if (!options.recordFolder.empty()) {
+            SourceRecord::Remove(options.recordFolder, kRemoteSourceKind, options.serverRecordPath);
         }
-        if (!TransferWithRetry(ServerDirection::Upload)) {
+        ServerTransfer server(options.server, [this](const std::string& line) { Log(line); });
+        if (!TransferWithRetry(server, ServerDirection::Upload)) {
             return false;
         }
         Log("- Bookmarks saved on server successfully.");
-        if (!recordFolder.empty()) {
+        if (!options.recordFolder.empty()) {
             HeldIdentities held;
             CollectIdentities(*tree, held);
-            SourceRecord::Save(recordFolder, kRemoteSourceKind, serverRecordPath, std::move(held));
+            SourceRecord::Save(options.recordFolder, kRemoteSourceKind, options.serverRecordPath,
+                               std::move(held));
         }
     }
     BookmarkSaver saver(tree.get(), *this);
@@ -427,10 +433,10 @@ bool SyncWorker::ExportSources() {
         }
         // A file that exists but could not be read still holds bookmarks the tree lacks;
         // overwriting it would lose them.
-        const bool unreadable = i < importFailed.size() && importFailed[i] &&
-                                PathExists(source.path);
+        const bool unreadable =
+            i < importFailed.size() && importFailed[i] && PathExists(source.path);
         const std::string& name =
-            source.kind == source_kind::kBookset ? source.name : booksetName;
+            source.kind == source_kind::kBookset ? source.name : options.booksetName;
         if (!unreadable && SaveSource(saver, source, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
@@ -441,11 +447,11 @@ bool SyncWorker::ExportSources() {
     return true;
 }
 
-bool SyncWorker::TransferWithRetry(ServerDirection direction) {
+bool SyncWorker::TransferWithRetry(ServerTransfer& transfer, ServerDirection direction) {
     std::string error;
     for (;;) {
-        const bool done =
-            direction == ServerDirection::Download ? Download(error) : Upload(error);
+        const bool done = direction == ServerDirection::Download ? transfer.Download(*tree, error)
+                                                                 : transfer.Upload(*tree, error);
         if (done) {
             return true;
         }
@@ -457,22 +463,22 @@ bool SyncWorker::TransferWithRetry(ServerDirection direction) {
 }
 
 const std::string& SyncWorker::RecordPath(const SyncSource& source) const {
-    return source.kind == kRemoteSourceKind ? serverRecordPath : source.path;
+    return source.kind == kRemoteSourceKind ? options.serverRecordPath : source.path;
 }
 
 bool SyncWorker::SaveSource(BookmarkSaver& saver, const SyncSource& source,
                             const std::string& name) {
-    if (recordFolder.empty()) {
+    if (options.recordFolder.empty()) {
         return saver.Save(source.kind, source.path, name);
     }
     // Until the new record is kept the source has none, so a write cut short leaves a source
     // that deletes nothing rather than one whose record claims what it does not hold.
-    SourceRecord::Remove(recordFolder, source.kind, RecordPath(source));
+    SourceRecord::Remove(options.recordFolder, source.kind, RecordPath(source));
     HeldIdentities held;
     const bool written = saver.Save(source.kind, source.path, name, &held);
     // The source's new content must be on disk before a record that describes it.
     if ((written || !held.empty()) && FlushToDisk(source.path)) {
-        SourceRecord::Save(recordFolder, source.kind, RecordPath(source), std::move(held));
+        SourceRecord::Save(options.recordFolder, source.kind, RecordPath(source), std::move(held));
     }
     return written;
 }

@@ -9,25 +9,27 @@
 
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
-#include "sync/connection_settings.h"
 #include "sync/run_host.h"
+#include "sync/run_options.h"
 #include "sync/run_outcome.h"
 #include "sync/source_record.h"
 #include "sync/sync_source.h"
 
 class BookmarkSaver;
 
-// What a run does is decided by its public fields, which a SyncMode preset fills in before it
-// starts. The worker is always owned by whoever made it. A threaded worker's thread is joinable:
-// after the host heard RunEnded(), the owner waits for the thread (Wait()) and destroys the
-// worker, so that no thread is still inside the toolkit while the program shuts down. A worker
-// run in the caller's thread (Run() called directly, with `inCallerThread` set) has no thread.
-// Either way the working tree and the fields belong to the run alone while it runs; it reaches
-// the outside only through `host`.
+// What a run does is decided by its RunOptions, given when it is made, and its sources. The
+// worker is always owned by whoever made it. A threaded worker's thread is joinable: after the
+// host heard RunEnded(), the owner waits for the thread (Wait()) and destroys the worker, so that
+// no thread is still inside the toolkit while the program shuts down. A worker run in the
+// caller's thread (Run() called directly, with `inCallerThread` set) has no thread. Either way
+// the working tree and the sources belong to the run alone while it runs; it reaches the outside
+// only through `host`.
 class SyncWorker : public wxThread, public BookmarkRun {
 public:
-    // `host` must outlive the run; it may be null (nothing logged, no questions: Cancel).
-    SyncWorker(const std::string& booksetPath, const std::string& backupFolder, RunHost* host);
+    // The run keeps the Bookset in `booksetPath` and its backups below `backupFolder`. `host`
+    // must outlive the run; it may be null (nothing logged, no questions: Cancel).
+    SyncWorker(RunOptions options, const std::string& booksetPath, const std::string& backupFolder,
+               RunHost* host);
     SyncWorker(const SyncWorker&) = delete;
     SyncWorker& operator=(const SyncWorker&) = delete;
     ~SyncWorker() override;
@@ -43,19 +45,17 @@ public:
     // of the web links menu. Everything it has to say goes to the host as log lines.
     void Run();
 
-    // Asks the user to close every Netscape-family browser of the sources that is running, and
-    // every Chromium-family browser that holds its profile and every Firefox whose places database
-    // is a source; false when the user cancelled.
-    bool BrowsersClosed();
+    // Asks the user, and waits for the answers, to close every Netscape-family browser of the
+    // sources that is running, every Chromium-family browser that holds its profile and every
+    // Firefox whose places database is a source; true once none is running, false when the user
+    // cancelled.
+    bool AskToCloseRunningBrowsers();
 
     // Writes one log line through the host, unless the run is quiet.
     void Log(const std::string& line);
 
-    // The server transfers: merge the server's Bookset into the tree, or send the tree there.
-    // False with `error` set when the transfer failed (Upload leaves it unchanged when the
-    // Bookset could not be written to a temporary file). They block the run's thread.
-    bool Download(std::string& error);
-    bool Upload(std::string& error);
+    // What the run was made to do.
+    const RunOptions& Options() const { return options; }
 
     // How the run ended; EndedEarly until it reached its "... completed." line.
     RunOutcome Outcome() const;
@@ -63,40 +63,17 @@ public:
     // BookmarkRun: what the readers and writers ask of the run.
     const BookmarkNode* Root() const override { return tree.get(); }
     bool StopRequested() const override;
-    bool DeleteMissing() const override { return deleteMissing && !sourceUnreadable; }
+    bool DeleteMissing() const override { return options.deleteMissing && !sourceUnreadable; }
     int SourceCount() const override;
     void ReportProblem(const std::string& line) const override;
-
-    std::string runName = "Synchronization";
-    std::string booksetPath;
-    std::string booksetName;
-    bool importSide = false;
-    bool exportSide = false;
-    bool backupFirst = true;
-    bool deleteMissing = false;
-    bool quiet = false;
-    bool inCallerThread = false;
-    int numBackups = 30;
-    int bookSetId = 0;
-    std::string uploadUrl;
-    std::string downloadUrl;
-    ConnectionSettings connectionSettings;
-    std::vector<SyncSource> sources;
-    std::unique_ptr<BookmarkNode> tree;
-    // Where the run keeps what each source held after its last successful write (SourceRecord);
-    // empty for runs that keep no records, whose sources then count nothing as deleted.
-    std::string recordFolder;
-    // The server's copy as its record names it: the server, user and Bookset number, never the
-    // password.
-    std::string serverRecordPath;
 
 protected:
     ExitCode Entry() override;
     void OnExit() override;
 
 private:
-    // Steps of Run(); each returns false when the run ends there.
-    bool LoadBookset();
+    // Steps of Run(); those that return bool return false when the run ends there.
+    bool LoadBooksetIntoTree();
     // Removes the records of sources this run does not have: the run has every registered
     // browser, and one registered again later must start without a record.
     void ForgetOtherSources();
@@ -116,24 +93,25 @@ private:
     void CountSourcesThatNeverHeld();
     void UpdateFavorites();
     void DeleteMissingLinks();
-    void SaveBookset();
+    void SaveTreeToBookset();
     bool ExportSources();
-    // Repeats `transfer` until it succeeds or the user cancels (false).
-    bool TransferWithRetry(ServerDirection direction);
+    // Repeats the transfer in `direction` until it succeeds or the user cancels (false).
+    bool TransferWithRetry(ServerTransfer& transfer, ServerDirection direction);
     // The path that names `source` in its record.
     const std::string& RecordPath(const SyncSource& source) const;
     // Writes `source` through `saver` (`name` goes into a Bookset file), taking its record away
     // first and keeping a new one of what it holds afterwards; true when it was written whole.
     bool SaveSource(BookmarkSaver& saver, const SyncSource& source, const std::string& name);
 
-    std::string backupFolder;
+    const RunOptions options;
+    const std::string booksetPath;
+    const std::string backupFolder;
     RunHost* host;
+    std::vector<SyncSource> sources;
+    std::unique_ptr<BookmarkNode> tree;
     bool completed = false;
     // Something could not be read, written or backed up; the run still went on.
     bool failures = false;
-    // Set by a successful Download when the answer held a Bookset; an answer without one is no
-    // source of the run.
-    bool downloadHeldBookset = false;
     // A source of this run could not be read: it would make every bookmark it holds look
     // deleted, so no missing link is deleted.
     bool sourceUnreadable = false;

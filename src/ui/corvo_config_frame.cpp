@@ -416,6 +416,7 @@ void CorvoConfigFrame::Dismiss() {
 }
 
 void CorvoConfigFrame::OnViewLogFile(wxCommandEvent&) {
+    // "exsits" (here and below) as users and their notes have always had it: kept as written.
     if (!IsFile(files.logFilePath)) {
         ShowError("No log file exsits to view.");
         return;

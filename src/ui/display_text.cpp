@@ -149,8 +149,8 @@ wxString TranslatedText(std::string_view text) {
 }
 
 std::string MenuTitle(std::string_view name) {
-    const std::string shown =
-        internal::CutToCharacters(internal::DecodeCharacterReferences(DisplayUtf8(name)), 45, 42);
+    const std::string shown = display_text_internal::CutToCharacters(
+        display_text_internal::DecodeCharacterReferences(DisplayUtf8(name)), 45, 42);
     std::string title;
     title.reserve(shown.size() + 4);
     for (char c : shown) {
@@ -164,7 +164,7 @@ std::string MenuTitle(std::string_view name) {
     return title;
 }
 
-namespace internal {
+namespace display_text_internal {
 
 std::string DecodeCharacterReferences(std::string_view text) {
     std::string decoded;
@@ -205,4 +205,4 @@ std::string CutToCharacters(std::string_view text, size_t limit, size_t keep) {
     return std::string(text.substr(0, keepBytes)) + "...";
 }
 
-}  // namespace internal
+}  // namespace display_text_internal

@@ -34,7 +34,7 @@ wxString TranslatedText(std::string_view text);
 // instead of taking it as a mnemonic. UTF-8; any thread.
 std::string MenuTitle(std::string_view name);
 
-namespace internal {
+namespace display_text_internal {
 
 // `text` (UTF-8) with the character references named above decoded.
 std::string DecodeCharacterReferences(std::string_view text);
@@ -43,4 +43,4 @@ std::string DecodeCharacterReferences(std::string_view text);
 // `limit` code points; unchanged otherwise.
 std::string CutToCharacters(std::string_view text, size_t limit, size_t keep);
 
-}  // namespace internal
+}  // namespace display_text_internal

@@ -41,7 +41,7 @@ public:
 
 }  // namespace
 
-namespace internal {
+namespace product_news_dlg_internal {
 
 std::optional<std::string> WebLinkToOpen(const std::string& link) {
     const std::string_view trimmed = Trim(link);
@@ -69,7 +69,7 @@ std::optional<std::string> WebLinkToOpen(const std::string& link) {
     return address;
 }
 
-}  // namespace internal
+}  // namespace product_news_dlg_internal
 
 wxIMPLEMENT_CLASS(ProductNewsDlg, wxDialog);
 
@@ -122,7 +122,7 @@ void ProductNewsDlg::OnCloseButton(wxCommandEvent&) {
 
 void ProductNewsDlg::OnNewsLink(wxCommandEvent& event) {
     const std::optional<std::string> address =
-        internal::WebLinkToOpen(event.GetString().utf8_string());
+        product_news_dlg_internal::WebLinkToOpen(event.GetString().utf8_string());
     if (!address) {
         return;
     }

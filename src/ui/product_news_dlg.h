@@ -39,11 +39,11 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-namespace internal {
+namespace product_news_dlg_internal {
 
 // The address to hand to the web browser for a link of the news page: `link` when it is an
 // absolute http or https address, with blanks, quotes and control characters percent-encoded;
 // nullopt for anything else (file:, javascript:, relative links, ...).
 std::optional<std::string> WebLinkToOpen(const std::string& link);
 
-}  // namespace internal
+}  // namespace product_news_dlg_internal

@@ -318,8 +318,8 @@ TEST_F(AppSettingsTest, PasswordForms) {
         {"enc1:garbage", "", ""},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(internal::ClearProxyPassword(c.stored), c.proxyPassword) << c.stored;
-        EXPECT_EQ(internal::ClearPassword(c.stored), c.password) << c.stored;
+        EXPECT_EQ(app_settings_internal::ClearProxyPassword(c.stored), c.proxyPassword) << c.stored;
+        EXPECT_EQ(app_settings_internal::ClearPassword(c.stored), c.password) << c.stored;
     }
 
     // A lost key: the sealed values read as empty, and the next save seals with a new key.

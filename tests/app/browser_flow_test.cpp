@@ -21,6 +21,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+using testing_trees::TopLevelUrls;
 
 // Finishes or cancels wizards and answers questions from a script; records everything shown.
 class ScriptedFlowHost : public BrowserFlowHost {
@@ -60,14 +61,6 @@ public:
     Strings rows;
 };
 
-std::string NetscapeFile(const Strings& urls) {
-    std::string text = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
-    for (const std::string& url : urls) {
-        text += "    <DT><A HREF=\"" + url + "\">" + url + "</A>\n";
-    }
-    return text + "</DL><p>\n";
-}
-
 class BrowserFlowTest : public ::testing::Test {
 protected:
     BrowserFlowTest() {
@@ -89,7 +82,8 @@ protected:
         browser.type = BrowserType::Firefox;
         browser.name = name;
         browser.appPath = "/usr/lib/firefox/firefox";
-        browser.bookPath = home.Folder().Write(name + "/bookmarks.html", NetscapeFile(urls));
+        browser.bookPath =
+            home.Folder().Write(name + "/bookmarks.html", testing_trees::NetscapeFileOfUrls(urls));
         browser.discard = discard;
         return browser;
     }
@@ -101,18 +95,6 @@ protected:
         browser.bookPath = folder;
         browser.discard = discard;
         return browser;
-    }
-
-    Strings Urls(int kind, const std::string& path) const {
-        BookmarkNode root;
-        testing_trees::FakeRun run(&root);
-        LoadBookmarks(kind, path, root, run);
-        Strings urls;
-        for (const BookmarkNode* node : testing_trees::Children(root)) {
-            urls.push_back(node->url);
-        }
-        std::sort(urls.begin(), urls.end());
-        return urls;
     }
 
     // The files of the only backup copy of `name`, or the content of its only file copy.
@@ -244,11 +226,11 @@ TEST_F(BrowserFlowTest, FirstImportRunsAfterTheEntryIsStored) {
 
     EXPECT_NE(peeking.settingsAtFirstLine.find("Name=New"), std::string::npos);
     const Strings both = {"http://new/", "http://old/"};
-    EXPECT_EQ(Urls(source_kind::kFirefox, added.bookPath), both);
-    EXPECT_EQ(Urls(source_kind::kBookset, BooksetPath()), both);
+    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, added.bookPath), both);
+    EXPECT_EQ(TopLevelUrls(source_kind::kBookset, BooksetPath()), both);
     const Strings lines = peeking.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Import new browser completed."), lines.end());
-    EXPECT_FALSE(IsFolder(BackupFolder() + "/New")) << "no backup without the discard box";
+    EXPECT_FALSE(FolderExists(BackupFolder() + "/New")) << "no backup without the discard box";
 }
 
 TEST_F(BrowserFlowTest, DiscardedBookmarkFileIsCopiedThenReplacedByTheBookset) {
@@ -260,7 +242,7 @@ TEST_F(BrowserFlowTest, DiscardedBookmarkFileIsCopiedThenReplacedByTheBookset) {
     ASSERT_TRUE(flow.AddBrowser(false));
 
     EXPECT_TRUE(host.errors.empty()) << host.errors.front();
-    EXPECT_EQ(Urls(source_kind::kFirefox, added.bookPath), Strings{"http://old/"});
+    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, added.bookPath), Strings{"http://old/"});
     for (const std::string& line : runHost.Lines()) {
         EXPECT_EQ(line.find("- Error"), std::string::npos) << "an emptied file reads as empty";
     }
@@ -314,7 +296,7 @@ TEST_F(BrowserFlowTest, FavoritesPurgeEmptiesTheFolder) {
     ASSERT_TRUE(flow.AddBrowser(false));
 
     EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(Urls(source_kind::kFavorites, folder / "Favs"), Strings{"http://ff/"});
+    EXPECT_EQ(TopLevelUrls(source_kind::kFavorites, folder / "Favs"), Strings{"http://ff/"});
     EXPECT_EQ(folder.Read("Favs/.hidden"), "stays");
 }
 
@@ -335,7 +317,8 @@ TEST_F(BrowserFlowTest, PurgeWithoutACopyDeletesNothing) {
                  "The current bookmarks in " + folder / "Favs" +
                      " could not be copied into the Backup folder, so nothing was deleted."}));
     EXPECT_TRUE(IsFile(folder / "Favs/A.url"));
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox.bookPath), (Strings{"http://a/", "http://ff/"}))
+    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, firefox.bookPath),
+              (Strings{"http://a/", "http://ff/"}))
         << "the first import still ran";
 }
 
@@ -355,7 +338,7 @@ TEST_F(BrowserFlowTest, WriteProtectedBookmarkFileIsNotPurged) {
     host.wizards = {firefox};
     ASSERT_TRUE(flow.AddBrowser(true));
     EXPECT_EQ(host.errors, Strings{"An error occurred purging the existing bookmarks.html"});
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox.bookPath), Strings{"http://ff/"});
+    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, firefox.bookPath), Strings{"http://ff/"});
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ protected:
     }
 
     std::vector<std::string> Find(BrowserType type) {
-        return internal::FindInstalledBrowsers(type, folder / "root");
+        return browser_list_internal::FindInstalledBrowsers(type, folder / "root");
     }
 
     TempFolder folder;

@@ -41,7 +41,7 @@ TEST(FirefoxProfilesTest, InstallDefaultsComeFirstAndOnlyProfilesWithPlacesCount
     folder.Write("elsewhere/places.sqlite", "x");
     folder.Write("home/snap/firefox/common/.mozilla/firefox/second.p/places.sqlite", "x");
 
-    EXPECT_EQ(Listed(internal::FirefoxProfilesIn(home)),
+    EXPECT_EQ(Listed(firefox_profiles_internal::FirefoxProfilesIn(home)),
               (std::vector<std::string>{"esr " + home + "/esr.default-esr default",
                                         "old default " + home + "/old.default"}));
     EXPECT_EQ(

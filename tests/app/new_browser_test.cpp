@@ -139,7 +139,7 @@ TEST(NewBrowserTest, LocationCheck) {
         EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(path, c.pathAfter.empty() ? c.path : c.pathAfter);
     }
-    EXPECT_TRUE(IsFolder(favorites)) << "the default Favorites folder is made when asked for";
+    EXPECT_TRUE(FolderExists(favorites)) << "the default Favorites folder is made when asked for";
 }
 
 TEST(NewBrowserTest, NameCheck) {

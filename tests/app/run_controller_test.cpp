@@ -19,17 +19,9 @@
 
 namespace {
 
-using Links = std::vector<std::pair<std::string, std::string>>;  // title, address
-
-std::string NetscapeFile(const Links& links) {
-    std::string text =
-        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n"
-        "<DL><p>\n";
-    for (const auto& [title, url] : links) {
-        text += "    <DT><A HREF=\"" + url + "\">" + title + "</A>\n";
-    }
-    return text + "</DL><p>\n";
-}
+using testing_trees::CollectUrls;
+using testing_trees::Links;
+using testing_trees::NetscapeFile;
 
 // A user of their own (IsolatedHome) with a profile, its settings and registered browsers.
 class ProfileUnderTest {
@@ -105,16 +97,6 @@ public:
         return urls;
     }
 
-    static void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls) {
-        for (const BookmarkNode* n = folder.FirstChild(); n; n = n->NextSibling()) {
-            if (IsFolderKind(n->kind)) {
-                CollectUrls(*n, urls);
-            } else {
-                urls.push_back(n->url);
-            }
-        }
-    }
-
     // The lines from the header on, the header itself replaced by "header".
     std::vector<std::string> LinesAfterHeader() const {
         std::vector<std::string> lines = host.Lines();
@@ -148,21 +130,23 @@ TEST_F(RunTest, SynchronisationSpreadsLinksAndLogsEveryStep) {
     EXPECT_EQ(Urls(source_kind::kFavorites, favorites), all);
     EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")), all);
     EXPECT_EQ(LinesAfterHeader(),
-              (Strings{"header",
-                       "Syncronize started.",
-                       "Importing Bookmarks...",
-                       "- Firefox Bookmarks imported.",
-                       "- Mozilla Bookmarks imported.",
-                       "Importing Favorites...",
-                       "- Explorer Favorites imported.",
-                       "Updating Favorites (and deleting missing links if any exist)...",
-                       "- Explorer Favorites updated successfully.",
-                       "Saving updated Bookset...",
-                       "- Bookset saved.",
-                       "Exporting Bookmarks...",
-                       "- Firefox Bookmarks updated.",
-                       "- Mozilla Bookmarks updated.",
-                       "Syncronize completed."}));
+              (Strings{
+                  "header",
+                  "Syncronize started.",
+                  "Importing Bookmarks...",
+                  "- Firefox Bookmarks imported.",
+                  "- Mozilla Bookmarks imported.",
+                  "Importing Favorites...",
+                  "- Explorer Favorites imported.",
+                  "Updating Favorites (and deleting missing links if any exist)...",
+                  "- Explorer Favorites updated successfully.",
+                  "Saving updated Bookset...",
+                  "- Bookset saved.",
+                  "Exporting Bookmarks...",
+                  "- Firefox Bookmarks updated.",
+                  "- Mozilla Bookmarks updated.",
+                  "Syncronize completed.",
+              }));
     EXPECT_EQ(host.SaveLogCalls(), 1) << "a run in the caller's thread saves the log itself";
     EXPECT_EQ(host.RunsFinished(), 1);
     EXPECT_EQ(host.FinishedUrls().size(), 4u);

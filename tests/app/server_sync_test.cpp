@@ -23,38 +23,13 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+using testing_trees::BooksetXml;
+using testing_trees::CollectUrls;
+using testing_trees::NetscapeFileOfUrls;
 
 constexpr char kUser[] = "jo@home";
 constexpr char kPassword[] = "p@ss:w/rd#1";
 constexpr int kBookSetId = 5;
-
-std::string NetscapeFile(const Strings& urls) {
-    std::string text =
-        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n"
-        "<DL><p>\n";
-    for (const std::string& url : urls) {
-        text += "    <DT><A HREF=\"" + url + "\">Link " + url + "</A>\n";
-    }
-    return text + "</DL><p>\n";
-}
-
-std::string BooksetXml(const Strings& urls) {
-    BookmarkNode root;
-    for (const std::string& url : urls) {
-        testing_trees::Add(root, NodeKind::Link, "Link " + url, url);
-    }
-    return FormatBookset(root, "Default");
-}
-
-void CollectUrls(const BookmarkNode& folder, Strings& urls) {
-    for (const BookmarkNode* node = folder.FirstChild(); node; node = node->NextSibling()) {
-        if (IsFolderKind(node->kind)) {
-            CollectUrls(*node, urls);
-        } else {
-            urls.push_back(node->url);
-        }
-    }
-}
 
 // The addresses of the links in a bookmark file or Bookset text, sorted.
 Strings UrlsOf(int kind, const std::string& path) {
@@ -92,7 +67,7 @@ public:
     // Registers a Firefox whose bookmarks.html holds `urls`; returns the file.
     std::string AddFirefox(const std::string& browser, const Strings& urls) {
         const std::string file =
-            folder.Write(name + "/" + browser + "/bookmarks.html", NetscapeFile(urls));
+            folder.Write(name + "/" + browser + "/bookmarks.html", NetscapeFileOfUrls(urls));
         BrowserEntry entry;
         entry.id = static_cast<int32_t>(browsers.size()) + 1;
         entry.Name = browser;
@@ -171,7 +146,8 @@ TEST_F(ServerSyncTest, TwoProfilesKeepInStepThroughTheServer) {
     EXPECT_EQ(one.Firefox(), (Strings{"http://a/", "http://b/", "http://c/"}));
 
     // A deletion travels the same way.
-    home.Folder().Write("one/Firefox/bookmarks.html", NetscapeFile({"http://a/", "http://c/"}));
+    home.Folder().Write("one/Firefox/bookmarks.html",
+                        NetscapeFileOfUrls({"http://a/", "http://c/"}));
     ASSERT_TRUE(one.Sync());
     ASSERT_TRUE(two.Sync());
     EXPECT_EQ(two.Firefox(), (Strings{"http://a/", "http://c/"}));
@@ -245,7 +221,8 @@ TEST_F(ServerSyncTest, CancelInTheDownloadQuestionLeavesEverythingAsItWas) {
     computer.settings.SyncWithServer = false;
     ASSERT_TRUE(computer.Sync());
     const std::string bookset = home.Folder().Read("pc/profile/bookmarks.cbm");
-    home.Folder().Write("pc/Firefox/bookmarks.html", NetscapeFile({"http://a/", "http://new/"}));
+    home.Folder().Write("pc/Firefox/bookmarks.html",
+                        NetscapeFileOfUrls({"http://a/", "http://new/"}));
 
     computer.settings.SyncWithServer = true;
     computer.host.ScriptAnswers({true, false});  // try again once, then Cancel
@@ -258,7 +235,7 @@ TEST_F(ServerSyncTest, CancelInTheDownloadQuestionLeavesEverythingAsItWas) {
                        "Error downloading from server.", "Synchronization canceled by user."}));
     EXPECT_EQ(home.Folder().Read("pc/profile/bookmarks.cbm"), bookset);
     EXPECT_EQ(home.Folder().Read("pc/Firefox/bookmarks.html"),
-              NetscapeFile({"http://a/", "http://new/"}));
+              NetscapeFileOfUrls({"http://a/", "http://new/"}));
     EXPECT_EQ(failing.Requests().size(), 2u);
 }
 
@@ -329,11 +306,7 @@ TEST_F(ServerSyncTest, BooksetNumberZeroNeverContactsTheServer) {
 TEST_F(ServerSyncTest, ProxySettingsOfTheProfileCarryTheTransfers) {
     ForwardProxy proxy("gate", "keeper-pass");
     ASSERT_TRUE(proxy.Started()) << proxy.Problem();
-    int closedPort;
-    {
-        TestHttpServer gone([](const HttpRequest&) { return MakeReply(200, "OK"); });
-        closedPort = gone.Port();
-    }
+    const int closedPort = ClosedPort();
     struct Case {
         const char* what;
         int port;

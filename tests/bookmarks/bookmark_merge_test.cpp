@@ -38,7 +38,10 @@ TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
         NodeShape child;
         NodeShape incoming;
         bool match;
-    } const kCases[] = {
+    };
+    // One case a line, so that the rules read as a table.
+    // clang-format off
+    const Case kCases[] = {
         {"links by address ignoring case", {NodeKind::Link, "a", "HTTP://X"}, {NodeKind::NewLink, "b", "http://x"}, true},
         {"links with other addresses", {NodeKind::Link, "a", "x"}, {NodeKind::NewLink, "a", "y"}, false},
         {"links without address", {NodeKind::Link, "a", ""}, {NodeKind::NewLink, "b", ""}, true},
@@ -64,6 +67,7 @@ TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
         {"None never matches", {NodeKind::None, "x", "u"}, {NodeKind::NewLink, "x", "u"}, false},
         {"incoming None never matches", {NodeKind::Link, "x", "u"}, {NodeKind::None, "x", "u"}, false},
     };
+    // clang-format on
     for (const Case& c : kCases) {
         BookmarkNode parent;
         Add(parent, NodeKind::Link, "filler", "filler");
@@ -314,8 +318,8 @@ TEST(BookmarkMergeTest, PruneMissingDeletesWhatWasNotSeenEverywhere) {
     PruneMissing(root, 3, names, addresses);
     EXPECT_EQ(names, (std::vector<std::string>{"Twice", "Folder", "Feed"}));
     EXPECT_EQ(addresses, (std::vector<std::string>{"t", "", "feed"}));
-    EXPECT_EQ(Children(root), (std::vector<const BookmarkNode*>{everywhere, keptFolder,
-                                                                root.LastChild()}));
+    EXPECT_EQ(Children(root),
+              (std::vector<const BookmarkNode*>{everywhere, keptFolder, root.LastChild()}));
     EXPECT_EQ(Children(*keptFolder), (std::vector<const BookmarkNode*>{fresh}));
     EXPECT_EQ(fresh->kind, NodeKind::Link);
     EXPECT_EQ(fresh->seenCount, 0);
@@ -357,14 +361,14 @@ BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     }
     if (IsFolder(node.kind) && node.fromFavorites && !node.ieName.empty()) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
-            if (internal::IsSameBookmark(*child, node) &&
+            if (bookmark_merge_internal::IsSameBookmark(*child, node) &&
                 EqualsIgnoringCase(child->IeKey(), node.ieName)) {
                 return child;
             }
         }
     }
     for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
-        if (internal::IsSameBookmark(*child, node)) {
+        if (bookmark_merge_internal::IsSameBookmark(*child, node)) {
             return child;
         }
     }
@@ -395,11 +399,11 @@ std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
 TEST(BookmarkMergeTest, IndexedMatchingAgreesWithALinearScan) {
     // Few distinct texts in mixed letter case, so that duplicates, case variants, cross-kind
     // file-name matches and numbered names all occur, and merges keep changing indexed fields.
-    const std::vector<std::string> texts = {"News", "news", "NEWS 1", "News 2", "news 1 1",
-                                            "Blog", "blog", "a", "A", "a 1", ""};
-    const NodeKind kinds[] = {NodeKind::NewLink, NodeKind::NewFolder, NodeKind::NewFeed,
-                              NodeKind::ToolbarFolder, NodeKind::Link, NodeKind::Feed,
-                              NodeKind::Folder, NodeKind::None};
+    const std::vector<std::string> texts = {"News", "news", "NEWS 1", "News 2", "news 1 1", "Blog",
+                                            "blog", "a",    "A",      "a 1",    ""};
+    const NodeKind kinds[] = {NodeKind::NewLink,       NodeKind::NewFolder, NodeKind::NewFeed,
+                              NodeKind::ToolbarFolder, NodeKind::Link,      NodeKind::Feed,
+                              NodeKind::Folder,        NodeKind::None};
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
         auto pick = [&](const std::vector<std::string>& from) {

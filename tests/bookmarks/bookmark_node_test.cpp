@@ -1,6 +1,10 @@
 // Tests of BookmarkNode: keys, child numbering, the chain of children and attributes.
 #include "bookmarks/bookmark_node.h"
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "bookmarks/bookset_file.h"
@@ -159,17 +163,22 @@ TEST(BookmarkNodeTest, RemoveChildKeepsTheChain) {
 }
 
 TEST(BookmarkNodeTest, WideAndDeepTreesAreDestroyedWithoutRecursingPerSibling) {
-    auto root = std::make_unique<BookmarkNode>();
-    BookmarkNode* folder = Add(*root, NodeKind::Folder, "wide");
-    for (int i = 0; i < 200000; ++i) {
-        Add(*folder, NodeKind::Link, std::to_string(i), std::to_string(i));
-    }
-    BookmarkNode* deep = root.get();
-    for (int i = 0; i < kMaxFolderDepth; ++i) {
-        deep = Add(*deep, NodeKind::Folder, "d");
-    }
-    root.reset();  // must not overflow the stack
-    SUCCEED();
+    // In a child process, so that a stack overflow fails this expectation instead of the run.
+    EXPECT_EXIT(
+        {
+            auto root = std::make_unique<BookmarkNode>();
+            BookmarkNode* folder = Add(*root, NodeKind::Folder, "wide");
+            for (int i = 0; i < 200000; ++i) {
+                Add(*folder, NodeKind::Link, std::to_string(i), std::to_string(i));
+            }
+            BookmarkNode* deep = root.get();
+            for (int i = 0; i < kMaxFolderDepth; ++i) {
+                deep = Add(*deep, NodeKind::Folder, "d");
+            }
+            root.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BookmarkNodeTest, CopyTakesAttributesOnlyAndResetClearsThem) {

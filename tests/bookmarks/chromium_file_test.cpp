@@ -98,7 +98,7 @@ std::string ExampleWithoutChecksum() {
 
 bool Parse(std::string_view text, BookmarkNode& root) {
     FakeRun run(&root);
-    return internal::ParseChromium(std::string(text), root, run);
+    return chromium_file_internal::ParseChromium(std::string(text), root, run);
 }
 
 // One line per node, indented by depth: kind, name and address.
@@ -135,7 +135,7 @@ TEST(ChromiumFileTest, WorkedExampleReadsAndWritesBackByteForByte) {
               "3 Bookmarks bar\n"
               "  4 Example https://example.com/\n");
     EXPECT_EQ(root.FirstChild()->FirstChild()->addDate, 1695526400);
-    EXPECT_EQ(internal::FormatChromium(root, kExample, kNow), kExample);
+    EXPECT_EQ(chromium_file_internal::FormatChromium(root, kExample, kNow), kExample);
 }
 
 TEST(ChromiumFileTest, RefusesWhatTheBrowserWouldNotLoadAsItStands) {
@@ -183,7 +183,7 @@ TEST(ChromiumFileTest, RefusesWhatTheBrowserWouldNotLoadAsItStands) {
         EXPECT_EQ(root.FirstChild(), nullptr) << c.what << ": nothing is merged";
         // An empty existing text asks for a new file; SaveChromiumFile refuses an empty file.
         if (!c.text.empty()) {
-            EXPECT_FALSE(internal::FormatChromium(root, c.text, kNow)) << c.what;
+            EXPECT_FALSE(chromium_file_internal::FormatChromium(root, c.text, kNow)) << c.what;
             const std::string path = folder.Write("Bookmarks", c.text);
             EXPECT_FALSE(SaveChromiumFile(path, root, FakeRun(&root))) << c.what;
             EXPECT_EQ(folder.Read("Bookmarks"), c.text) << c.what << ": the file stays as it was";
@@ -210,11 +210,11 @@ TEST(ChromiumFileTest, FileWrittenByTheBrowserGivesItsHtmlExportShapeAndComesBac
               "4 Never\x01seen https://ctl.example/\n"
               "5 Mobile bookmarks\n"
               "  4 Phone link https://phone.example/\n");
-    EXPECT_EQ(internal::FormatChromium(root, text, kNow), text);
+    EXPECT_EQ(chromium_file_internal::FormatChromium(root, text, kNow), text);
 
     // Through a Netscape file and back, as a synchronisation carries it to another browser.
     BookmarkNode again;
-    ASSERT_TRUE(Parse(*internal::FormatChromium(root, "", kNow), again));
+    ASSERT_TRUE(Parse(*chromium_file_internal::FormatChromium(root, "", kNow), again));
     EXPECT_EQ(Outline(again), Outline(root));
 }
 
@@ -298,10 +298,11 @@ TEST(ChromiumFileTest, KeepsUnknownRootsMembersAndSyncMetadataWhereTheyStand) {
     EXPECT_EQ(Outline(root), "3 Bookmarks bar\n  4 Kept https://kept.example/\n")
         << "unknown roots are not read";
     EXPECT_EQ(root.FirstChild()->FirstChild()->lastVisit, 1705526400);
-    EXPECT_EQ(internal::FormatChromium(root, text, kNow), text);
+    EXPECT_EQ(chromium_file_internal::FormatChromium(root, text, kNow), text);
 
     Add(root, NodeKind::NewLink, "Added", "https://added.example/");
-    const std::optional<std::string> written = internal::FormatChromium(root, text, kNow);
+    const std::optional<std::string> written =
+        chromium_file_internal::FormatChromium(root, text, kNow);
     ASSERT_TRUE(written);
     const rapidjson::Document before = ParseJson(text);
     const rapidjson::Document after = ParseJson(*written);
@@ -340,7 +341,8 @@ TEST(ChromiumFileTest, WritesTheTreeInTheHtmlExportMapping) {
     Add(*mobile, NodeKind::Link, "Phone", "https://phone.example/");
     Add(root, NodeKind::Folder, "Mobile bookmarks 2");
 
-    const std::optional<std::string> written = internal::FormatChromium(root, "", kNow);
+    const std::optional<std::string> written =
+        chromium_file_internal::FormatChromium(root, "", kNow);
     ASSERT_TRUE(written);
     const rapidjson::Document file = ParseJson(*written);
     ASSERT_EQ(RootChildren(file, "bookmark_bar").Size(), 1u);
@@ -396,7 +398,8 @@ TEST(ChromiumFileTest, WritingBackChangesOnlyWhatChanged) {
     ASSERT_EQ(empty->name, "Empty");
     root.RemoveChild(empty);
 
-    const std::optional<std::string> written = internal::FormatChromium(root, text, kNow);
+    const std::optional<std::string> written =
+        chromium_file_internal::FormatChromium(root, text, kNow);
     ASSERT_TRUE(written);
     const rapidjson::Document before = ParseJson(text);
     const rapidjson::Document after = ParseJson(*written);
@@ -428,7 +431,8 @@ TEST(ChromiumFileTest, IdsAndUuidsTheBrowserWouldReplaceAreReplacedInPlace) {
         "\"name\": \"Odd\", \"type\": \"url\", \"url\": \"https://odd.example/\"}");
     BookmarkNode root;
     ASSERT_TRUE(Parse(text, root));
-    const std::optional<std::string> written = internal::FormatChromium(root, text, kNow);
+    const std::optional<std::string> written =
+        chromium_file_internal::FormatChromium(root, text, kNow);
     ASSERT_TRUE(written);
     const rapidjson::Document file = ParseJson(*written);
     const rapidjson::Value& bar = RootChildren(file, "bookmark_bar");
@@ -502,7 +506,7 @@ TEST(ChromiumFileTest, AddressesTheBrowserAccepts) {
         {"http://x.example/\x01", false},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(internal::IsChromiumUrl(c.url), c.held) << c.url;
+        EXPECT_EQ(chromium_file_internal::IsChromiumUrl(c.url), c.held) << c.url;
     }
 }
 
@@ -523,7 +527,8 @@ TEST(ChromiumFileTest, LinksTheBrowserCannotHoldAreNeitherReadNorWrittenNorMisse
     BookmarkNode* feed = Add(tree, NodeKind::Feed, "Feed", "https://site.example/");
     feed->feedUrl = "https://site.example/rss";
     BookmarkNode* bare = Add(tree, NodeKind::NewLink, "Bare", "example.org");
-    const std::optional<std::string> written = internal::FormatChromium(tree, "", kNow);
+    const std::optional<std::string> written =
+        chromium_file_internal::FormatChromium(tree, "", kNow);
     ASSERT_TRUE(written);
     const rapidjson::Document file = ParseJson(*written);
     ASSERT_EQ(RootChildren(file, "other").Size(), 2u);
@@ -559,18 +564,20 @@ TEST(ChromiumFileTest, DatesConvertBothWays) {
         {"12x", 0},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(internal::SecondsFromChromiumTime(c.microseconds), c.seconds) << c.microseconds;
+        EXPECT_EQ(chromium_file_internal::SecondsFromChromiumTime(c.microseconds), c.seconds)
+            << c.microseconds;
     }
-    EXPECT_EQ(internal::ChromiumTimeFromSeconds(0), 0);
-    EXPECT_EQ(internal::ChromiumTimeFromSeconds(1695526400), 13340000000000000);
-    EXPECT_EQ(internal::ChromiumTimeFromSeconds(std::numeric_limits<int32_t>::max()),
+    EXPECT_EQ(chromium_file_internal::ChromiumTimeFromSeconds(0), 0);
+    EXPECT_EQ(chromium_file_internal::ChromiumTimeFromSeconds(1695526400), 13340000000000000);
+    EXPECT_EQ(chromium_file_internal::ChromiumTimeFromSeconds(std::numeric_limits<int32_t>::max()),
               13791957247000000);
 }
 
 TEST(ChromiumFileTest, TitlesThatAreNoUtf8AreWrittenWithReplacementCharacters) {
     BookmarkNode tree;
     Add(tree, NodeKind::NewLink, "Caf\xE9 \xE2\x80\xA8 line", "https://cafe.example/");
-    const std::optional<std::string> written = internal::FormatChromium(tree, "", kNow);
+    const std::optional<std::string> written =
+        chromium_file_internal::FormatChromium(tree, "", kNow);
     ASSERT_TRUE(written);
     EXPECT_NE(written->find("\"name\": \"Caf\xEF\xBF\xBD \\u2028 line\""), std::string::npos)
         << *written;
@@ -586,7 +593,8 @@ TEST(ChromiumFileTest, DeepTreesAreWrittenSoThatTheBrowserCanReadThem) {
         folder = Add(*folder, NodeKind::Folder, "Level " + std::to_string(level));
     }
     Add(*folder, NodeKind::NewLink, "Bottom", "https://bottom.example/");
-    const std::optional<std::string> written = internal::FormatChromium(tree, "", kNow);
+    const std::optional<std::string> written =
+        chromium_file_internal::FormatChromium(tree, "", kNow);
     ASSERT_TRUE(written);
     BookmarkNode again;
     ASSERT_TRUE(Parse(*written, again));

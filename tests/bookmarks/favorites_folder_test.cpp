@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
 #include "support/bookmark_trees.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -387,7 +387,7 @@ TEST(FavoritesFolderTest, SafeFileName) {
         {std::string(249, 'n') + " \xc3\xa9", std::string(249, 'n')},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(internal::SafeFileName(c.key), c.name) << c.key;
+        EXPECT_EQ(favorites_folder_internal::SafeFileName(c.key), c.name) << c.key;
     }
 }
 
@@ -985,31 +985,10 @@ TEST(FavoritesFolderTest, UnwritableFolderLeavesTheOldShortcutIntact) {
     EXPECT_EQ(Snapshot(folder), std::vector<std::string>{"News.url=" + Shortcut("old")});
 }
 
-// Environment variable set for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name(name) {
-        if (const char* old = std::getenv(name)) {
-            previous = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (previous) {
-            setenv(name, previous->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 TEST(FavoritesFolderTest, FavoritesFolderLivesInHomeAndIsCreatedOnce) {
     TempFolder home;
-    ScopedEnvironment scopedHome("HOME", home.Path());
+    ScopedEnvironment environment;
+    environment.Set("HOME", home.Path());
     ScopedUmask scopedMask(022);
     const std::string favorites = home / "Favorites";
     EXPECT_EQ(FavoritesFolderPath(), favorites);
@@ -1019,6 +998,26 @@ TEST(FavoritesFolderTest, FavoritesFolderLivesInHomeAndIsCreatedOnce) {
     home.Write("Favorites/News.url", Shortcut("a"));
     EXPECT_EQ(FavoritesFolderPath(), favorites);
     EXPECT_EQ(home.Read("Favorites/News.url"), Shortcut("a"));
+}
+
+TEST(FavoritesFolderTest, OnlyTheWholePlaceholderStandsForTheFavoritesFolder) {
+    TempFolder home;
+    ScopedEnvironment environment;
+    environment.Set("HOME", home.Path());
+    const struct {
+        const char* bookPath;
+        std::string resolved;
+    } kCases[] = {
+        {"$FAVORITES$", home / "Favorites"},
+        {"$favorites$", "$favorites$"},
+        {"$FAVORITES$/Links", "$FAVORITES$/Links"},
+        {"/data/$FAVORITES$", "/data/$FAVORITES$"},
+        {"$FAVORITES$$FAVORITES$", "$FAVORITES$$FAVORITES$"},
+        {"", ""},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ResolveFavoritesPlaceholder(c.bookPath), c.resolved) << c.bookPath;
+    }
 }
 
 TEST(FavoritesFolderTest, ListFolder) {

@@ -145,22 +145,24 @@ TEST(PlacesInternalsTest, PageBookkeepingMatchesWhatFirefoxWrote) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(internal::PlacesUrlHash(c.url), c.hash);
-        EXPECT_EQ(internal::PlacesReversedHost(c.url, c.schema), c.reversedHost);
-        EXPECT_EQ(internal::PlacesOriginPrefix(c.url), c.prefix);
-        EXPECT_EQ(internal::PlacesOriginHost(c.url), c.host);
+        EXPECT_EQ(places_database_internal::PlacesUrlHash(c.url), c.hash);
+        EXPECT_EQ(places_database_internal::PlacesReversedHost(c.url, c.schema), c.reversedHost);
+        EXPECT_EQ(places_database_internal::PlacesOriginPrefix(c.url), c.prefix);
+        EXPECT_EQ(places_database_internal::PlacesOriginHost(c.url), c.host);
     }
     // Beyond 1500 bytes the address no longer changes the hash; the scheme counts only within
     // the first 50 bytes.
     const std::string longUrl = "http://example.org/" + std::string(2000, 'a');
-    EXPECT_EQ(internal::PlacesUrlHash(longUrl), internal::PlacesUrlHash(longUrl + "tail"));
-    EXPECT_LT(internal::PlacesUrlHash(std::string(60, 'x') + ":y"), int64_t{1} << 32);
+    EXPECT_EQ(places_database_internal::PlacesUrlHash(longUrl),
+              places_database_internal::PlacesUrlHash(longUrl + "tail"));
+    EXPECT_LT(places_database_internal::PlacesUrlHash(std::string(60, 'x') + ":y"),
+              int64_t{1} << 32);
 }
 
 TEST(PlacesInternalsTest, GuidsAreTwelveRandomBase64UrlCharacters) {
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
-        const std::string guid = internal::NewPlacesGuid();
+        const std::string guid = places_database_internal::NewPlacesGuid();
         EXPECT_TRUE(std::regex_match(guid, std::regex("[A-Za-z0-9_-]{12}"))) << guid;
         seen.insert(guid);
     }
@@ -178,11 +180,11 @@ TEST(PlacesInternalsTest, TitlesAndNamesConvert) {
         {"a &amp;#39; b", "a &#39; b"},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(internal::PlacesTitleFromName(c.name), c.title);
-        EXPECT_EQ(internal::PlacesNameFromTitle(c.title), c.name);
+        EXPECT_EQ(places_database_internal::PlacesTitleFromName(c.name), c.title);
+        EXPECT_EQ(places_database_internal::PlacesNameFromTitle(c.title), c.name);
     }
     // Firefox's export writes an apostrophe as a character reference.
-    EXPECT_EQ(internal::PlacesTitleFromName("Tom&#39;s"), "Tom's");
+    EXPECT_EQ(places_database_internal::PlacesTitleFromName("Tom&#39;s"), "Tom's");
 }
 
 TEST(PlacesCanHoldTest, StoresWhatFirefoxAccepts) {
@@ -429,7 +431,7 @@ TEST_P(PlacesWriterTest, TwinsStayAndDuplicateFoldersJoin) {
         places,
         "INSERT INTO moz_places (id, url, rev_host, guid, url_hash, foreign_count) VALUES "
         "(1, 'https://a.example/', 'elpmaxe.a.', 'placeAAAAAAA', " +
-            std::to_string(internal::PlacesUrlHash("https://a.example/")) +
+            std::to_string(places_database_internal::PlacesUrlHash("https://a.example/")) +
             ", 3);"
             "UPDATE moz_places SET origin_id = 1;"
             "INSERT INTO moz_origins (id, prefix, host, frecency) VALUES "

@@ -142,8 +142,14 @@ protected:
 
 TEST_F(CliTest, UsageErrors) {
     const std::vector<std::vector<std::string>> kCases = {
-        {}, {"bogus"}, {"sync", "extra"}, {"-profile"}, {"-profile", "P"},
-        {"import", "opera", "x"}, {"import", "xml"}, {"export", "1", ""},
+        {},
+        {"bogus"},
+        {"sync", "extra"},
+        {"-profile"},
+        {"-profile", "P"},
+        {"import", "opera", "x"},
+        {"import", "xml"},
+        {"export", "1", ""},
     };
     for (const auto& arguments : kCases) {
         Outcome outcome = RunCli(arguments);

@@ -34,10 +34,11 @@ TEST(InstalledProgramsTest, FindsExistingProgramsOnceInSearchOrder) {
     std::string path = "::relative:" + folder / "bin1" + ":" + folder / "bin2" + ":" +
                        folder / "bin3" + ":" + folder / "bin1" + ":" + folder / "missing";
     std::vector<std::string> expected = {first, second, folder / "bin2/firefox-esr", lib};
-    EXPECT_EQ(internal::FindInstalledPrograms(search, path, root), expected)
+    EXPECT_EQ(installed_programs_internal::FindInstalledPrograms(search, path, root), expected)
         << "the link and the file it leads to, and a folder twice on PATH, count once";
 
-    EXPECT_TRUE(internal::FindInstalledPrograms(search, "", folder / "nothing").empty());
+    EXPECT_TRUE(
+        installed_programs_internal::FindInstalledPrograms(search, "", folder / "nothing").empty());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/child_process.h"
 #include "platform/file_system.h"
+#include "support/child_process.h"
 #include "support/scoped_environment.h"
 
 namespace {

@@ -72,14 +72,14 @@ TEST(StartAtLogonTest, QuoteExecArgument) {
         {"/opt/it's", "\"/opt/it's\""},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(internal::QuoteExecArgument(c.path), c.quoted) << c.path;
+        EXPECT_EQ(start_at_logon_internal::QuoteExecArgument(c.path), c.quoted) << c.path;
     }
     const char* const kAwkward[] = {
         "/opt/tab\there", "/opt/new\nline", "/opt/`tick`",  "/opt/a;b&c|d",
         "/opt/~user/*?#", "/opt/(x)<y>",    "/opt/%x 100%", "/opt/\\$\"all\"\\",
     };
     for (const char* path : kAwkward) {
-        EXPECT_EQ(ReadExecArgument(internal::QuoteExecArgument(path)), path) << path;
+        EXPECT_EQ(ReadExecArgument(start_at_logon_internal::QuoteExecArgument(path)), path) << path;
     }
 }
 

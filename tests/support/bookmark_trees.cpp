@@ -1,7 +1,11 @@
 // Small tree builders, one recursive tree comparison and a scripted run, shared by the tests.
 #include "support/bookmark_trees.h"
 
+#include <algorithm>
 #include <sstream>
+
+#include "bookmarks/bookmark_files.h"
+#include "bookmarks/bookset_file.h"
 
 namespace testing_trees {
 
@@ -70,6 +74,111 @@ std::vector<const BookmarkNode*> Children(const BookmarkNode& parent) {
         children.push_back(n);
     }
     return children;
+}
+
+void AddOutline(BookmarkNode& parent, std::string_view outline) {
+    std::vector<BookmarkNode*> open = {&parent};
+    std::istringstream words{std::string(outline)};
+    for (std::string word; words >> word;) {
+        if (word == "]") {
+            if (open.size() == 1) {
+                ADD_FAILURE() << "a \"]\" closes no folder in: " << outline;
+                return;
+            }
+            open.pop_back();
+        } else if (word.size() > 2 && word.compare(word.size() - 2, 2, ":[") == 0) {
+            open.push_back(Add(*open.back(), NodeKind::Folder, word.substr(0, word.size() - 2)));
+        } else {
+            const size_t equals = word.find('=');
+            const std::string name = word.substr(0, equals);
+            const std::string url =
+                equals == std::string::npos ? "http://" + name + "/" : word.substr(equals + 1);
+            Add(*open.back(), NodeKind::Link, name, url);
+        }
+    }
+    if (open.size() != 1) {
+        ADD_FAILURE() << "a folder is left open in: " << outline;
+    }
+}
+
+std::unique_ptr<BookmarkNode> TreeOf(std::string_view outline) {
+    auto root = std::make_unique<BookmarkNode>();
+    AddOutline(*root, outline);
+    return root;
+}
+
+namespace {
+
+void OutlineInto(std::string& out, const BookmarkNode& parent) {
+    for (const BookmarkNode* n = parent.FirstChild(); n != nullptr; n = n->NextSibling()) {
+        out += out.empty() ? "" : " ";
+        if (IsFolderKind(n->kind)) {
+            out += n->name + ":[";
+            OutlineInto(out, *n);
+            out += " ]";
+        } else {
+            out += n->name;
+            if (n->url != "http://" + n->name + "/") {
+                out += "=" + n->url;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string OutlineOf(const BookmarkNode& root) {
+    std::string out;
+    OutlineInto(out, root);
+    return out;
+}
+
+void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls) {
+    for (const BookmarkNode* node = folder.FirstChild(); node; node = node->NextSibling()) {
+        if (IsFolderKind(node->kind)) {
+            CollectUrls(*node, urls);
+        } else {
+            urls.push_back(node->url);
+        }
+    }
+}
+
+std::vector<std::string> TopLevelUrls(int kind, const std::string& path) {
+    BookmarkNode root;
+    FakeRun run(&root);
+    LoadBookmarks(kind, path, root, run);
+    std::vector<std::string> urls;
+    for (const BookmarkNode* node : Children(root)) {
+        urls.push_back(node->url);
+    }
+    std::sort(urls.begin(), urls.end());
+    return urls;
+}
+
+std::string NetscapeFile(const Links& links) {
+    std::string text =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n"
+        "<DL><p>\n";
+    for (const auto& [title, url] : links) {
+        text += "    <DT><A HREF=\"" + url + "\">" + title + "</A>\n";
+    }
+    return text + "</DL><p>\n";
+}
+
+std::string NetscapeFileOfUrls(const std::vector<std::string>& urls) {
+    Links links;
+    for (const std::string& url : urls) {
+        links.emplace_back("Link " + url, url);
+    }
+    return NetscapeFile(links);
+}
+
+std::string BooksetXml(const std::vector<std::string>& urls) {
+    BookmarkNode root;
+    for (const std::string& url : urls) {
+        Add(root, NodeKind::Link, "Link " + url, url);
+    }
+    return FormatBookset(root, "Default");
 }
 
 }  // namespace testing_trees

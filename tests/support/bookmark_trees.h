@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,34 @@ std::string Describe(const BookmarkNode& root);
 
 // The children of `parent` as a list, in order.
 std::vector<const BookmarkNode*> Children(const BookmarkNode& parent);
+
+// A tree stated in one line, such as "Tech:[ Blog News=http://n/ ] Empty:[ ] Home": words apart
+// by blanks; "Name:[" opens a folder that "]" closes, and any other word is a link, its address
+// "http://Name/" unless "=address" follows the name. Names hold no blanks, ':', '=' or brackets.
+// A test fails (ADD_FAILURE) at a malformed outline.
+void AddOutline(BookmarkNode& parent, std::string_view outline);
+std::unique_ptr<BookmarkNode> TreeOf(std::string_view outline);
+
+// The outline of the tree below `root` as TreeOf() reads it: every folder kind as a folder, every
+// other kind as a link; other attributes are left out.
+std::string OutlineOf(const BookmarkNode& root);
+
+// Appends the addresses of the nodes below `folder` that are not folders, depth first.
+void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls);
+
+// The addresses of the top-level nodes of the bookmarks at `path`, read as `kind` says, sorted.
+std::vector<std::string> TopLevelUrls(int kind, const std::string& path);
+
+// Title and address of a link.
+using Links = std::vector<std::pair<std::string, std::string>>;
+
+// A Netscape bookmark file holding `links` at its top level, in order.
+std::string NetscapeFile(const Links& links);
+
+// A Netscape bookmark file, or the text of a Bookset named "Default", holding a link titled
+// "Link <url>" for each of `urls`, in order.
+std::string NetscapeFileOfUrls(const std::vector<std::string>& urls);
+std::string BooksetXml(const std::vector<std::string>& urls);
 
 // A run with settable answers.
 class FakeRun : public BookmarkRun {

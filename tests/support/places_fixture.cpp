@@ -149,10 +149,10 @@ bool CreateFromFirefox(const std::string& path) {
                "LEFT JOIN moz_origins o ON o.id = h.origin_id",
                [&](const std::vector<std::string>& row) {
                    const std::string& url = row[0];
-                   if (std::to_string(internal::PlacesUrlHash(url)) != row[1] ||
-                       internal::PlacesReversedHost(url, version) != row[2] ||
-                       internal::PlacesOriginPrefix(url) != row[3] ||
-                       internal::PlacesOriginHost(url) != row[4]) {
+                   if (std::to_string(places_database_internal::PlacesUrlHash(url)) != row[1] ||
+                       places_database_internal::PlacesReversedHost(url, version) != row[2] ||
+                       places_database_internal::PlacesOriginPrefix(url) != row[3] ||
+                       places_database_internal::PlacesOriginHost(url) != row[4]) {
                        faults.push_back("page bookkeeping of " + url + ": " + row[1] + " " +
                                         row[2] + " [" + row[3] + "][" + row[4] + "]");
                    }

@@ -2,20 +2,7 @@
 #include "support/recording_host.h"
 
 #include "bookmarks/bookmark_node.h"
-
-namespace {
-
-void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls) {
-    for (const BookmarkNode* node = folder.FirstChild(); node; node = node->NextSibling()) {
-        if (IsFolderKind(node->kind)) {
-            CollectUrls(*node, urls);
-        } else {
-            urls.push_back(node->url);
-        }
-    }
-}
-
-}  // namespace
+#include "support/bookmark_trees.h"
 
 void RecordingHost::Log(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -55,7 +42,7 @@ void RecordingHost::RunFinished(const BookmarkNode& root) {
     std::lock_guard<std::mutex> lock(mutex);
     ++runsFinished;
     finishedUrls.clear();
-    CollectUrls(root, finishedUrls);
+    testing_trees::CollectUrls(root, finishedUrls);
 }
 
 void RecordingHost::RunEnded() {

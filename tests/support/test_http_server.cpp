@@ -523,3 +523,8 @@ std::vector<std::pair<std::string, std::string>> ParseUrlEncoded(std::string_vie
     }
     return fields;
 }
+
+int ClosedPort() {
+    TestHttpServer gone([](const HttpRequest&) { return MakeReply(200, "OK"); });
+    return gone.Port();
+}

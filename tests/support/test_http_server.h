@@ -97,6 +97,9 @@ private:
     std::thread thread;
 };
 
+// A port of 127.0.0.1 that was open a moment ago and is closed now: connections are refused.
+int ClosedPort();
+
 // The user name and password of a request's basic authorization; false when it has none.
 bool BasicCredentials(const HttpRequest& request, std::string& user, std::string& password);
 

@@ -22,12 +22,6 @@ TestHttpServer::Handler Answer(const HttpReply& reply) {
     return [reply](const HttpRequest&) { return reply; };
 }
 
-// A port of 127.0.0.1 that was just closed.
-int ClosedPort() {
-    TestHttpServer gone(Answer(MakeReply(200, "OK")));
-    return gone.Port();
-}
-
 std::string Url(const TestHttpServer& server, const std::string& path,
                 const std::string& credentials = "") {
     return "http://" + credentials + server.HostAndPort() + path;
@@ -410,60 +404,48 @@ TEST_F(HttpBuilderProxyTest, ExceptionListDecidesWhichHostsGoDirect) {
         << "the credentials travel in a header, not in the address the proxy sees";
 }
 
-TEST_F(HttpBuilderProxyTest, ProxyCredentialsAreSentWhenGiven) {
-    ForwardProxy proxy("gate", "keeper-pass");
-    ASSERT_TRUE(proxy.Started()) << proxy.Problem();
-    struct Case {
-        std::string user;
-        std::string password;
-        bool succeeded;
-        std::string statusText;
-    } kCases[] = {
-        {"", "", false, "407 Proxy Authentication Required"},
-        // tinyproxy's own answer to wrong credentials, passed on as it came
-        {"gate", "wrong", false, "401 Unauthorized"},
-        {"gate", "keeper-pass", true, "200 OK"},
-    };
-    for (const Case& c : kCases) {
-        wxHTTPBuilder request;
-        request.SetProxy("127.0.0.1", proxy.Port());
-        request.SetProxyCredentials(c.user, c.password);
-        request.AddField("BookID", "3");
-        std::string body;
-        EXPECT_EQ(request.Send(Url(server, "/download/"), body), c.succeeded) << c.password;
-        EXPECT_EQ(request.GetStatusText(), c.statusText) << c.password;
-        EXPECT_EQ(request.GetErrorDescription(), "") << c.password;
-    }
-    EXPECT_TRUE(CameThroughProxy());
-    EXPECT_EQ(server.Requests().size(), 1u) << "refused requests never reach the server";
-}
-
-TEST_F(HttpBuilderProxyTest, HttpsGoesThroughTheProxyAsAVerifiedTunnel) {
+TEST_F(HttpBuilderProxyTest, ProxyCredentialsAreSentWhenGivenAndHttpsGoesAsAVerifiedTunnel) {
     ForwardProxy proxy("gate", "keeper-pass");
     ASSERT_TRUE(proxy.Started()) << proxy.Problem();
     TestHttpServer secure(Answer(MakeReply(200, "OK", "tunnelled")), Security::Tls);
-    const std::string url = "https://" + secure.HostAndPort() + "/download/";
+    // The https cases come first: until a plain request went, the proxy's log shows whether it
+    // saw more than a tunnel.
     struct Case {
+        bool https;
         std::string user;
         std::string password;
         bool succeeded;
         std::string statusText;
     } kCases[] = {
-        {"", "", false, "407 Proxy Authentication Required"},
-        {"gate", "keeper-pass", true, "200 OK"},
+        {true, "", "", false, "407 Proxy Authentication Required"},
+        {true, "gate", "keeper-pass", true, "200 OK"},
+        {false, "", "", false, "407 Proxy Authentication Required"},
+        // tinyproxy's own answer to wrong credentials, passed on as it came
+        {false, "gate", "wrong", false, "401 Unauthorized"},
+        {false, "gate", "keeper-pass", true, "200 OK"},
     };
     for (const Case& c : kCases) {
+        SCOPED_TRACE((c.https ? "https " : "http ") + c.user + ":" + c.password);
         wxHTTPBuilder request;
         request.SetProxy("127.0.0.1", proxy.Port());
         request.SetProxyCredentials(c.user, c.password);
-        request.SetCertificateAuthorities(secure.CertificateFile());
         request.AddField("BookID", "3");
+        std::string url = Url(server, "/download/");
+        if (c.https) {
+            request.SetCertificateAuthorities(secure.CertificateFile());
+            url = "https://" + secure.HostAndPort() + "/download/";
+        }
         std::string body;
-        EXPECT_EQ(request.Send(url, body), c.succeeded) << request.GetErrorDescription();
+        EXPECT_EQ(request.Send(url, body), c.succeeded);
         EXPECT_EQ(request.GetStatusText(), c.statusText);
+        EXPECT_EQ(request.GetErrorDescription(), "");
+        if (c.https) {
+            EXPECT_EQ(proxy.Log().find("POST"), std::string::npos) << "the proxy saw only a tunnel";
+        }
     }
-    ASSERT_EQ(secure.Requests().size(), 1u);
-    EXPECT_EQ(proxy.Log().find("POST"), std::string::npos) << "the proxy saw only a tunnel";
+    EXPECT_EQ(secure.Requests().size(), 1u) << "refused requests never reach the server";
+    EXPECT_EQ(server.Requests().size(), 1u) << "refused requests never reach the server";
+    EXPECT_TRUE(CameThroughProxy());
 }
 
 }  // namespace

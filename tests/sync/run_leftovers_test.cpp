@@ -68,10 +68,12 @@ TEST_F(RunLeftoversTest, RemovesStaleTemporariesFromTheFoldersARunWritesOnly) {
 }
 
 TEST_F(RunLeftoversTest, ARunStartsByRemovingThem) {
-    SyncWorker worker(folder / "profile/bookmarks.cbm", folder / "profile/Backup", nullptr);
-    worker.inCallerThread = true;
-    worker.quiet = true;
-    worker.backupFirst = false;
+    RunOptions options;
+    options.inCallerThread = true;
+    options.quiet = true;
+    options.backupFirst = false;
+    SyncWorker worker(options, folder / "profile/bookmarks.cbm", folder / "profile/Backup",
+                      nullptr);
     for (const SyncSource& source : sources) {
         worker.AddSource(source.kind, source.path, source.name, source.appPath);
     }

@@ -1,4 +1,4 @@
-// Tests of SyncWorker::Download and SyncWorker::Upload against test servers on 127.0.0.1.
+// Tests of ServerTransfer against test servers on 127.0.0.1.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -18,11 +18,15 @@
 #include "support/temp_folder.h"
 #include "support/test_http_server.h"
 #include "sync/server_address.h"
-#include "sync/sync_worker.h"
+#include "sync/server_transfer.h"
 
 namespace {
 
 using testing_trees::Add;
+using testing_trees::AddOutline;
+using testing_trees::BooksetXml;
+using testing_trees::CollectUrls;
+using testing_trees::OutlineOf;
 using Strings = std::vector<std::string>;
 
 constexpr char kUser[] = "jo@home";
@@ -30,48 +34,27 @@ constexpr char kPassword[] = "p@ss:w/rd#1%";
 constexpr char kUnreadable[] = "Error: The server's answer could not be read.";
 constexpr char kLoginHint[] = "\nYou may have entered an invalid Username or Password.";
 
-std::string BooksetXml(const Strings& urls) {
-    BookmarkNode root;
-    for (const std::string& url : urls) {
-        Add(root, NodeKind::Link, "Link " + url, url);
-    }
-    return FormatBookset(root, "Default");
-}
-
-void CollectUrls(const BookmarkNode& folder, Strings& urls) {
-    for (const BookmarkNode* node = folder.FirstChild(); node; node = node->NextSibling()) {
-        if (IsFolderKind(node->kind)) {
-            CollectUrls(*node, urls);
-        } else {
-            urls.push_back(node->url);
-        }
-    }
-}
-
 class ServerTransferTest : public ::testing::Test {
 protected:
     ServerTransferTest() {
         // Temporary files go to a folder of the test's own, where leftovers show.
         environment.Set("TMPDIR", temporary.Path());
-        worker = NewWorker();
+        server.bookSetId = 5;
     }
 
-    std::unique_ptr<SyncWorker> NewWorker() {
-        auto made =
-            std::make_unique<SyncWorker>(profile / "bookmarks.cbm", profile / "Backup", &host);
-        made->tree = std::make_unique<BookmarkNode>();
-        made->bookSetId = 5;
-        return made;
+    void PointAt(const std::string& hostAndPort) {
+        server.uploadUrl = ServerAddress(hostAndPort, kUser, kPassword, "/upload/");
+        server.downloadUrl = ServerAddress(hostAndPort, kUser, kPassword, "/download/");
     }
 
-    void PointAt(SyncWorker& target, const std::string& hostAndPort) {
-        target.uploadUrl = ServerAddress(hostAndPort, kUser, kPassword, "/upload/");
-        target.downloadUrl = ServerAddress(hostAndPort, kUser, kPassword, "/download/");
+    // A transfer to the server as `server` now describes it, logging to `host`.
+    ServerTransfer Transfer() {
+        return ServerTransfer(server, [this](const std::string& line) { host.Log(line); });
     }
 
-    static Strings TreeUrls(const SyncWorker& target) {
+    static Strings TreeUrls(const BookmarkNode& tree) {
         Strings urls;
-        CollectUrls(*target.tree, urls);
+        CollectUrls(tree, urls);
         return urls;
     }
 
@@ -95,39 +78,38 @@ protected:
 
     TempFolder temporary;
     ScopedEnvironment environment;
-    TempFolder profile;
     RecordingHost host;
-    std::unique_ptr<SyncWorker> worker;
+    ServerOptions server;
+    BookmarkNode tree;
 };
 
 TEST_F(ServerTransferTest, UploadedBooksetComesBackInEitherCompression) {
     for (auto encoding : {BooksetServer::Encoding::Zlib, BooksetServer::Encoding::Gzip}) {
-        BooksetServer server;
-        server.AddUser(kUser, kPassword);
-        server.SetDownloadEncoding(encoding);
-        PointAt(*worker, server.HostAndPort());
-        BookmarkNode* folder = Add(*worker->tree, NodeKind::Folder, "Tech");
-        Add(*folder, NodeKind::Link, "Compilers", "http://gcc.example/");
-        Add(*worker->tree, NodeKind::Link, "News", "http://news.example/");
+        BooksetServer bookset;
+        bookset.AddUser(kUser, kPassword);
+        bookset.SetDownloadEncoding(encoding);
+        PointAt(bookset.HostAndPort());
+        const char* const kOutline =
+            "Tech:[ Compilers=http://gcc.example/ ] News=http://news.example/";
+        BookmarkNode sent;
+        AddOutline(sent, kOutline);
 
         std::string error;
-        ASSERT_TRUE(worker->Upload(error)) << error;
+        ASSERT_TRUE(Transfer().Upload(sent, error)) << error;
         EXPECT_EQ(error, "");
-        EXPECT_NE(server.Stored(kUser, 5).find("http://gcc.example/"), std::string::npos);
+        EXPECT_NE(bookset.Stored(kUser, 5).find("http://gcc.example/"), std::string::npos);
 
-        auto other = NewWorker();
-        PointAt(*other, server.HostAndPort());
-        ASSERT_TRUE(other->Download(error)) << error;
-        EXPECT_EQ(TreeUrls(*other), (Strings{"http://gcc.example/", "http://news.example/"}));
-        ASSERT_NE(other->tree->FirstChild(), nullptr);
-        EXPECT_EQ(other->tree->FirstChild()->name, "Tech");
+        BookmarkNode received;
+        ServerTransfer download = Transfer();
+        ASSERT_TRUE(download.Download(received, error)) << error;
+        EXPECT_TRUE(download.HeldBookset());
+        EXPECT_EQ(OutlineOf(received), kOutline);
 
-        EXPECT_EQ(server.Problems(), Strings{});
-        EXPECT_EQ(server.Uploads(), 1);
-        EXPECT_EQ(server.Downloads(), 1);
+        EXPECT_EQ(bookset.Problems(), Strings{});
+        EXPECT_EQ(bookset.Uploads(), 1);
+        EXPECT_EQ(bookset.Downloads(), 1);
         EXPECT_EQ(host.Lines(), Strings{}) << "a transfer that works logs nothing itself";
         EXPECT_EQ(LeftInTemporaryFolder(), Strings{});
-        worker = NewWorker();
     }
 }
 
@@ -177,18 +159,20 @@ TEST_F(ServerTransferTest, DownloadTakesOnlyAWholeCompressedAnswer) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        TestHttpServer server([&c](const HttpRequest&) { return c.reply; });
-        auto target = NewWorker();
-        PointAt(*target, server.HostAndPort());
-        target->connectionSettings.timeoutSeconds = c.reply.hang ? 1 : 0;
+        TestHttpServer http([&c](const HttpRequest&) { return c.reply; });
+        PointAt(http.HostAndPort());
+        server.connectionSettings.timeoutSeconds = c.reply.hang ? 1 : 0;
+        BookmarkNode target;
         std::string error = "from before";
-        EXPECT_EQ(target->Download(error), c.error.empty());
+        ServerTransfer download = Transfer();
+        EXPECT_EQ(download.Download(target, error), c.error.empty());
         EXPECT_EQ(error, c.error.empty() ? "from before" : c.error);
-        EXPECT_EQ(TreeUrls(*target), c.urls) << "nothing of a broken answer is merged";
+        EXPECT_EQ(download.HeldBookset(), !c.urls.empty());
+        EXPECT_EQ(TreeUrls(target), c.urls) << "nothing of a broken answer is merged";
         EXPECT_EQ(LeftInTemporaryFolder(), Strings{});
         ExpectNoPassword(error);
-        ASSERT_EQ(server.Requests().size(), 1u);
-        EXPECT_EQ(server.Requests()[0].body, "BookID=5");
+        ASSERT_EQ(http.Requests().size(), 1u);
+        EXPECT_EQ(http.Requests()[0].body, "BookID=5");
     }
     Strings expectedLines;
     for (const Case& c : kCases) {
@@ -257,15 +241,15 @@ TEST_F(ServerTransferTest, AnswerOverTheLimitIsRefusedWhileItArrives) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        TestHttpServer server([&c](const HttpRequest&) { return c.reply; });
-        auto target = NewWorker();
-        PointAt(*target, server.HostAndPort());
+        TestHttpServer http([&c](const HttpRequest&) { return c.reply; });
+        PointAt(http.HostAndPort());
+        BookmarkNode target;
         const long peakBefore = PeakKilobytes();
         std::string error;
-        EXPECT_FALSE(target->Download(error));
+        EXPECT_FALSE(Transfer().Download(target, error));
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(TreeUrls(*target), Strings{});
-        EXPECT_LT(server.BytesSent(), kMaxFileBytes + (size_t{64} << 20));
+        EXPECT_EQ(TreeUrls(target), Strings{});
+        EXPECT_LT(http.BytesSent(), kMaxFileBytes + (size_t{64} << 20));
         if (c.reply.repetitions > 0) {
             EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024) << "kilobytes held meanwhile";
         }
@@ -275,7 +259,7 @@ TEST_F(ServerTransferTest, AnswerOverTheLimitIsRefusedWhileItArrives) {
 }
 
 TEST_F(ServerTransferTest, UploadSucceedsOnlyWithExactlySuccess) {
-    Add(*worker->tree, NodeKind::Link, "News", "http://news.example/");
+    Add(tree, NodeKind::Link, "News", "http://news.example/");
     struct Case {
         HttpReply reply;
         bool succeeded;
@@ -305,31 +289,31 @@ TEST_F(ServerTransferTest, UploadSucceedsOnlyWithExactlySuccess) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.reply.bytes);
-        TestHttpServer server([&c](const HttpRequest&) { return c.reply; });
-        PointAt(*worker, server.HostAndPort());
-        worker->connectionSettings.timeoutSeconds = c.reply.hang ? 1 : 0;
+        TestHttpServer http([&c](const HttpRequest&) { return c.reply; });
+        PointAt(http.HostAndPort());
+        server.connectionSettings.timeoutSeconds = c.reply.hang ? 1 : 0;
         const size_t linesBefore = host.Lines().size();
         std::string error = "from before";
-        EXPECT_EQ(worker->Upload(error), c.succeeded);
+        EXPECT_EQ(Transfer().Upload(tree, error), c.succeeded);
         EXPECT_EQ(error, c.error);
         const Strings lines = host.Lines();
         EXPECT_EQ(Strings(lines.begin() + static_cast<long>(linesBefore), lines.end()), c.lines);
         EXPECT_EQ(LeftInTemporaryFolder(), Strings{});
         ExpectNoPassword(error);
-        EXPECT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(http.Requests().size(), 1u);
     }
 }
 
 TEST_F(ServerTransferTest, WireFormatOfTheUpload) {
-    TestHttpServer server([](const HttpRequest&) { return MakeReply(200, "OK", "SUCCESS"); });
-    PointAt(*worker, server.HostAndPort());
-    worker->bookSetId = 1234;
-    Add(*worker->tree, NodeKind::Link, "News", "http://news.example/");
+    TestHttpServer http([](const HttpRequest&) { return MakeReply(200, "OK", "SUCCESS"); });
+    PointAt(http.HostAndPort());
+    server.bookSetId = 1234;
+    Add(tree, NodeKind::Link, "News", "http://news.example/");
     std::string error;
-    ASSERT_TRUE(worker->Upload(error)) << error;
+    ASSERT_TRUE(Transfer().Upload(tree, error)) << error;
 
-    ASSERT_EQ(server.Requests().size(), 1u);
-    const HttpRequest request = server.Requests()[0];
+    ASSERT_EQ(http.Requests().size(), 1u);
+    const HttpRequest request = http.Requests()[0];
     EXPECT_EQ(request.method + " " + request.target + " " + request.version,
               "POST /upload/ HTTP/1.0");
     std::string user, password;
@@ -345,22 +329,17 @@ TEST_F(ServerTransferTest, WireFormatOfTheUpload) {
         << "the temporary file's path: " << parts[0].fileName;
     std::string xml;
     ASSERT_TRUE(ZlibDecompress(parts[0].content, xml)) << "zlib, not gzip or raw deflate";
-    EXPECT_EQ(xml, FormatBookset(*worker->tree, "Default"));
+    EXPECT_EQ(xml, FormatBookset(tree, "Default"));
     EXPECT_EQ(parts[1].name, "BookID");
     EXPECT_EQ(parts[1].content, "1234");
 }
 
 TEST_F(ServerTransferTest, UnreachableServerNamesTheConnection) {
-    int closedPort;
-    {
-        TestHttpServer gone([](const HttpRequest&) { return MakeReply(200, "OK"); });
-        closedPort = gone.Port();
-    }
-    PointAt(*worker, "127.0.0.1:" + std::to_string(closedPort));
+    PointAt("127.0.0.1:" + std::to_string(ClosedPort()));
     std::string error;
-    EXPECT_FALSE(worker->Download(error));
+    EXPECT_FALSE(Transfer().Download(tree, error));
     EXPECT_EQ(error, "Error: Connecting to server");
-    EXPECT_FALSE(worker->Upload(error));
+    EXPECT_FALSE(Transfer().Upload(tree, error));
     EXPECT_EQ(error, "Error: Connecting to server");
     EXPECT_EQ(host.Lines(),
               (Strings{"Error downloading from server.", "Error uploading to server: Unknown"}));
@@ -368,17 +347,17 @@ TEST_F(ServerTransferTest, UnreachableServerNamesTheConnection) {
 }
 
 TEST_F(ServerTransferTest, WrongPasswordIsRefusedWithoutShowingIt) {
-    BooksetServer server;
-    server.AddUser(kUser, "another password");
-    PointAt(*worker, server.HostAndPort());
+    BooksetServer bookset;
+    bookset.AddUser(kUser, "another password");
+    PointAt(bookset.HostAndPort());
     std::string error;
-    EXPECT_FALSE(worker->Download(error));
+    EXPECT_FALSE(Transfer().Download(tree, error));
     EXPECT_EQ(error, std::string("Error: 401 Unauthorized") + kLoginHint);
     ExpectNoPassword(error);
-    EXPECT_FALSE(worker->Upload(error));
+    EXPECT_FALSE(Transfer().Upload(tree, error));
     EXPECT_EQ(error, std::string("Error: 401 Unauthorized") + kLoginHint);
     ExpectNoPassword(error);
-    EXPECT_EQ(server.Problems(), Strings{});
+    EXPECT_EQ(bookset.Problems(), Strings{});
 }
 
 }  // namespace

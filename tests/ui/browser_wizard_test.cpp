@@ -289,7 +289,7 @@ TEST_F(BrowserWizardTest, InternetExplorerStartsAtTheFavoritesFolder) {
     EXPECT_EQ(result.bookPath, favorites);
     EXPECT_EQ(result.appPath, "");
     EXPECT_EQ(result.name, "Internet Explorer");
-    EXPECT_TRUE(IsFolder(favorites));
+    EXPECT_TRUE(FolderExists(favorites));
 }
 
 TEST_F(BrowserWizardTest, SeveralProgramFilesAreOfferedInAList) {

@@ -10,6 +10,7 @@
 
 #include "app/settings_session.h"
 #include "platform/file_system.h"
+#include "support/bookmark_trees.h"
 #include "support/gui_driver.h"
 #include "support/scoped_environment.h"
 #include "support/test_http_server.h"
@@ -25,10 +26,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string NetscapeFile(const std::string& url) {
-    return "<DL><p>\n    <DT><A HREF=\"" + url + "\">" + url + "</A>\n</DL><p>\n";
-}
 
 template <typename Dialog>
 Dialog* OpenModal() {
@@ -112,8 +109,8 @@ protected:
 SystemTray* FrameFlowsTest::tray = nullptr;
 
 TEST_F(FrameFlowsTest, AddBrowserLinkRunsTheWizardAndRemoveBrowserTakesItAway) {
-    const std::string bookmarks =
-        home.Folder().Write("seamonkey/bookmarks.html", NetscapeFile("http://sea/"));
+    const std::string bookmarks = home.Folder().Write(
+        "seamonkey/bookmarks.html", testing_trees::NetscapeFileOfUrls({"http://sea/"}));
     OpenFrame();
     const auto wizard = [] { return OpenModal<BrowserWizard>(); };
     const auto page = [wizard](int number) { return wizard()->Page(number); };
@@ -186,7 +183,8 @@ TEST_F(FrameFlowsTest, AddBrowserLinkRunsTheWizardAndRemoveBrowserTakesItAway) {
 }
 
 TEST_F(FrameFlowsTest, ImportAndExportButtonsStartTheirRuns) {
-    const std::string source = home.Folder().Write("in/bookmarks.html", NetscapeFile("http://in/"));
+    const std::string source =
+        home.Folder().Write("in/bookmarks.html", testing_trees::NetscapeFileOfUrls({"http://in/"}));
     const std::string target = home.Folder() / "out.xml";
     OpenFrame();
     recorder.choose = [](wxDialog&) { return int(wxID_NONE); };

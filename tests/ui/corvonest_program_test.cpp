@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/product_site.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookset_file.h"
 #include "platform/file_system.h"
@@ -23,7 +24,6 @@
 #include "support/scoped_environment.h"
 #include "support/test_http_server.h"
 #include "support/x_desktop.h"
-#include "app/product_site.h"
 
 namespace {
 
@@ -296,7 +296,8 @@ TEST_F(CorvonestProgramTest, LeftClickShowsTheBooksetAndOpensTheChosenLink) {
     ASSERT_TRUE(WaitUntil([] { return ShownMenu().has_value(); }));
     ASSERT_TRUE(PressKeys({"Up", "Return"}));  // "Corvonest Home", the last item
     ASSERT_TRUE(WaitUntil([&] {
-        return Read(OpenedFile()) == std::string("http://b.example/\n") + kDefaultProductSite + "\n";
+        return Read(OpenedFile()) ==
+               std::string("http://b.example/\n") + kDefaultProductSite + "\n";
     })) << Read(OpenedFile());
 
     ChooseExit(icon);

@@ -21,10 +21,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string NetscapeFile(const std::string& url) {
-    return "<DL><p>\n    <DT><A HREF=\"" + url + "\">" + url + "</A>\n</DL><p>\n";
-}
+using testing_trees::TopLevelUrls;
 
 class ImportExportTest : public ::testing::Test {
 protected:
@@ -88,18 +85,6 @@ protected:
             });
     }
 
-    Strings Urls(int kind, const std::string& path) const {
-        BookmarkNode root;
-        testing_trees::FakeRun run(&root);
-        LoadBookmarks(kind, path, root, run);
-        Strings urls;
-        for (const BookmarkNode* node : testing_trees::Children(root)) {
-            urls.push_back(node->url);
-        }
-        std::sort(urls.begin(), urls.end());
-        return urls;
-    }
-
     IsolatedHome home;
     std::string bookset = home.Folder() / "profile/bookmarks.cbm";
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Corvonest");
@@ -114,17 +99,19 @@ protected:
 };
 
 TEST_F(ImportExportTest, EachButtonStartsARunOfItsKind) {
-    const std::string html = home.Folder().Write("in/bookmarks.html", NetscapeFile("http://html/"));
+    const std::string html = home.Folder().Write(
+        "in/bookmarks.html", testing_trees::NetscapeFileOfUrls({"http://html/"}));
     const std::string favorites = home.Folder() / "in/Favs";
     home.Folder().Write("in/Favs/Fav.url", "[InternetShortcut]\r\nURL=http://fav/\r\n");
     ASSERT_TRUE(Use(false, "bookmarks.html", html));
     ASSERT_TRUE(Use(false, "Favorites Folder", favorites));
-    EXPECT_EQ(Urls(source_kind::kBookset, bookset), (Strings{"http://fav/", "http://html/"}));
+    EXPECT_EQ(TopLevelUrls(source_kind::kBookset, bookset),
+              (Strings{"http://fav/", "http://html/"}));
 
     const std::string xml = home.Folder() / "out/export.xml";
     CreateFolderTree(home.Folder() / "out");
     ASSERT_TRUE(Use(true, "Corvonest XML", xml));
-    EXPECT_EQ(Urls(source_kind::kBookset, xml), (Strings{"http://fav/", "http://html/"}));
+    EXPECT_EQ(TopLevelUrls(source_kind::kBookset, xml), (Strings{"http://fav/", "http://html/"}));
     ASSERT_TRUE(Use(false, "Corvonest XML", xml));
 
     const Strings lines = runHost.Lines();
@@ -164,7 +151,8 @@ TEST_F(ImportExportTest, CancelledChooserStartsNothing) {
 }
 
 TEST_F(ImportExportTest, ExportAsksBeforeReplacingAFile) {
-    const std::string html = home.Folder().Write("in/bookmarks.html", NetscapeFile("http://in/"));
+    const std::string html =
+        home.Folder().Write("in/bookmarks.html", testing_trees::NetscapeFileOfUrls({"http://in/"}));
     ASSERT_TRUE(Use(false, "bookmarks.html", html));
     const std::string target = home.Folder().Write("out/bookmarks.html", "keep me");
     std::string question;
@@ -197,7 +185,7 @@ TEST_F(ImportExportTest, ExportAsksBeforeReplacingAFile) {
     EXPECT_TRUE(script.Drive([this] { return Run(true); }));
     EXPECT_EQ(script.Failure(), "");
     runs.WaitUntilIdle();
-    EXPECT_EQ(Urls(source_kind::kMozilla, target), Strings{"http://in/"});
+    EXPECT_EQ(TopLevelUrls(source_kind::kMozilla, target), Strings{"http://in/"});
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST(NewsLinkTest, WebAddressesOnly) {
         {"", std::nullopt},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(internal::WebLinkToOpen(c.link), c.opened) << c.link;
+        EXPECT_EQ(product_news_dlg_internal::WebLinkToOpen(c.link), c.opened) << c.link;
     }
 }
 

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
+#include "app/product_site.h"
 #include "support/bookmark_trees.h"
 #include "ui/command_ids.h"
-#include "app/product_site.h"
 
 namespace {
 
