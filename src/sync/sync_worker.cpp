@@ -171,7 +171,7 @@ void SyncWorker::Run() {
         return;
     }
     // What the readers kept serves only the writing of the same files.
-    if (!exportSide) {
+    if (!options.exportSide) {
         DropKept();
     }
     if (DeleteMissing()) {
