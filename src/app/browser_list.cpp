@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "bookmarks/favorites_folder.h"
+#include "bookmarks/places_database.h"
 #include "platform/installed_programs.h"
 
 namespace {
@@ -150,8 +151,14 @@ bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name) {
 bool IsBookPathRegistered(const BrowserList& browsers, const std::string& bookPath) {
     std::string candidate = ResolvePlaceholder(bookPath);
     for (const BrowserEntry& entry : browsers) {
-        if (!entry.BookPath.empty() &&
-            SameFileOrFolder(candidate, ResolvePlaceholder(entry.BookPath))) {
+        if (entry.BookPath.empty()) {
+            continue;
+        }
+        std::string registered = ResolvePlaceholder(entry.BookPath);
+        if (entry.Type == BrowserType::FirefoxPlaces) {
+            registered = PlacesDatabasePath(registered);
+        }
+        if (SameFileOrFolder(candidate, registered)) {
             return true;
         }
     }

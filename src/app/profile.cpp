@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "platform/settings_store.h"

@@ -1,7 +1,6 @@
 // One copy of the program per user.
 #include "app/single_instance.h"
 
-
 #include "platform/translation.h"
 #include "platform/user_folders.h"
 
