@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "platform/settings_store.h"

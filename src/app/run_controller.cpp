@@ -137,9 +137,8 @@ std::unique_ptr<SyncWorker> RunController::NewWorker(SyncMode mode) const {
 
 void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
     for (const BrowserEntry& browser : browsers) {
-        worker.AddSource(static_cast<int>(browser.Type),
-                         ReplaceFavoritesPlaceholder(browser.BookPath), browser.Name,
-                         browser.AppPath);
+        worker.AddSource(static_cast<int>(browser.Type), ReplaceFavoritesPlaceholder(browser.BookPath),
+                         browser.Name, browser.AppPath);
     }
     // Only a run over every registered browser keeps their records; a file chosen for one
     // import or export is none of them.
@@ -153,10 +152,10 @@ void RunController::SetUpServer(SyncWorker& worker) const {
     if (!settings.SyncWithServer) {
         return;
     }
-    worker.uploadUrl =
-        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/upload/");
-    worker.downloadUrl =
-        ServerAddress(settings.ServerHost, settings.UserName, settings.Password, "/download/");
+    worker.uploadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
+                                     "/upload/");
+    worker.downloadUrl = ServerAddress(settings.ServerHost, settings.UserName, settings.Password,
+                                       "/download/");
     worker.bookSetId = settings.BookSetID;
     worker.connectionSettings = ConnectionSettingsOf(settings);
 }

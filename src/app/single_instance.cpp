@@ -1,6 +1,7 @@
 // One copy of the program per user.
 #include "app/single_instance.h"
 
+
 #include "platform/translation.h"
 #include "platform/user_folders.h"
 
