@@ -225,6 +225,12 @@ bool BrowserFlow::Register(const NewBrowser& browser) {
             host.ShowError(problem);
         }
     }
+    if (entry.Type == BrowserType::Chromium && !PathExists(entry.BookPath)) {
+        // A profile whose browser has not saved a bookmark yet: the first import would take the
+        // missing file for one it cannot read.
+        BookmarkNode empty;
+        SaveChromiumFile(entry.BookPath, empty);
+    }
     firstImportCompleted = firstImport();
     return saved;
 }

@@ -154,12 +154,6 @@ protected:
         return browser;
     }
 
-    bool RunCompleted() const {
-        const Strings lines = runHost.Lines();
-        return std::find(lines.begin(), lines.end(), "Import new browser completed.") !=
-               lines.end();
-    }
-
     // The files of the only backup copy of `name`, or the content of its only file copy.
     Strings BackupCopies(const std::string& name) const {
         Strings names;
@@ -437,7 +431,7 @@ TEST_F(BrowserFlowTest, DiscardedChromiumBookmarksAreCopiedThenReplacedByTheBook
 }
 
 // A profile whose browser has not saved a bookmark yet: nothing to copy or empty, and the first
-// import writes its Bookmarks file.
+// import reads it as empty, not as a file it cannot read, and writes it.
 TEST_F(BrowserFlowTest, ChromiumProfileWithoutBookmarksGetsTheBookset) {
     host.wizards = {Firefox("Old", {"http://old/"})};
     ASSERT_TRUE(flow.AddBrowser(true));
@@ -447,7 +441,10 @@ TEST_F(BrowserFlowTest, ChromiumProfileWithoutBookmarksGetsTheBookset) {
     ASSERT_TRUE(flow.AddBrowser(false));
 
     EXPECT_TRUE(host.errors.empty()) << host.errors.front();
-    EXPECT_TRUE(RunCompleted());
+    EXPECT_TRUE(flow.FirstImportCompleted());
+    for (const std::string& line : runHost.Lines()) {
+        EXPECT_EQ(line.find("- Error"), std::string::npos) << line;
+    }
     EXPECT_EQ(Links(source_kind::kChromium, bookmarks), Strings{"http://old/"});
 }
 
