@@ -62,9 +62,9 @@ public:
     // the settings file before anything else happens; the list and the host follow; with
     // `discard`, its current bookmarks are copied into the Backup folder and purged; a Chromium
     // profile without a Bookmarks file gets an empty one; then the first import run brings it and
-    // the Bookset into step, in this thread. A purge failure is
-    // shown and the run still runs. False when the settings file could not be written (the
-    // browser is registered in memory all the same).
+    // the Bookset into step, in this thread. A purge failure is shown and the run still runs.
+    // False when the settings file could not be written (the browser is registered in memory all
+    // the same).
     bool Register(const NewBrowser& browser);
 
     // Removes the browser of row `selected` after the question; without a row, "No browser

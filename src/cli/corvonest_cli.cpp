@@ -283,8 +283,8 @@ int Run(const std::string& program, const Command& command) {
     AppSettings settings;
     ControlSettings controls;
     BrowserList browsers;
-    LoadSettingsFiles(session, profile.MasterFilePath(), files.settingsFilePath, settings, controls,
-                      browsers);
+    LoadSettingsFiles(session, profile.MasterFilePath(), files.settingsFilePath, settings,
+                      controls, browsers);
     session.CloseSettings();
 
     if (command.action == "browsers") {
@@ -327,7 +327,8 @@ int Run(const std::string& program, const Command& command) {
     if (command.action == "sync") {
         started = controller.StartSync(false);
         if (!started && browsers.empty()) {
-            std::fprintf(stderr, "No browser is registered in the profile \"%s\" (%s).\n",
+            std::fprintf(stderr,
+                         "No browser is registered in the profile \"%s\" (%s).\n",
                          profile.CurrentProfile().c_str(), files.settingsFilePath.c_str());
         }
     } else if (command.action == "import") {

@@ -318,7 +318,7 @@ void BrowserWizardPage::ShowProfiles(BrowserType type) {
     profileList->Show(HasProfileList(type));
     Layout();
     if (pathField->IsEmpty() && !profiles.empty()) {
-        // The first is the one the browser starts with, as far as can be told.
+        // Firefox's default profile, or the first profile of the first Chromium browser found.
         pathField->ChangeValue(FromPath(profiles.front().bookPath));
     }
     SelectProfileOfPath();
@@ -344,7 +344,5 @@ void BrowserWizardPage::OnProfileChosen(wxListEvent& event) {
 }
 
 void BrowserWizardPage::OnPathTyped(wxCommandEvent&) {
-    if (profileList->IsShown()) {
-        SelectProfileOfPath();
-    }
+    SelectProfileOfPath();
 }

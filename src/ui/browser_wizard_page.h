@@ -19,9 +19,9 @@ class wxTextCtrl;
 
 // The pages share one class; `pageNumber` says which one it is: 1 Welcome, 2 the kind, 3 the
 // bookmark location (with the profiles found, for the kinds that have them), 4 the name, 5 the
-// summary and the discard box. Each checks its answers when
-// the user moves forward and refuses with a message box (owned by the page) when one is wrong;
-// moving back is never refused. Owned by the wizard.
+// summary and the discard box. Each checks its answers when the user moves forward and refuses
+// with a message box (owned by the page) when one is wrong; moving back is never refused. Owned
+// by the wizard.
 class BrowserWizardPage : public wxWizardPageSimple {
 public:
     BrowserWizardPage(BrowserWizard* wizard, int pageNumber);
