@@ -15,9 +15,11 @@ struct BrowserEntry {
     std::string Name;
     BrowserType Type = BrowserType::None;
     // The Favorites folder (or the placeholder "$FAVORITES$") for Internet Explorer; the full
-    // path of the bookmark file for the Netscape-family kinds.
+    // path of the bookmark file for the Netscape-family kinds and of the Bookmarks file for
+    // Chromium; the profile folder (or its places.sqlite) for Firefox places.
     std::string BookPath;
-    // The browser's program file; empty for Internet Explorer.
+    // The browser's program file; empty for Internet Explorer, and not needed for Chromium and
+    // Firefox places, whose profiles tell themselves whether their browser runs.
     std::string AppPath;
 };
 

@@ -8,10 +8,15 @@
 
 #include "app/browser_list.h"
 #include "app/settings_session.h"
+#include "bookmarks/bookmark_node.h"
+#include "bookmarks/bookmark_run.h"
+#include "bookmarks/chromium_file.h"
 #include "bookmarks/favorites_folder.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 #include "platform/translation.h"
 #include "sync/backups.h"
+#include "sync/browser_check.h"
 
 namespace {
 
@@ -84,15 +89,48 @@ bool CopyIntoBackup(const BrowserEntry& browser, const std::string& path,
                         nullptr);
 }
 
+// What writing an empty tree into a browser's own store needs of a run.
+class PurgeRun : public BookmarkRun {
+public:
+    explicit PurgeRun(const BookmarkNode& root) : root(root) {}
+    const BookmarkNode* Root() const override { return &root; }
+    bool StopRequested() const override { return false; }
+    bool DeleteMissing() const override { return false; }
+    int SourceCount() const override { return 0; }
+
+private:
+    const BookmarkNode& root;
+};
+
+// Empties the bookmarks of a Chromium Bookmarks file or a places database the way the browser
+// would after the user deleted them all: its roots, ids and everything else it keeps stay. A
+// Bookmarks file the browser has not written yet holds nothing to empty.
+bool EmptyBrowserStore(BrowserType type, const std::string& path) {
+    BookmarkNode empty;
+    if (type == BrowserType::Chromium) {
+        return !PathExists(path) || SaveChromiumFile(path, empty);
+    }
+    return WritePlaces(path, empty, PurgeRun(empty));
+}
+
 }  // namespace
 
 std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string& backupFolder,
                                   int numBackups) {
     const bool favorites = browser.Type == BrowserType::InternetExplorer;
-    if (!favorites && !IsNetscapeFamily(browser.Type)) {
+    const bool chromium = browser.Type == BrowserType::Chromium;
+    const bool places = browser.Type == BrowserType::FirefoxPlaces;
+    if (!favorites && !chromium && !places && !IsNetscapeFamily(browser.Type)) {
         return "";
     }
     const std::string path = ResolveFavoritesPlaceholder(browser.BookPath);
+    // The browser would write its own bookmarks back over the emptied store, or, for a
+    // database, write beside this program into the same file.
+    if ((chromium && IsChromiumProfileInUse(path)) || (places && IsPlacesProfileLocked(path))) {
+        return FormatText(Translated("The browser is running with the bookmarks in %s, so "
+                                     "nothing was deleted."),
+                          path);
+    }
     if (!CopyIntoBackup(browser, path, backupFolder, numBackups)) {
         return FormatText(
             Translated("The current bookmarks in %s could not be copied into the Backup "
@@ -105,6 +143,13 @@ std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string
         }
         if (!FolderExists(path) && !CreateFolder(path)) {
             return Translated("Error re-creating favorites folder.");
+        }
+        return "";
+    }
+    if (chromium || places) {
+        if (!EmptyBrowserStore(browser.Type, path)) {
+            return Translated(chromium ? "An error occurred purging the existing Bookmarks file"
+                                       : "An error occurred purging the existing places.sqlite");
         }
         return "";
     }
@@ -177,6 +222,12 @@ bool BrowserFlow::Register(const NewBrowser& browser) {
         if (!problem.empty()) {
             host.ShowError(problem);
         }
+    }
+    if (entry.Type == BrowserType::Chromium && !PathExists(entry.BookPath)) {
+        // A profile whose browser has not saved a bookmark yet: the first import would take the
+        // missing file for one it cannot read.
+        BookmarkNode empty;
+        SaveChromiumFile(entry.BookPath, empty);
     }
     firstImportCompleted = firstImport();
     return saved;

@@ -60,10 +60,11 @@ public:
 
     // Registers `browser` (whose checks passed): its section, Browsers and NextBrowserID are in
     // the settings file before anything else happens; the list and the host follow; with
-    // `discard`, its current bookmarks are copied into the Backup folder and purged; then the
-    // first import run brings it and the Bookset into step, in this thread. A purge failure is
-    // shown and the run still runs. False when the settings file could not be written (the
-    // browser is registered in memory all the same).
+    // `discard`, its current bookmarks are copied into the Backup folder and purged; a Chromium
+    // profile without a Bookmarks file gets an empty one; then the first import run brings it and
+    // the Bookset into step, in this thread. A purge failure is shown and the run still runs.
+    // False when the settings file could not be written (the browser is registered in memory all
+    // the same).
     bool Register(const NewBrowser& browser);
 
     // Removes the browser of row `selected` after the question; without a row, "No browser
@@ -88,10 +89,12 @@ private:
 
 // Deletes `browser`'s current bookmarks after copying them into `backupFolder` as a backup run
 // would (a new generation, `numBackups` kept): every visible entry of a Favorites folder (kept
-// itself, or re-created when missing), or the content of a Netscape bookmark file, which is left
-// empty (replaced atomically; a symbolic link is replaced, not followed). Symbolic links inside the
-// folder are deleted themselves and never followed; write-protected entries (no write permission
-// for their owner) are kept and count as failures. When the copy fails nothing is deleted.
-// Returns the message to show (translated), empty when everything went.
+// itself, or re-created when missing), the content of a Netscape bookmark file, which is left
+// empty (replaced atomically; a symbolic link is replaced, not followed), or the bookmarks of a
+// Chromium Bookmarks file or a places database, whose roots and the rest of the browser's data
+// stay (written as the run writes them). Symbolic links inside the folder are deleted themselves
+// and never followed; write-protected entries (no write permission for their owner) are kept and
+// count as failures. When the copy fails, or a Chromium or Firefox browser holds the profile,
+// nothing is deleted. Returns the message to show (translated), empty when everything went.
 std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string& backupFolder,
                                   int numBackups);

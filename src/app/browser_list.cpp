@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "bookmarks/favorites_folder.h"
+#include "bookmarks/places_database.h"
 #include "platform/installed_programs.h"
 
 namespace {
@@ -138,8 +139,14 @@ bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name) {
 bool IsBookPathRegistered(const BrowserList& browsers, const std::string& bookPath) {
     std::string candidate = ResolveFavoritesPlaceholder(bookPath);
     for (const BrowserEntry& entry : browsers) {
-        if (!entry.BookPath.empty() &&
-            SameFileOrFolder(candidate, ResolveFavoritesPlaceholder(entry.BookPath))) {
+        if (entry.BookPath.empty()) {
+            continue;
+        }
+        std::string registered = ResolveFavoritesPlaceholder(entry.BookPath);
+        if (entry.Type == BrowserType::FirefoxPlaces) {
+            registered = PlacesDatabasePath(registered);
+        }
+        if (SameFileOrFolder(candidate, registered)) {
             return true;
         }
     }

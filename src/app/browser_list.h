@@ -30,7 +30,8 @@ bool IsBrowserNameFree(const BrowserList& browsers, std::string_view name);
 // and compared as they are (letter case counts), or, when both exist, found to be one file
 // (symbolic and hard links followed), or, when one does not exist, found in the same place once
 // the symbolic links of the existing folders on their way are resolved. The placeholder
-// "$FAVORITES$" stands for FavoritesFolderPath().
+// "$FAVORITES$" stands for FavoritesFolderPath(), and a Firefox places browser registered with its
+// profile folder for the places.sqlite in it.
 bool IsBookPathRegistered(const BrowserList& browsers, const std::string& bookPath);
 
 // `path` made absolute against the working folder and normalised as IsBookPathRegistered() says.

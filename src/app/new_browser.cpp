@@ -5,14 +5,59 @@
 #include <system_error>
 
 #include "app/browser_list.h"
+#include "app/chromium_profiles.h"
+#include "app/firefox_profiles.h"
 #include "bookmarks/favorites_folder.h"
+#include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 #include "platform/translation.h"
+#include "sync/browser_check.h"
 
 namespace {
 
+constexpr char kChromiumBookmarks[] = "Bookmarks";
+
 CheckResult Refused(const char* message) {
     return {false, message[0] == '\0' ? std::string() : Translated(message)};
+}
+
+// A Bookmarks file a Chromium-family browser has not written yet: the browser saves it with its
+// first bookmark, into a profile folder that already holds its Preferences.
+bool IsUnwrittenChromiumFile(const std::string& path) {
+    return FileNameOf(path) == kChromiumBookmarks && !PathExists(path) &&
+           IsFile(JoinPath(FolderOf(path), "Preferences"));
+}
+
+// Whether `path`, of the kind given, exists as the wizard wants it; when it does, the profile
+// folder of a Chromium browser becomes its Bookmarks file.
+CheckResult CheckExists(BrowserType type, std::string& path) {
+    switch (type) {
+        case BrowserType::InternetExplorer:
+            if (path == kFavoritesPlaceholder) {
+                path = FavoritesFolderPath();
+            } else if (path.empty() || !FolderExists(path)) {
+                return Refused("The specified favorites folder does not exist.");
+            }
+            return {};
+        case BrowserType::Chromium: {
+            const std::string file = FolderExists(path) ? JoinPath(path, kChromiumBookmarks) : path;
+            if (!IsFile(file) && !IsUnwrittenChromiumFile(file)) {
+                return Refused("The specified Bookmarks file does not exist.");
+            }
+            path = file;
+            return {};
+        }
+        case BrowserType::FirefoxPlaces:
+            if (path.empty() || !IsFile(PlacesDatabasePath(path))) {
+                return Refused("The specified places.sqlite file does not exist.");
+            }
+            return {};
+        default:
+            if (!IsFile(path)) {
+                return Refused("The specified bookmarks.html file does not exist.");
+            }
+            return {};
+    }
 }
 
 }  // namespace
@@ -71,26 +116,30 @@ CheckResult CheckBrowserType(BrowserType type, const BrowserFinder& find,
 
 CheckResult CheckBookmarksLocation(BrowserType type, std::string& path,
                                    const BrowserList& browsers) {
-    if (type == BrowserType::InternetExplorer) {
-        if (path == kFavoritesPlaceholder) {
-            path = FavoritesFolderPath();
-        } else if (path.empty() || !FolderExists(path)) {
-            return Refused("The specified favorites folder does not exist.");
-        }
-    } else if (!IsFile(path)) {
-        return Refused("The specified bookmarks.html file does not exist.");
+    std::string checked = path;
+    const CheckResult exists = CheckExists(type, checked);
+    if (!exists.passed) {
+        return exists;
     }
-    if (IsBookPathRegistered(browsers, path)) {
+    const bool places = type == BrowserType::FirefoxPlaces;
+    if (IsBookPathRegistered(browsers, places ? PlacesDatabasePath(checked) : checked)) {
         return Refused("The specified bookmarks are already synchronized with Corvonest.");
     }
-    if (!path.empty() && path.front() != '/') {
+    if (!checked.empty() && checked.front() != '/') {
         // Runs start from other working folders than the one the path was typed in.
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        const std::filesystem::path absolute = std::filesystem::absolute(checked, error);
         if (!error) {
-            path = absolute.string();
+            checked = absolute.string();
         }
     }
+    if ((type == BrowserType::Chromium && IsChromiumProfileInUse(checked)) ||
+        (places && IsPlacesProfileLocked(checked))) {
+        return Refused(
+            "The browser is running with these bookmarks.\r\n\r\nPlease close the browser then "
+            "try again.");
+    }
+    path = checked;
     return {};
 }
 
@@ -102,6 +151,20 @@ CheckResult CheckBrowserName(const std::string& name, const BrowserList& browser
         return Refused("The specified browser name is not unique.");
     }
     return {};
+}
+
+std::vector<BrowserProfile> FindBrowserProfiles(BrowserType type) {
+    std::vector<BrowserProfile> found;
+    if (type == BrowserType::Chromium) {
+        for (const ChromiumProfile& profile : FindChromiumProfiles()) {
+            found.push_back({profile.browser, profile.profileName, profile.bookmarksPath});
+        }
+    } else if (type == BrowserType::FirefoxPlaces) {
+        for (const FirefoxProfile& profile : FindFirefoxProfiles()) {
+            found.push_back({"Firefox", profile.name, profile.path});
+        }
+    }
+    return found;
 }
 
 std::string BookmarksLocationHelp(BrowserType type) {
@@ -135,6 +198,22 @@ std::string BookmarksLocationHelp(BrowserType type) {
                 "  ~/.mozilla/<profile>/\r\n\r\n"
                 "and for SeaMonkey, Mozilla's successor,\r\n"
                 "  ~/.mozilla/seamonkey/<profile>/\r\n");
+        case BrowserType::Chromium:
+            return Translated(
+                "Choose the browser's profile in the list above, or\r\n"
+                "click 'Browse' to select the file named 'Bookmarks'\r\n"
+                "in the browser's profile folder, usually\r\n"
+                "  ~/.config/google-chrome/Default/\r\n\r\n"
+                "where google-chrome may also be chromium, vivaldi,\r\n"
+                "  BraveSoftware/Brave-Browser, microsoft-edge or opera\r\n");
+        case BrowserType::FirefoxPlaces:
+            return Translated(
+                "Choose the browser's profile in the list above, or\r\n"
+                "click 'Browse' to select the database named\r\n"
+                "'places.sqlite' in the browser's user profile, usually\r\n"
+                "  ~/.mozilla/firefox/<profile>/\r\n\r\n"
+                "or, for newer versions of Firefox,\r\n"
+                "  ~/.config/mozilla/firefox/<profile>/\r\n");
         default:
             return "";
     }

@@ -43,16 +43,32 @@ CheckResult CheckBrowserType(BrowserType type, const BrowserFinder& find,
                              const ProgramChooser& choose, std::string& appPath);
 
 // Leaving the location page forward. Internet Explorer: `path` exactly "$FAVORITES$" becomes
-// FavoritesFolderPath(); otherwise it must name an existing folder. Other kinds: `path` must name
-// an existing file. Then it must not be the bookmarks of a registered browser
-// (IsBookPathRegistered). Each refusal carries its message. A relative `path` that passed is
-// made absolute against the working folder.
+// FavoritesFolderPath(); otherwise it must name an existing folder. Chromium: a profile folder
+// becomes its Bookmarks file, which must exist, or be missing from a profile folder (one holding
+// Preferences) whose browser has not saved a bookmark yet. Firefox places: a profile folder
+// holding places.sqlite, or that file. Other kinds: `path` must name an existing file. Then it
+// must not be the bookmarks of a registered browser (IsBookPathRegistered; a places profile
+// folder and its database are the same bookmarks), and for Chromium and Firefox places the
+// browser must not hold the profile (its SingletonLock or .parentlock). Each refusal carries its
+// message, and leaves `path` as it was. A relative `path` that passed is made absolute against
+// the working folder.
 CheckResult CheckBookmarksLocation(BrowserType type, std::string& path,
                                    const BrowserList& browsers);
 
 // Leaving the name page forward: refused when `name` is empty or already registered (letter
 // case counts).
 CheckResult CheckBrowserName(const std::string& name, const BrowserList& browsers);
+
+// A browser profile found on this system, as the location page offers it.
+struct BrowserProfile {
+    std::string browser;   // "Google Chrome", "Brave", "Firefox", ...
+    std::string profile;   // the name the browser gives it
+    std::string bookPath;  // what the location page takes: the Bookmarks file, the profile folder
+};
+
+// The profiles of kind Chromium (FindChromiumProfiles) or Firefox places (FindFirefoxProfiles,
+// default profiles first) of the current user; empty for other kinds. Reads files only.
+std::vector<BrowserProfile> FindBrowserProfiles(BrowserType type);
 
 // The location page's help text for `type` (translated, lines ending in CR LF); empty for kinds
 // without one.

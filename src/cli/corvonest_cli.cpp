@@ -52,8 +52,11 @@ constexpr char kUsage[] =
     "folder, a Netscape bookmark file (bookmarks.html), a Corvonest XML Bookset file, the\n"
     "Bookmarks file of a Chromium-family browser profile (Chromium, Chrome, Brave, Edge, Vivaldi,\n"
     "Opera) or a Firefox profile folder (or its places.sqlite).\n"
-    "BROWSER is favorites (1), mozilla (2), netscape6 (6), netscape7 (7) or firefox (8): PATH\n"
-    "is then a Favorites folder ($FAVORITES$ for ~/Favorites) or the browser's bookmarks.html.\n"
+    "BROWSER is favorites (1), mozilla (2), netscape6 (6), netscape7 (7), firefox (8),\n"
+    "chromium (10) or places (11): PATH is then a Favorites folder ($FAVORITES$ for\n"
+    "~/Favorites), the browser's bookmarks.html, the Bookmarks file (or profile folder) of a\n"
+    "Chromium-family browser, or a Firefox profile folder (or its places.sqlite); \"browsers\"\n"
+    "lists the profiles found.\n"
     "Questions are asked on the terminal; without one they are answered No.\n"
     "\n"
     "Exit status: 0 when the run completed, 1 when it ended early, 2 for a usage error,\n"
@@ -83,6 +86,8 @@ std::optional<BrowserType> ParseBrowserType(const std::string& word) {
         {"netscape6", "6", BrowserType::Netscape6},
         {"netscape7", "7", BrowserType::Netscape7},
         {"firefox", "8", BrowserType::Firefox},
+        {"chromium", "10", BrowserType::Chromium},
+        {"places", "11", BrowserType::FirefoxPlaces},
     };
     for (const Kind& kind : kKinds) {
         if (word == kind.word || word == kind.number) {
@@ -94,7 +99,8 @@ std::optional<BrowserType> ParseBrowserType(const std::string& word) {
 
 // The word "add" takes for `type`; its number for kinds it does not take.
 std::string BrowserTypeWord(BrowserType type) {
-    for (const char* word : {"favorites", "mozilla", "netscape6", "netscape7", "firefox"}) {
+    for (const char* word :
+         {"favorites", "mozilla", "netscape6", "netscape7", "firefox", "chromium", "places"}) {
         if (ParseBrowserType(word) == type) {
             return word;
         }
@@ -212,6 +218,13 @@ void ListBrowsers(const Profile& profile, const BrowserList& browsers) {
                              BrowserType::Netscape7}) {
         for (const std::string& program : FindInstalledBrowsers(type)) {
             std::printf("  %s program %s\n", BrowserTypeWord(type).c_str(), program.c_str());
+            found = true;
+        }
+    }
+    for (BrowserType type : {BrowserType::Chromium, BrowserType::FirefoxPlaces}) {
+        for (const BrowserProfile& profile : FindBrowserProfiles(type)) {
+            std::printf("  %s %s \"%s\" %s\n", BrowserTypeWord(type).c_str(),
+                        profile.browser.c_str(), profile.profile.c_str(), profile.bookPath.c_str());
             found = true;
         }
     }

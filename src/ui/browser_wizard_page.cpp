@@ -8,6 +8,7 @@
 #include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -23,10 +24,28 @@
 namespace {
 
 constexpr int kBrowseButton = wxID_HIGHEST + 1;
+constexpr int kProfileList = wxID_HIGHEST + 2;
+constexpr int kPathField = wxID_HIGHEST + 3;
 // The radio buttons carry their kind's number in their identifier.
 constexpr int kTypeButtonBase = wxID_HIGHEST + 100;
 
 constexpr int kBorder = 5;
+
+// The file chooser's filter for the bookmarks of `type`.
+wxString BookmarksFileFilter(BrowserType type) {
+    switch (type) {
+        case BrowserType::Chromium:
+            return "Bookmarks file (Bookmarks)|Bookmarks|All files (*.*)|*.*";
+        case BrowserType::FirefoxPlaces:
+            return "Firefox database (places.sqlite)|places.sqlite|All files (*.*)|*.*";
+        default:
+            return "Bookmarks file (*.html)|*.html|All files (*.*)|*.*";
+    }
+}
+
+bool HasProfileList(BrowserType type) {
+    return type == BrowserType::Chromium || type == BrowserType::FirefoxPlaces;
+}
 
 }  // namespace
 
@@ -35,6 +54,8 @@ wxBEGIN_EVENT_TABLE(BrowserWizardPage, wxWizardPageSimple)
     EVT_WIZARD_PAGE_CHANGED(wxID_ANY, BrowserWizardPage::OnPageChanged)
     EVT_RADIOBUTTON(wxID_ANY, BrowserWizardPage::OnTypeChosen)
     EVT_BUTTON(kBrowseButton, BrowserWizardPage::OnBrowse)
+    EVT_LIST_ITEM_SELECTED(kProfileList, BrowserWizardPage::OnProfileChosen)
+    EVT_TEXT(kPathField, BrowserWizardPage::OnPathTyped)
 wxEND_EVENT_TABLE()
 
 BrowserWizardPage::BrowserWizardPage(BrowserWizard* wizard, int pageNumber)
@@ -64,6 +85,11 @@ BrowserWizardPage::BrowserWizardPage(BrowserWizard* wizard, int pageNumber)
             break;
     }
     SetSizerAndFit(sizer);
+    if (profileList != nullptr) {
+        // Room for the list whichever kind comes: the wizard takes the size of its largest page.
+        SetMinSize(GetBestSize());
+        profileList->Hide();
+    }
 }
 
 void BrowserWizardPage::AddHeading(wxSizer* sizer, const wxString& title,
@@ -86,7 +112,8 @@ void BrowserWizardPage::BuildTypePage(wxSizer* sizer) {
     sizer->Add(dummy);
     for (BrowserType type :
          {BrowserType::InternetExplorer, BrowserType::Netscape6, BrowserType::Netscape7,
-          BrowserType::Mozilla, BrowserType::Firefox, BrowserType::Opera}) {
+          BrowserType::Mozilla, BrowserType::Firefox, BrowserType::FirefoxPlaces,
+          BrowserType::Chromium, BrowserType::Opera}) {
         auto* button = new wxRadioButton(this, kTypeButtonBase + static_cast<int>(type),
                                          TranslatedText(BrowserTypeWizardLabel(type)));
         button->Enable(type != BrowserType::Opera);
@@ -100,16 +127,25 @@ void BrowserWizardPage::BuildLocationPage(wxSizer* sizer) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, TranslatedText("Bookmarks path:")), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
-    pathField = new wxTextCtrl(this, wxID_ANY);
+    pathField = new wxTextCtrl(this, kPathField);
     pathField->SetMinSize(wxSize(pathField->GetCharWidth() * 36, -1));
     row->Add(pathField, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
     row->Add(new wxButton(this, kBrowseButton, TranslatedText("Browse")), 0,
              wxALIGN_CENTER_VERTICAL);
     sizer->Add(row, 0, wxEXPAND | wxALL, kBorder);
+    profileList = new wxListCtrl(this, kProfileList, wxDefaultPosition, wxDefaultSize,
+                                 wxLC_REPORT | wxLC_SINGLE_SEL);
+    const int charWidth = profileList->GetCharWidth();
+    profileList->AppendColumn(TranslatedText("Browser"), wxLIST_FORMAT_LEFT, charWidth * 16);
+    profileList->AppendColumn(TranslatedText("Profile"), wxLIST_FORMAT_LEFT, charWidth * 14);
+    profileList->AppendColumn(TranslatedText("Location"), wxLIST_FORMAT_LEFT, charWidth * 60);
+    profileList->SetMinSize(wxSize(-1, profileList->GetCharHeight() * 9));
+    sizer->Add(profileList, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
     // Sized once for the longest help text: the texts arrive while the wizard is shown.
     wxSize largest;
     for (BrowserType type :
-         {BrowserType::InternetExplorer, BrowserType::Firefox, BrowserType::Mozilla}) {
+         {BrowserType::InternetExplorer, BrowserType::Firefox, BrowserType::Mozilla,
+          BrowserType::Chromium, BrowserType::FirefoxPlaces}) {
         wxStaticText probe(this, wxID_ANY, "");
         probe.SetLabelText(FromBytes(BookmarksLocationHelp(type)));
         largest.IncTo(probe.GetBestSize());
@@ -229,6 +265,7 @@ void BrowserWizardPage::OnPageChanged(wxWizardEvent& event) {
             if (pathField->IsEmpty() && browserType == BrowserType::InternetExplorer) {
                 pathField->ChangeValue(FromPath(FavoritesFolderPath()));
             }
+            ShowProfiles(browserType);
             break;
         }
         case 4:
@@ -256,13 +293,56 @@ void BrowserWizardPage::OnBrowse(wxCommandEvent&) {
         }
         return;
     }
-    // The chooser opens folders, not files; the bookmarks live in hidden profile folders.
+    // The chooser opens folders, not files; the bookmarks live in hidden profile folders. A
+    // Chromium profile may not have its Bookmarks file yet.
     const std::string typed = PathBytes(current);
-    const wxString folder = IsFile(typed) ? FromPath(FolderOf(typed)) : current;
-    wxFileDialog chooser(this, TranslatedText("Browse Bookmarks File"), folder, "",
-                         "Bookmarks file (*.html)|*.html|All files (*.*)|*.*",
-                         wxFD_OPEN | wxFD_SHOW_HIDDEN);
+    const std::string folder = FolderOf(typed);
+    const wxString start = !FolderExists(typed) && FolderExists(folder) ? FromPath(folder) : current;
+    wxFileDialog chooser(this, TranslatedText("Browse Bookmarks File"), start, "",
+                         BookmarksFileFilter(browserType), wxFD_OPEN | wxFD_SHOW_HIDDEN);
     if (chooser.ShowModal() == wxID_OK) {
         pathField->ChangeValue(chooser.GetPath());
+        SelectProfileOfPath();
     }
+}
+
+void BrowserWizardPage::ShowProfiles(BrowserType type) {
+    profileList->DeleteAllItems();
+    profiles = FindBrowserProfiles(type);
+    for (const BrowserProfile& profile : profiles) {
+        const long row =
+            profileList->InsertItem(profileList->GetItemCount(), FromBytes(profile.browser));
+        profileList->SetItem(row, 1, FromBytes(profile.profile));
+        profileList->SetItem(row, 2, FromPath(profile.bookPath));
+    }
+    profileList->Show(HasProfileList(type));
+    Layout();
+    if (pathField->IsEmpty() && !profiles.empty()) {
+        // Firefox's default profile, or the first profile of the first Chromium browser found.
+        pathField->ChangeValue(FromPath(profiles.front().bookPath));
+    }
+    SelectProfileOfPath();
+}
+
+void BrowserWizardPage::SelectProfileOfPath() {
+    const std::string path = PathBytes(pathField->GetValue());
+    for (long row = 0; row < profileList->GetItemCount(); ++row) {
+        const bool chosen = profiles[static_cast<size_t>(row)].bookPath == path;
+        profileList->SetItemState(row, chosen ? wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED : 0,
+                                  wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        if (chosen) {
+            profileList->EnsureVisible(row);
+        }
+    }
+}
+
+void BrowserWizardPage::OnProfileChosen(wxListEvent& event) {
+    const long row = event.GetIndex();
+    if (row >= 0 && static_cast<size_t>(row) < profiles.size()) {
+        pathField->ChangeValue(FromPath(profiles[static_cast<size_t>(row)].bookPath));
+    }
+}
+
+void BrowserWizardPage::OnPathTyped(wxCommandEvent&) {
+    SelectProfileOfPath();
 }

@@ -3,7 +3,9 @@
 #include "app/browser_flow.h"
 
 #include <deque>
+#include <functional>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,9 @@
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "support/bookmark_trees.h"
+#include "support/child_process.h"
+#include "support/chromium_files.h"
+#include "support/places_fixture.h"
 #include "support/recording_host.h"
 #include "support/scoped_environment.h"
 
@@ -94,6 +99,40 @@ protected:
         browser.name = name;
         browser.bookPath = folder;
         browser.discard = discard;
+        return browser;
+    }
+
+    // Every link of the source, at any depth, sorted.
+    Strings Links(int kind, const std::string& path) const {
+        BookmarkNode root;
+        testing_trees::FakeRun run(&root);
+        EXPECT_TRUE(LoadBookmarks(kind, path, root, run)) << path;
+        Strings urls;
+        const std::function<void(const BookmarkNode&)> collect = [&](const BookmarkNode& parent) {
+            for (const BookmarkNode* node : testing_trees::Children(parent)) {
+                if (IsLink(node->kind)) {
+                    urls.push_back(node->url);
+                }
+                collect(*node);
+            }
+        };
+        collect(root);
+        std::sort(urls.begin(), urls.end());
+        return urls;
+    }
+
+    NewBrowser Chromium(const std::string& name, const std::string& bookPath, bool discard) {
+        NewBrowser browser;
+        browser.type = BrowserType::Chromium;
+        browser.name = name;
+        browser.bookPath = bookPath;
+        browser.discard = discard;
+        return browser;
+    }
+
+    NewBrowser Places(const std::string& name, const std::string& profile, bool discard) {
+        NewBrowser browser = Chromium(name, profile, discard);
+        browser.type = BrowserType::FirefoxPlaces;
         return browser;
     }
 
@@ -339,6 +378,128 @@ TEST_F(BrowserFlowTest, WriteProtectedBookmarkFileIsNotPurged) {
     ASSERT_TRUE(flow.AddBrowser(true));
     EXPECT_EQ(host.errors, Strings{"An error occurred purging the existing bookmarks.html"});
     EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, firefox.bookPath), Strings{"http://ff/"});
+}
+
+// A discarded Chromium profile keeps its file, roots and sync record: only its bookmarks go,
+// after a copy, and the first import fills it from the Bookset.
+TEST_F(BrowserFlowTest, DiscardedChromiumBookmarksAreCopiedThenReplacedByTheBookset) {
+    host.wizards = {Firefox("Old", {"http://old/"})};
+    ASSERT_TRUE(flow.AddBrowser(true));
+    std::string file = testing_chromium::ChromiumFile({{"Bar", "http://bar/"}},
+                                                      {{"Unwanted", "http://unwanted/"}});
+    file.insert(file.rfind("\"version\""), "\"sync_metadata\": \"c3luYw==\",\n   ");
+    const std::string bookmarks = home.Folder().Write("chrome/Default/Bookmarks", file);
+    host.wizards = {Chromium("Chrome", bookmarks, true)};
+    ASSERT_TRUE(flow.AddBrowser(false));
+
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+    EXPECT_TRUE(flow.FirstImportCompleted());
+    EXPECT_EQ(Setting("Browser 2", "Type"), "10");
+    EXPECT_EQ(Setting("Browser 2", "AppPath"), "");
+    EXPECT_EQ(Setting("Browser 2", "BookPath"), bookmarks);
+    EXPECT_EQ(Links(source_kind::kChromium, bookmarks), Strings{"http://old/"});
+    EXPECT_EQ(Links(source_kind::kBookset, BooksetPath()), Strings{"http://old/"});
+    EXPECT_NE(
+        home.Folder().Read("chrome/Default/Bookmarks").find("\"sync_metadata\": \"c3luYw==\""),
+        std::string::npos);
+    for (const std::string& line : runHost.Lines()) {
+        EXPECT_EQ(line.find("- Error"), std::string::npos) << line;
+    }
+    const Strings copies = BackupCopies("Chrome");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].substr(copies[0].size() - 5), ".json");
+    std::string copied;
+    ASSERT_TRUE(ReadWholeFile(copies[0], copied));
+    EXPECT_EQ(copied, file);
+}
+
+// A profile whose browser has not saved a bookmark yet: nothing to copy or empty, and the first
+// import reads it as empty, not as a file it cannot read, and writes it.
+TEST_F(BrowserFlowTest, ChromiumProfileWithoutBookmarksGetsTheBookset) {
+    host.wizards = {Firefox("Old", {"http://old/"})};
+    ASSERT_TRUE(flow.AddBrowser(true));
+    home.Folder().Write("chrome/Profile 1/Preferences", "{}");
+    const std::string bookmarks = home.Folder() / "chrome/Profile 1/Bookmarks";
+    host.wizards = {Chromium("Chrome", bookmarks, true)};
+    ASSERT_TRUE(flow.AddBrowser(false));
+
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+    EXPECT_TRUE(flow.FirstImportCompleted());
+    for (const std::string& line : runHost.Lines()) {
+        EXPECT_EQ(line.find("- Error"), std::string::npos) << line;
+    }
+    EXPECT_EQ(Links(source_kind::kChromium, bookmarks), Strings{"http://old/"});
+}
+
+TEST_F(BrowserFlowTest, DiscardedPlacesBookmarksAreCopiedThenReplacedByTheBookset) {
+    host.wizards = {Firefox("Old", {"http://old/"})};
+    ASSERT_TRUE(flow.AddBrowser(true));
+    const std::string profile = home.Folder() / "firefox/abcd.default-release";
+    ASSERT_TRUE(CreateFolderTree(profile));
+    ASSERT_TRUE(places_fixture::CreateFromFirefox(profile + "/places.sqlite"));
+    const Strings before = Links(source_kind::kPlaces, profile);
+    ASSERT_GT(before.size(), 5u);
+    host.wizards = {Places("Firefox", profile, true)};
+    ASSERT_TRUE(flow.AddBrowser(false));
+
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+    EXPECT_TRUE(flow.FirstImportCompleted());
+    EXPECT_EQ(Setting("Browser 2", "Type"), "11");
+    EXPECT_EQ(Setting("Browser 2", "BookPath"), profile);
+    EXPECT_EQ(Links(source_kind::kPlaces, profile), Strings{"http://old/"});
+    EXPECT_EQ(Links(source_kind::kBookset, BooksetPath()), Strings{"http://old/"});
+    EXPECT_TRUE(places_fixture::Consistent(profile + "/places.sqlite"));
+    EXPECT_EQ(places_fixture::Query(profile + "/places.sqlite",
+                                    "SELECT count(*) FROM moz_bookmarks WHERE guid IN "
+                                    "('root________', 'menu________', 'toolbar_____', "
+                                    "'tags________', 'unfiled_____', 'mobile______')"),
+              "6\n")
+        << "the roots stay";
+    const Strings copies = BackupCopies("Firefox");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Links(source_kind::kPlaces, copies[0]), before);
+}
+
+// A browser holding its profile would write over the purge, or beside it into the database:
+// nothing is copied or deleted, and the first import asks to close it.
+TEST_F(BrowserFlowTest, PurgeLeavesAProfileItsBrowserHolds) {
+    const std::string chrome = home.Folder().Write(
+        "chrome/Default/Bookmarks", testing_chromium::ChromiumFile({{"A", "http://a/"}}));
+    char hostName[256] = {};
+    ASSERT_EQ(gethostname(hostName, sizeof hostName - 1), 0);
+    ASSERT_EQ(symlink((std::string(hostName) + "-" + std::to_string(getpid())).c_str(),
+                      (home.Folder() / "chrome/SingletonLock").c_str()),
+              0);
+    const std::string firefox = home.Folder() / "firefox";
+    ASSERT_TRUE(CreateFolderTree(firefox));
+    ASSERT_TRUE(places_fixture::CreateFromFirefox(firefox + "/places.sqlite"));
+    const std::string rows =
+        places_fixture::Query(firefox + "/places.sqlite", "SELECT * FROM moz_bookmarks");
+    const std::string parentLock = firefox + "/.parentlock";
+    ChildProcess running([&parentLock] {
+        const int descriptor = open(parentLock.c_str(), O_RDWR | O_CREAT, 0644);
+        struct flock hold {};
+        hold.l_type = F_WRLCK;
+        hold.l_whence = SEEK_SET;
+        return descriptor >= 0 && fcntl(descriptor, F_SETLK, &hold) == 0 ? 'y' : 'n';
+    });
+    ASSERT_EQ(running.Answer(), 'y');
+
+    host.wizards = {Chromium("Chrome", chrome, true), Places("Firefox", firefox, true)};
+    host.answers = {true};
+    flow.AddBrowsers();
+
+    EXPECT_EQ(host.errors, (Strings{"The browser is running with the bookmarks in " + chrome +
+                                        ", so nothing was deleted.",
+                                    "The browser is running with the bookmarks in " + firefox +
+                                        ", so nothing was deleted."}));
+    EXPECT_EQ(Links(source_kind::kChromium, chrome), Strings{"http://a/"});
+    EXPECT_EQ(places_fixture::Query(firefox + "/places.sqlite", "SELECT * FROM moz_bookmarks"),
+              rows);
+    EXPECT_FALSE(PathExists(BackupFolder() + "/Chrome"));
+    EXPECT_FALSE(PathExists(BackupFolder() + "/Firefox"));
+    EXPECT_EQ(runHost.Questions().size(), 2u) << "each first import asked to close the browser";
+    EXPECT_FALSE(flow.FirstImportCompleted());
 }
 
 }  // namespace

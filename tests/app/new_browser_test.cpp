@@ -2,10 +2,14 @@
 // location, the name, and the summary.
 #include "app/new_browser.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "platform/file_system.h"
+#include "support/child_process.h"
+#include "support/chromium_files.h"
+#include "support/places_fixture.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -140,6 +144,111 @@ TEST(NewBrowserTest, LocationCheck) {
         EXPECT_EQ(path, c.pathAfter.empty() ? c.path : c.pathAfter);
     }
     EXPECT_TRUE(FolderExists(favorites)) << "the default Favorites folder is made when asked for";
+}
+
+// The profiles of today's browsers: a folder stands for the file in it, a Chromium profile may
+// not have written its Bookmarks yet, and a profile its browser holds is refused.
+TEST(NewBrowserTest, LocationCheckOfChromiumAndFirefoxProfiles) {
+    IsolatedHome home;
+    const TempFolder& folder = home.Folder();
+    const std::string chrome = folder.Write("chrome/Default/Bookmarks",
+                                            testing_chromium::ChromiumFile({{"A", "http://a/"}}));
+    folder.Write("chrome/Profile 1/Preferences", "{}");
+    CreateFolderTree(folder / "chrome/Profile 2");
+    const std::string registeredChrome = folder.Write(
+        "brave/Default/Bookmarks", testing_chromium::ChromiumFile({{"B", "http://b/"}}));
+    ASSERT_TRUE(CreateFolderTree(folder / "firefox/new"));
+    ASSERT_TRUE(places_fixture::CreateEmpty(folder / "firefox/new/places.sqlite", 80));
+    ASSERT_TRUE(CreateFolderTree(folder / "firefox/registered"));
+    ASSERT_TRUE(places_fixture::CreateEmpty(folder / "firefox/registered/places.sqlite", 80));
+    ASSERT_TRUE(CreateFolderTree(folder / "firefox/byfile"));
+    ASSERT_TRUE(places_fixture::CreateEmpty(folder / "firefox/byfile/places.sqlite", 80));
+    CreateFolderTree(folder / "firefox/empty");
+    const BrowserList browsers = {
+        {1, "Brave", BrowserType::Chromium, registeredChrome, ""},
+        {2, "Firefox", BrowserType::FirefoxPlaces, folder / "firefox/registered", ""},
+        {3, "Firefox 2", BrowserType::FirefoxPlaces, folder / "firefox/byfile/places.sqlite", ""}};
+    constexpr char kNoBookmarks[] = "The specified Bookmarks file does not exist.";
+    constexpr char kNoPlaces[] = "The specified places.sqlite file does not exist.";
+    constexpr char kTaken[] = "The specified bookmarks are already synchronized with Corvonest.";
+
+    struct Case {
+        BrowserType type;
+        std::string path;
+        std::string message;    // empty: passed
+        std::string pathAfter;  // empty: unchanged
+    } const kCases[] = {
+        {BrowserType::Chromium, chrome, "", ""},
+        {BrowserType::Chromium, folder / "chrome/Default", "", chrome},
+        {BrowserType::Chromium, folder / "chrome/Profile 1", "",
+         folder / "chrome/Profile 1/Bookmarks"},
+        {BrowserType::Chromium, folder / "chrome/Profile 1/Bookmarks", "", ""},
+        {BrowserType::Chromium, folder / "chrome/Profile 1/Other", kNoBookmarks, ""},
+        {BrowserType::Chromium, folder / "chrome/Profile 2", kNoBookmarks, ""},
+        {BrowserType::Chromium, folder / "chrome/Profile 2/Bookmarks", kNoBookmarks, ""},
+        {BrowserType::Chromium, "", kNoBookmarks, ""},
+        {BrowserType::Chromium, folder / "chrome/../brave/Default", kTaken, ""},
+        {BrowserType::FirefoxPlaces, folder / "firefox/new", "", ""},
+        {BrowserType::FirefoxPlaces, folder / "firefox/new/places.sqlite", "", ""},
+        {BrowserType::FirefoxPlaces, folder / "firefox/empty", kNoPlaces, ""},
+        {BrowserType::FirefoxPlaces, folder / "firefox/new/missing.sqlite", kNoPlaces, ""},
+        {BrowserType::FirefoxPlaces, "", kNoPlaces, ""},
+        // A profile folder and its database are the same bookmarks, whichever was registered.
+        {BrowserType::FirefoxPlaces, folder / "firefox/registered/places.sqlite", kTaken, ""},
+        {BrowserType::FirefoxPlaces, folder / "firefox/registered/", kTaken, ""},
+        {BrowserType::FirefoxPlaces, folder / "firefox/byfile", kTaken, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        std::string path = c.path;
+        const CheckResult result = CheckBookmarksLocation(c.type, path, browsers);
+        EXPECT_EQ(result.passed, c.message.empty());
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(path, c.pathAfter.empty() ? c.path : c.pathAfter);
+    }
+}
+
+TEST(NewBrowserTest, LocationCheckRefusesAProfileItsBrowserHolds) {
+    IsolatedHome home;
+    const TempFolder& folder = home.Folder();
+    constexpr char kRunning[] =
+        "The browser is running with these bookmarks.\r\n\r\nPlease close the browser then try "
+        "again.";
+    const std::string chrome = folder.Write("chrome/Default/Bookmarks",
+                                            testing_chromium::ChromiumFile({{"A", "http://a/"}}));
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string singletonLock = folder / "chrome/SingletonLock";
+    ASSERT_EQ(symlink((std::string(host) + "-" + std::to_string(getpid())).c_str(),
+                      singletonLock.c_str()),
+              0);
+    std::string path = chrome;
+    CheckResult result = CheckBookmarksLocation(BrowserType::Chromium, path, {});
+    EXPECT_FALSE(result.passed);
+    EXPECT_EQ(result.message, kRunning);
+    // The lock of a browser that has ended holds nothing.
+    ASSERT_TRUE(RemoveFile(singletonLock));
+    ASSERT_EQ(symlink((std::string(host) + "-999999999").c_str(), singletonLock.c_str()), 0);
+    EXPECT_TRUE(CheckBookmarksLocation(BrowserType::Chromium, path, {}).passed);
+
+    ASSERT_TRUE(CreateFolderTree(folder / "firefox"));
+    ASSERT_TRUE(places_fixture::CreateEmpty(folder / "firefox/places.sqlite", 80));
+    const std::string parentLock = folder / "firefox/.parentlock";
+    folder.Write("firefox/.parentlock", "");
+    path = folder / "firefox";
+    EXPECT_TRUE(CheckBookmarksLocation(BrowserType::FirefoxPlaces, path, {}).passed)
+        << "the file stays after Firefox exits";
+    ChildProcess firefox([&parentLock] {
+        const int descriptor = open(parentLock.c_str(), O_RDWR);
+        struct flock hold {};
+        hold.l_type = F_WRLCK;
+        hold.l_whence = SEEK_SET;
+        return descriptor >= 0 && fcntl(descriptor, F_SETLK, &hold) == 0 ? 'y' : 'n';
+    });
+    ASSERT_EQ(firefox.Answer(), 'y');
+    result = CheckBookmarksLocation(BrowserType::FirefoxPlaces, path, {});
+    EXPECT_FALSE(result.passed);
+    EXPECT_EQ(result.message, kRunning);
 }
 
 TEST(NewBrowserTest, NameCheck) {

@@ -746,6 +746,10 @@ TEST_F(CliBrowsersTest, AddIsRefusedWithTheWizardsMessages) {
          "The specified bookmarks.html file does not exist.\n"},
         {{"add", "favorites", home.Folder() / "nowhere"},
          "The specified favorites folder does not exist.\n"},
+        {{"add", "chromium", home.Folder() / "nowhere"},
+         "The specified Bookmarks file does not exist.\n"},
+        {{"add", "places", home.Folder() / "ns"},
+         "The specified places.sqlite file does not exist.\n"},
         {{"add", "netscape6", home.Folder() / "ns/../ns/bookmarks.html", "Other"},
          "The specified bookmarks are already synchronized with Corvonest.\n"},
         {{"add", "favorites", "$FAVORITES$", "NS"}, "The specified browser name is not unique.\n"},
@@ -784,6 +788,79 @@ TEST_F(CliBrowsersTest, DiscardAndProgramChoiceOnATerminal) {
     const auto copies = ListFolderEntries(ProfileFolder() + "/Backup/Netscape 6");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(home.Folder().Read(copies[0].path.substr(home.Folder().Path().size() + 1)), before);
+}
+
+// The profiles of today's browsers are found, listed, added by folder and brought into step.
+TEST_F(CliBrowsersTest, AddChromiumAndFirefoxProfiles) {
+    home.Environment().Unset("CHROME_CONFIG_HOME");
+    const TempFolder& folder = home.Folder();
+    folder.Write("config/google-chrome/Local State",
+                 R"({"profile": {"info_cache": {"Default": {"name": "Person 1"}}}})");
+    const std::string chrome =
+        folder.Write("config/google-chrome/Default/Bookmarks",
+                     testing_chromium::ChromiumFile({{"Chrome", "http://chrome/"}}));
+    folder.Write("config/google-chrome/Default/Preferences", "{}");
+    folder.Write("home/.mozilla/firefox/profiles.ini",
+                 "[Profile0]\nName=default-release\nIsRelative=1\nPath=abcd.default-release\n"
+                 "Default=1\n");
+    const std::string firefox = home.Home() + "/.mozilla/firefox/abcd.default-release";
+    ASSERT_TRUE(CreateFolderTree(firefox));
+    ASSERT_TRUE(places_fixture::CreateEmpty(firefox + "/places.sqlite", 80));
+
+    Outcome listed = RunCli({"browsers"});
+    ASSERT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_NE(listed.out.find("\n  chromium Google Chrome \"Person 1\" " + chrome + "\n"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("\n  places Firefox \"default-release\" " + firefox + "\n"),
+              std::string::npos)
+        << listed.out;
+
+    Outcome added = RunCli({"add", "chromium", folder / "config/google-chrome/Default"});
+    ASSERT_EQ(added.status, 0) << added.errors;
+    EXPECT_NE(added.out.find("Registered \"Chromium\" as Browser 1.\n"), std::string::npos);
+    added = RunCli({"add", "11", firefox});
+    ASSERT_EQ(added.status, 0) << added.errors << added.out;
+    EXPECT_NE(added.out.find("\nImport new browser completed.\n"), std::string::npos);
+    EXPECT_EQ(Setting("Browser 1", "BookPath"), chrome) << "the profile's Bookmarks file";
+    EXPECT_EQ(Setting("Browser 1", "Type"), "10");
+    EXPECT_EQ(Setting("Browser 2", "Name"), "Firefox (places)");
+    EXPECT_EQ(Setting("Browser 2", "BookPath"), firefox);
+    EXPECT_EQ(Setting("Browser 2", "AppPath"), "");
+    EXPECT_EQ(places_fixture::Query(firefox + "/places.sqlite",
+                                    "SELECT p.url FROM moz_bookmarks b JOIN moz_places p ON "
+                                    "p.id = b.fk"),
+              "http://chrome/\n")
+        << "the first import brought both into step";
+    EXPECT_TRUE(places_fixture::Consistent(firefox + "/places.sqlite"));
+
+    listed = RunCli({"browsers"});
+    EXPECT_NE(listed.out.find("  1. \"Chromium\" chromium " + chrome +
+                              "\n  2. \"Firefox "
+                              "(places)\" places " +
+                              firefox + "\n"),
+              std::string::npos)
+        << listed.out;
+
+    // The same bookmarks by another way, and a profile whose browser is running.
+    Outcome taken = RunCli({"add", "places", firefox + "/places.sqlite", "Again"});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_EQ(taken.errors,
+              "The specified bookmarks are already synchronized with Corvonest.\nNothing was "
+              "registered.\n");
+    const std::string brave = folder.Write("config/BraveSoftware/Brave-Browser/Default/Bookmarks",
+                                           testing_chromium::ChromiumFile({}));
+    char hostName[256] = {};
+    ASSERT_EQ(gethostname(hostName, sizeof hostName - 1), 0);
+    ASSERT_EQ(symlink((std::string(hostName) + "-" + std::to_string(getpid())).c_str(),
+                      (folder / "config/BraveSoftware/Brave-Browser/SingletonLock").c_str()),
+              0);
+    Outcome running = RunCli({"add", "chromium", brave, "Brave"});
+    EXPECT_EQ(running.status, 1);
+    EXPECT_EQ(running.errors,
+              "The browser is running with these bookmarks.\n\nPlease close the browser then try "
+              "again.\nNothing was registered.\n");
+    EXPECT_EQ(Setting("Corvonest", "Browsers"), "1;2;");
 }
 
 }  // namespace

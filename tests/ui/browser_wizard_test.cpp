@@ -5,17 +5,22 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/checkbox.h>
 #include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "platform/file_system.h"
+#include "support/chromium_files.h"
 #include "support/gui_driver.h"
+#include "support/places_fixture.h"
 #include "support/scoped_environment.h"
 #include "ui/browser_wizard_page.h"
 
@@ -23,10 +28,46 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+constexpr char kChromiumLabel[] = "Chromium, Chrome, Brave, Edge, Vivaldi, Opera";
+constexpr char kPlacesLabel[] = "Firefox (places database)";
+
+// Clicks the middle of row `row` of `list`, as a user choosing it.
+void ClickRow(wxListCtrl* list, long row) {
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(row, rect));
+    wxGetTopLevelParent(list)->Raise();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(list->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
+    simulator.MouseClick();
+}
+
+// The rows of `list`: its three columns joined by " | ".
+Strings Rows(wxListCtrl* list) {
+    Strings rows;
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        std::string text;
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            text += (column > 0 ? " | " : "") + list->GetItemText(row, column).utf8_string();
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// Marks the user-data folder `folder` as held by a running browser (this process).
+void HoldChromiumFolder(const std::string& folder) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    ASSERT_EQ(symlink((std::string(host) + "-" + std::to_string(getpid())).c_str(),
+                      JoinPath(folder, "SingletonLock").c_str()),
+              0);
+}
+
 class BrowserWizardTest : public ::testing::Test {
 protected:
     BrowserWizardTest() {
         home.Environment().Unset("FAVORITES");
+        home.Environment().Unset("CHROME_CONFIG_HOME");
         CreateFolderTree(home.Home());
         registered = home.Folder().Write("registered/bookmarks.html", "<DL><p>\n</DL><p>\n");
         bookmarks = home.Folder().Write("new/bookmarks.html", "<DL><p>\n</DL><p>\n");
@@ -159,8 +200,41 @@ TEST_F(BrowserWizardTest, EachCheckRefusesWithItsMessageAndKeepsThePage) {
          },
          4, "The specified browser name is not unique."},
     };
-    int shot = 0;
+    const std::string running =
+        home.Folder().Write("running/Default/Bookmarks", testing_chromium::ChromiumFile({}));
+    HoldChromiumFolder(home.Folder() / "running");
+    const Case kProfileCases[] = {
+        {"no Chromium profile",
+         [this] {
+             ToLocation(kChromiumLabel);
+             Type(3, Page(3)->PathField(), home.Folder() / "new");
+         },
+         3, "The specified Bookmarks file does not exist."},
+        {"no Firefox database",
+         [this] {
+             ToLocation(kPlacesLabel);
+             Type(3, Page(3)->PathField(), home.Folder() / "new");
+         },
+         3, "The specified places.sqlite file does not exist."},
+        {"browser running",
+         [this, running] {
+             ToLocation(kChromiumLabel);
+             Type(3, Page(3)->PathField(), running);
+         },
+         3,
+         "The browser is running with these bookmarks.\r\n\r\nPlease close the browser then "
+         "try again."},
+    };
+    std::vector<const Case*> cases;
     for (const Case& c : kCases) {
+        cases.push_back(&c);
+    }
+    for (const Case& c : kProfileCases) {
+        cases.push_back(&c);
+    }
+    int shot = 0;
+    for (const Case* each : cases) {
+        const Case& c = *each;
         SCOPED_TRACE(c.what);
         recorder.messages.clear();
         MakeWizard(false);
@@ -367,6 +441,105 @@ TEST_F(BrowserWizardTest, BrowseTakesThePathFromTheChooser) {
     EXPECT_EQ(seen, (Strings{"folder|Select a Directory", "file|Browse Bookmarks File|" + kind,
                              "file|Browse Bookmarks File|" + kind}));
     EXPECT_EQ(path(), bookmarks) << "a cancelled chooser leaves the path";
+}
+
+// Page 3 lists the Chromium profiles found; a click on one fills the path, and the location of
+// a profile that has no Bookmarks file yet is taken.
+TEST_F(BrowserWizardTest, ChromiumProfileIsChosenFromTheList) {
+    const TempFolder& folder = home.Folder();
+    folder.Write("config/google-chrome/Local State",
+                 R"({"profile": {"info_cache": {"Default": {"name": "Person 1"},
+                                                "Profile 1": {"name": "Work"}}}})");
+    const std::string personal =
+        folder.Write("config/google-chrome/Default/Bookmarks", testing_chromium::ChromiumFile({}));
+    folder.Write("config/google-chrome/Profile 1/Preferences", "{}");
+    const std::string work = folder / "config/google-chrome/Profile 1/Bookmarks";
+    const std::string brave = folder.Write("config/BraveSoftware/Brave-Browser/Default/Bookmarks",
+                                           testing_chromium::ChromiumFile({}));
+    const auto path = [this] { return Page(3)->PathField()->GetValue().utf8_string(); };
+    Strings rows;
+    MakeWizard(false);
+    ToLocation(kChromiumLabel);
+    script
+        .WaitFor("the profiles listed",
+                 [this] {
+                     return Page(3)->ProfileList()->IsShown() &&
+                            Page(3)->ProfileList()->GetItemCount() == 3;
+                 })
+        .WaitFor("the first one offered", [&] { return path() == personal; })
+        .Then([&] { rows = Rows(Page(3)->ProfileList()); })
+        .Shot("wizard-chromium-profiles")
+        .Then([this] { ClickRow(Page(3)->ProfileList(), 1); })
+        .WaitFor("the chosen profile's location", [&] { return path() == work; })
+        .Shot("wizard-chromium-profile-chosen");
+    Next(3);
+    script.WaitFor("the kind's name",
+                   [this] { return Page(4)->NameField()->GetValue() == "Chromium"; });
+    Next(4);
+    OnPage(5);
+    Shot("wizard-chromium-summary");
+    Press(wxID_FORWARD);
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(rows, (Strings{"Google Chrome | Person 1 | " + personal,
+                             "Google Chrome | Work | " + work, "Brave | Default | " + brave}));
+    EXPECT_TRUE(recorder.messages.empty()) << recorder.messages[0].message;
+    EXPECT_EQ(result.type, BrowserType::Chromium);
+    EXPECT_EQ(result.bookPath, work);
+    EXPECT_EQ(result.appPath, "");
+    EXPECT_EQ(result.name, "Chromium");
+}
+
+// The Firefox profiles are listed with the default one first and offered; Browse looks for
+// places.sqlite; another kind hides the list.
+TEST_F(BrowserWizardTest, FirefoxProfileIsOfferedAndBrowseLooksForItsDatabase) {
+    const TempFolder& folder = home.Folder();
+    folder.Write("home/.mozilla/firefox/profiles.ini",
+                 "[Profile1]\nName=old\nIsRelative=1\nPath=old.profile\n\n"
+                 "[Profile0]\nName=default-release\nIsRelative=1\nPath=abcd.default-release\n"
+                 "Default=1\n");
+    const std::string firefox = home.Home() + "/.mozilla/firefox";
+    for (const char* profile : {"old.profile", "abcd.default-release"}) {
+        ASSERT_TRUE(CreateFolderTree(firefox + "/" + profile));
+        ASSERT_TRUE(places_fixture::CreateEmpty(firefox + "/" + profile + "/places.sqlite", 80));
+    }
+    const std::string chosen = firefox + "/abcd.default-release";
+    Strings seen;
+    recorder.choose = [&](wxDialog& dialog) {
+        if (auto* file = dynamic_cast<wxFileDialog*>(&dialog)) {
+            seen.push_back(file->GetDirectory().utf8_string() + "|" +
+                           file->GetWildcard().utf8_string());
+        }
+        return int(wxID_CANCEL);
+    };
+    const auto path = [this] { return Page(3)->PathField()->GetValue().utf8_string(); };
+    Strings rows;
+    MakeWizard(false);
+    ToLocation(kPlacesLabel);
+    script.WaitFor("the default profile offered", [&] { return path() == chosen; })
+        .Then([&] { rows = Rows(Page(3)->ProfileList()); })
+        .Shot("wizard-places-profiles")
+        .Then([this] { gui::Click(gui::FindByLabel(Page(3), "Browse")); })
+        .WaitFor("the chooser", [&] { return seen.size() == 1; });
+    Next(3);
+    script.WaitFor("the kind's name",
+                   [this] { return Page(4)->NameField()->GetValue() == "Firefox (places)"; });
+    Press(wxID_BACKWARD);
+    OnPage(3);
+    Press(wxID_BACKWARD);
+    Choose("Firefox");
+    Next(2);
+    script.WaitFor("the list hidden", [this] { return !Page(3)->ProfileList()->IsShown(); })
+        .Shot("wizard-firefox-without-list");
+    Press(wxID_CANCEL);
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(rows, (Strings{"Firefox | default-release | " + chosen,
+                             "Firefox | old | " + firefox + "/old.profile"}));
+    EXPECT_EQ(seen, Strings{chosen +
+                            "|Firefox database (places.sqlite)|places.sqlite|All files (*.*)|*.*"});
+    EXPECT_TRUE(recorder.messages.empty()) << recorder.messages[0].message;
+    EXPECT_EQ(path(), chosen) << "the path stays when the kind changes";
 }
 
 }  // namespace
