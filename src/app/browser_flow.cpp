@@ -107,10 +107,11 @@ private:
 // Bookmarks file the browser has not written yet holds nothing to empty.
 bool EmptyBrowserStore(BrowserType type, const std::string& path) {
     BookmarkNode empty;
+    const PurgeRun run(empty);
     if (type == BrowserType::Chromium) {
-        return !PathExists(path) || SaveChromiumFile(path, empty);
+        return !PathExists(path) || SaveChromiumFile(path, empty, run);
     }
-    return WritePlaces(path, empty, PurgeRun(empty));
+    return WritePlaces(path, empty, run);
 }
 
 }  // namespace
@@ -227,7 +228,7 @@ bool BrowserFlow::Register(const NewBrowser& browser) {
         // A profile whose browser has not saved a bookmark yet: the first import would take the
         // missing file for one it cannot read.
         BookmarkNode empty;
-        SaveChromiumFile(entry.BookPath, empty);
+        SaveChromiumFile(entry.BookPath, empty, PurgeRun(empty));
     }
     firstImportCompleted = firstImport();
     return saved;
