@@ -1517,7 +1517,8 @@ bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const B
         std::string().swap(existing);
         text = FileWriter(root, &read->file, NowInChromiumTime()).Write();
     } else {
-        text = chromium_file_internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
+        text =
+            chromium_file_internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
     }
     kept.reset();
     return text && WriteFileAtomically(path, *text);

@@ -297,7 +297,8 @@ void BrowserWizardPage::OnBrowse(wxCommandEvent&) {
     // Chromium profile may not have its Bookmarks file yet.
     const std::string typed = PathBytes(current);
     const std::string folder = FolderOf(typed);
-    const wxString start = !FolderExists(typed) && FolderExists(folder) ? FromPath(folder) : current;
+    const wxString start =
+        !FolderExists(typed) && FolderExists(folder) ? FromPath(folder) : current;
     wxFileDialog chooser(this, TranslatedText("Browse Bookmarks File"), start, "",
                          BookmarksFileFilter(browserType), wxFD_OPEN | wxFD_SHOW_HIDDEN);
     if (chooser.ShowModal() == wxID_OK) {
