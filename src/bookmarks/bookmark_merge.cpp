@@ -119,7 +119,19 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
     t.addDate = std::max(t.addDate, s.addDate);
     t.lastVisit = std::max(t.lastVisit, s.lastVisit);
 
-    if (s.lastModified > t.lastModified) {
+    if (s.lastModified > t.lastModified && s.notesIncomplete) {
+        // What such a store gives is newer; what it cannot hold stays as it was.
+        t.lastModified = s.lastModified;
+        for (auto field : {&BookmarkNode::description, &BookmarkNode::shortcutUrl}) {
+            if (!(s.*field).empty()) {
+                t.*field = s.*field;
+            }
+        }
+        if (t.mozillaTags.empty()) {
+            t.mozillaTags = s.mozillaTags;
+        }
+        setName();
+    } else if (s.lastModified > t.lastModified) {
         t.lastModified = s.lastModified;
         t.description = s.description;
         t.shortcutUrl = s.shortcutUrl;

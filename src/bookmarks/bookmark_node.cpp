@@ -84,6 +84,7 @@ void BookmarkNode::Reset() {
     ieName.clear();
     ieNameFixed = false;
     fromFavorites = false;
+    notesIncomplete = false;
 }
 
 void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {

@@ -148,6 +148,9 @@ public:
     std::string ieName;
     bool ieNameFixed = false;
     bool fromFavorites = false;
+    // Read from a store that keeps no descriptions and not every attribute a Netscape file keeps
+    // (a Chromium file, Firefox's database): a newer date there does not mean they were cleared.
+    bool notesIncomplete = false;
 
 private:
     friend class ChildIndex;

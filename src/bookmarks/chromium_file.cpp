@@ -683,6 +683,7 @@ public:
         const NodeView& view = node.view;
         scratch.Reset();
         scratch.kind = kind;
+        scratch.notesIncomplete = true;
         AppendEscapedText(scratch.name, view.name);
         scratch.addDate = chromium_file_internal::SecondsFromChromiumTime(view.dateAdded);
         scratch.lastVisit = chromium_file_internal::SecondsFromChromiumTime(view.dateLastUsed);

@@ -506,6 +506,7 @@ public:
         }
         node.addDate = SecondsFromMicroseconds(item->dateAdded);
         node.lastModified = SecondsFromMicroseconds(item->lastModified);
+        node.notesIncomplete = true;
         BookmarkNode* folder = MergeChild(treeRoot, node);
         return MergeChildren(*item, *folder, 1);
     }
@@ -518,6 +519,7 @@ private:
         node.name = places_database_internal::PlacesNameFromTitle(item.title);
         node.addDate = SecondsFromMicroseconds(item.dateAdded);
         node.lastModified = SecondsFromMicroseconds(item.lastModified);
+        node.notesIncomplete = true;
     }
 
     void FillLink(const Item& item, BookmarkNode& node) const {

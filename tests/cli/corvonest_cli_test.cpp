@@ -532,6 +532,28 @@ TEST_F(UnchangedSyncTest, SettledChromiumFileAndPlacesDatabaseAreNotWrittenAgain
     ExpectUntouched(settled, third, "/All/Favorites/");
 }
 
+TEST_F(UnchangedSyncTest, DescriptionsOutliveStoresThatCannotHoldThem) {
+    MakeProfile("Notes", "netscape/descriptions.html", true);
+    const std::string firefox = home.Folder() / "Notes/firefox/bookmarks.html";
+    auto descriptions = [&] {
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(firefox, text));
+        std::vector<std::string> found;
+        for (size_t at = text.find("<DD>"); at != std::string::npos;
+             at = text.find("<DD>", at + 1)) {
+            found.push_back(text.substr(at, text.find('\n', at) - at));
+        }
+        return found;
+    };
+    Sync("Notes");
+    const std::vector<std::string> first = descriptions();
+    ASSERT_GE(first.size(), 5u);
+    // The databases date what they were given anew, which makes them the newer source next time.
+    Sync("Notes");
+    Sync("Notes");
+    EXPECT_EQ(descriptions(), first);
+}
+
 TEST_F(CliTest, ABrowserFileWithNothingReadableIsLeftAsItIs) {
     std::string chrome;
     ASSERT_TRUE(
