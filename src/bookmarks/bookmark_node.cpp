@@ -30,6 +30,13 @@ int32_t ReadDate(std::string_view value) {
     return std::max(ReadLeadingDecimal(value), 0);
 }
 
+// True when `a` and `b` must not live under one file name: they have other addresses, or one
+// is a feed and the other not, since a feed is found again by its file name alone and would
+// take the other in when read back.
+bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
+    return !EqualsIgnoringCase(a.url, b.url) || IsFeed(a.kind) != IsFeed(b.kind);
+}
+
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
 // white space at its ends, as a file name given back as ieName is held, and cut.
 std::string_view DerivedKey(std::string_view unescaped) {
@@ -91,11 +98,10 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
     AddToIndex(lastChild);
 }
 
-bool BookmarkNode::FileNameTaken(const std::string& candidate, const std::string& address) const {
+bool BookmarkNode::FileNameTaken(const std::string& candidate, const BookmarkNode& node) const {
     for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
          holder = holder->NextIndexed(IndexKey::FileName)) {
-        if (EqualsIgnoringCase(holder->IeKey(), candidate) &&
-            !EqualsIgnoringCase(holder->url, address)) {
+        if (EqualsIgnoringCase(holder->IeKey(), candidate) && CannotShareFileName(*holder, node)) {
             return true;
         }
     }
@@ -114,7 +120,7 @@ bool BookmarkNode::FileNameHeld(const std::string& candidate) const {
 
 std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
     const std::string key = node.IeKey();
-    if (!FileNameTaken(key, node.url)) {
+    if (!FileNameTaken(key, node)) {
         return key;
     }
     // An empty key numbers as "1", "2"...: the blank would be trimmed off the file name anyway.
@@ -122,15 +128,15 @@ std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
         return key.empty() ? std::to_string(counter) : key + " " + std::to_string(counter);
     };
 
-    // The first numbered name that only siblings with the node's own address hold, if any, can
-    // come before the first free one; only those siblings need looking at.
+    // The first numbered name that only siblings it may share a name with hold (they have its
+    // address), if any, can come before the first free one; only those need looking at.
     int best = std::numeric_limits<int>::max();
     if (!node.url.empty()) {
         const std::string prefix = key.empty() ? std::string() : LowerAscii(key) + " ";
         for (BookmarkNode* sibling = FirstIndexed(IndexKey::Url, node.url); sibling != nullptr;
              sibling = sibling->NextIndexed(IndexKey::Url)) {
             const std::string siblingKey = LowerAscii(sibling->IeKey());
-            if (!EqualsIgnoringCase(sibling->url, node.url) ||
+            if (CannotShareFileName(*sibling, node) ||
                 siblingKey.compare(0, prefix.size(), prefix) != 0) {
                 continue;
             }
@@ -140,14 +146,14 @@ std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
                 continue;
             }
             const int counter = std::stoi(digits);
-            if (counter < best && !FileNameTaken(numbered(counter), node.url)) {
+            if (counter < best && !FileNameTaken(numbered(counter), node)) {
                 best = counter;
             }
         }
     } else {
-        // Without an address every holder conflicts unless it has none either: walk as written.
+        // Without an address nearly every holder conflicts: walk as written.
         int counter = 1;
-        while (FileNameTaken(numbered(counter), node.url)) {
+        while (FileNameTaken(numbered(counter), node)) {
             ++counter;
         }
         return numbered(counter);
@@ -209,6 +215,10 @@ std::string BookmarkNode::IeKey() {
         }
         return ieName;
     }
+    return KeyOfName(name);
+}
+
+std::string BookmarkNode::KeyOfName(std::string_view name) {
     std::string key = UnescapeText(name, true);
     const std::string_view kept = DerivedKey(key);
     if (kept.size() != key.size()) {
@@ -270,7 +280,7 @@ BookmarkNode* BookmarkNode::FirstToolbarChild() const {
 }
 
 void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
-    if (child->ieName.empty() && FileNameTaken(child->IeKey(), child->url)) {
+    if (child->ieName.empty() && FileNameTaken(child->IeKey(), *child)) {
         child->ieName = UniqueFileName(*child);
     }
     ReindexChild(child);

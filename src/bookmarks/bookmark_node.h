@@ -81,8 +81,8 @@ public:
 
     // Takes ownership of `node` and appends it as the last child. Unless it is the first child,
     // it gets a Favorites file name unique among its siblings: a sibling with the same IeKey()
-    // (ignoring case) and another address makes it "key 1", then "key 2", and so on ("1", "2"
-    // for an empty key).
+    // (ignoring case) and another address, or a feed where it is none or the other way round,
+    // makes it "key 1", then "key 2", and so on ("1", "2" for an empty key).
     void AppendChild(std::unique_ptr<BookmarkNode> node);
 
     // Destroys `child` with its subtree and returns the sibling that followed it. A node that is
@@ -100,6 +100,9 @@ public:
     // itself is trimmed), or, while it is empty, the unescaped name without the characters a file
     // name cannot hold, trimmed and cut to 127 characters.
     std::string IeKey();
+
+    // The key IeKey() derives from an escaped `name` while `ieName` is empty.
+    static std::string KeyOfName(std::string_view name);
 
     // Applies one attribute of a bookmark-file element; names are compared in upper case, and
     // attributes without a meaning of their own are collected in `mozillaTags`. Line breaks are
@@ -162,8 +165,8 @@ private:
 
     // The file name `node` gets among the current children: its key, or the key numbered.
     std::string UniqueFileName(BookmarkNode& node);
-    // True when a child holds `candidate` as file name with another address than `address`.
-    bool FileNameTaken(const std::string& candidate, const std::string& address) const;
+    // True when a child holds `candidate` as file name and may not share it with `node`.
+    bool FileNameTaken(const std::string& candidate, const BookmarkNode& node) const;
     // True when any child holds `candidate` as file name.
     bool FileNameHeld(const std::string& candidate) const;
 
