@@ -61,9 +61,10 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     };
     auto any = [](BookmarkNode&) { return true; };
     const bool byFileName = (IsFeed(node.kind) || node.fromFavorites) && !node.ieName.empty();
-    if (IsFolder(node.kind) && node.fromFavorites && byFileName) {
-        // A folder on disk is the one that was written under its name, even where another
-        // folder's name reads the same once the characters a file name cannot hold are gone.
+    if (node.fromFavorites && byFileName) {
+        // An entry on disk is the node that was written under its name, even where another
+        // folder's name reads the same once the characters a file name cannot hold are gone,
+        // or a link holds the address of a feed written beside it.
         consider(Key::FileName, node.ieName, [&](BookmarkNode& child) {
             return EqualsIgnoringCase(child.IeKey(), node.ieName);
         });

@@ -280,7 +280,7 @@ BookmarkNode* BookmarkNode::FirstToolbarChild() const {
 }
 
 void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
-    if (child->ieName.empty() && FileNameTaken(child->IeKey(), *child)) {
+    if (FileNameTaken(child->IeKey(), *child)) {
         child->ieName = UniqueFileName(*child);
     }
     ReindexChild(child);

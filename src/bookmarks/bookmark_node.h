@@ -128,9 +128,9 @@ public:
     // Refiles `child` after its indexed fields changed in place.
     void ReindexChild(BookmarkNode* child);
 
-    // ReindexChild, for a `child` whose name changed in place: when the name gives its key (no
-    // `ieName`) and another child holds that key with another address, `child` gets a numbered
-    // file name, as AppendChild would have given it.
+    // ReindexChild, for a `child` whose name or file name changed in place: when another child
+    // holds its key and may not share it (see AppendChild), `child` gets a numbered file name,
+    // as AppendChild would have given it.
     void NumberIfTaken(BookmarkNode* child);
 
     // Position of a child among its siblings: increases in child order.

@@ -250,6 +250,36 @@ TEST(BookmarkMergeTest, AFileNameMadeUpForAnUntitledNodeIsNoTitle) {
     }
 }
 
+TEST(BookmarkMergeTest, AFileNameTheOldTitleGaveFollowsTheNewOne) {
+    // Read back from a file that keeps no file names, the title alone gives the file name.
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string ieName;
+        bool fixed;
+        std::string key;  // after a newer copy titled "New" was merged
+    } const kCases[] = {
+        {"derived from the old title", "Old", "Old", false, "New"},
+        {"numbered after the old title", "Old", "Old 2", false, "New"},
+        {"numbered for an untitled link", "", "1", false, "New"},
+        {"kept in a file", "Old", "Old", true, "Old"},
+        {"taken from a Favorites file", "Old", "Mine", false, "Mine"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode parent;
+        Add(parent, NodeKind::Link, "", "first");
+        BookmarkNode* link = Add(parent, NodeKind::Link, c.name, "u");
+        link->ieName = c.ieName;
+        link->ieNameFixed = c.fixed;
+        parent.ReindexChild(link);
+        auto newer = MakeNode(NodeKind::NewLink, "New", "u");
+        newer->lastModified = 10;
+        ASSERT_EQ(MergeChild(parent, *newer), link) << c.what;
+        EXPECT_EQ(link->name, "New") << c.what;
+        EXPECT_EQ(link->IeKey(), c.key) << c.what;
+    }
+}
+
 TEST(BookmarkMergeTest, MergeChildAppendsOrMerges) {
     BookmarkNode parent;
     Add(parent, NodeKind::Link, "Existing", "x");
@@ -349,13 +379,21 @@ TEST(BookmarkMergeTest, SameLinkTwiceInOneSourceCountsTwice) {
     EXPECT_EQ(Children(root).size(), 1u);
 }
 
-// The plain rule: the first child in order that is the same bookmark; for a folder from a
+// The plain rule: the first child in order that is the same bookmark; for an entry of a
 // Favorites folder, the first such child written under its file name, if there is one.
 BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     if (node.kind == NodeKind::None) {
         return nullptr;
     }
-    if (IsFolder(node.kind) && node.fromFavorites && !node.ieName.empty()) {
+    if (IsToolbarFolder(node.kind)) {
+        for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+            if (IsToolbarFolder(child->kind)) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+    if (node.fromFavorites && !node.ieName.empty()) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
             if (internal::IsSameBookmark(*child, node) &&
                 EqualsIgnoringCase(child->IeKey(), node.ieName)) {
@@ -372,7 +410,8 @@ BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
 }
 
 // The plain numbering: "key", then "key 1", "key 2" ("1", "2" for an empty key)... until no
-// child holds the name with another address.
+// child holds the name with another address, or as a feed where the node is none or the other
+// way round.
 std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
     if (parent.FirstChild() == nullptr) {
         return node.ieName;
@@ -383,7 +422,8 @@ std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
         bool conflict = false;
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
             conflict = conflict || (EqualsIgnoringCase(child->IeKey(), candidate) &&
-                                    !EqualsIgnoringCase(child->url, node.url));
+                                    (!EqualsIgnoringCase(child->url, node.url) ||
+                                     IsFeed(child->kind) != IsFeed(node.kind)));
         }
         if (!conflict) {
             return candidate;

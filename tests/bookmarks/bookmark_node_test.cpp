@@ -58,6 +58,34 @@ TEST(BookmarkNodeTest, AppendChildNumbersConflictingFileNames) {
     EXPECT_EQ(plain->ieName, "Other") << "every later child gets its key as file name";
 }
 
+TEST(BookmarkNodeTest, AFeedNeverSharesAFileNameWithALinkOrAFolder) {
+    // A feed is found again by its file name alone: one that shared it with a link or a folder
+    // would take that bookmark in when read back.
+    struct Case {
+        NodeKind heldBy;
+        std::string heldUrl;
+        NodeKind appended;
+        std::string url;
+        std::string ieName;
+    } const kCases[] = {
+        {NodeKind::Link, "", NodeKind::NewFeed, "", "N 1"},
+        {NodeKind::Link, "a", NodeKind::NewFeed, "A", "N 1"},
+        {NodeKind::Folder, "", NodeKind::NewFeed, "", "N 1"},
+        {NodeKind::Feed, "", NodeKind::NewLink, "", "N 1"},
+        {NodeKind::Feed, "", NodeKind::NewFolder, "", "N 1"},
+        {NodeKind::Feed, "", NodeKind::NewFeed, "", "N"},  // told apart by their feed addresses
+        {NodeKind::Link, "a", NodeKind::NewLink, "A", "N"},
+        {NodeKind::Folder, "", NodeKind::NewLink, "", "N"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode folder;
+        Add(folder, NodeKind::Link, "First", "f");
+        Add(folder, c.heldBy, "N", c.heldUrl);
+        EXPECT_EQ(Add(folder, c.appended, "N", c.url)->ieName, c.ieName)
+            << static_cast<int>(c.heldBy) << " then " << static_cast<int>(c.appended);
+    }
+}
+
 TEST(BookmarkNodeTest, UntitledSiblingsAreNumberedFromOne) {
     BookmarkNode folder;
     std::vector<std::string> names;
@@ -87,6 +115,11 @@ TEST(BookmarkNodeTest, ANameChangedByAMergeIsNumberedAgainstItsSiblings) {
     named->name = "X";
     folder.NumberIfTaken(named);
     EXPECT_EQ(named->IeKey(), "Z");
+
+    // A file name changed in place to one a sibling of another address holds is numbered too.
+    named->ieName = "x";
+    folder.NumberIfTaken(named);
+    EXPECT_EQ(named->IeKey(), "x 2");
 }
 
 TEST(BookmarkNodeTest, FileNamesWrittenIntoTheBooksetFileHoldFromTheFirstWrite) {
@@ -101,6 +134,13 @@ TEST(BookmarkNodeTest, FileNamesWrittenIntoTheBooksetFileHoldFromTheFirstWrite) 
         // An untitled link takes a name that a later sibling holds.
         "<BookSet>\n\t<link HREF=\"u\"></link>\n\t<link IENAME=\"X\" HREF=\"v\">X</link>\n"
         "\t<link IENAME=\"X\" HREF=\"u\">X</link>\n</BookSet>\n",
+        // A link and a feed without a site address, of one title: the feed is numbered apart.
+        "<BookSet>\n\t<link>N</link>\n\t<link FEEDURL=\"f\">N</link>\n</BookSet>\n",
+        // An untitled link without address takes a shorter stored file name that a link of
+        // another address holds.
+        "<BookSet>\n\t<link IENAME=\"Home\" HREF=\"a\">A</link>\n"
+        "\t<link IENAME=\"Home page\"></link>\n\t<link IENAME=\"Home\">T</link>\n"
+        "</BookSet>\n",
     };
     for (const std::string& text : kTexts) {
         SCOPED_TRACE(text);
