@@ -691,7 +691,8 @@ TEST(FavoritesFolderTest, NamesTheWriterWouldNotGiveReadAsTheOnesItGives) {
     for (const char* folder : {" c", "c", "\r", "tab\tbed"}) {
         ASSERT_TRUE(CreateFolderTree(JoinPath(user, folder))) << folder;
     }
-    ASSERT_TRUE(WriteFileAtomically(JoinPath(user, std::string("a\x01") + "b.url"), Shortcut("u1")));
+    ASSERT_TRUE(
+        WriteFileAtomically(JoinPath(user, std::string("a\x01") + "b.url"), Shortcut("u1")));
     ASSERT_TRUE(WriteFileAtomically(JoinPath(user, " pad .url"), Shortcut("u2")));
     BookmarkNode read;
     FakeRun run(&read);
