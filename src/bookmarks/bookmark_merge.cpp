@@ -1,8 +1,6 @@
 // The merge of bookmark trees.
 #include "bookmarks/bookmark_merge.h"
 
-#include <string_view>
-
 #include "platform/ascii_text.h"
 
 namespace internal {
@@ -89,27 +87,6 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
 
 namespace {
 
-// True when `fileName` is the key that `name` gives, as it stands or numbered ("key 1"; "1"
-// for an empty key).
-bool NamedAfter(const std::string& fileName, std::string_view name) {
-    const std::string key = BookmarkNode::KeyOfName(name);
-    if (fileName.size() < key.size() ||
-        !EqualsIgnoringCase(std::string_view(fileName).substr(0, key.size()), key)) {
-        return false;
-    }
-    std::string_view number = std::string_view(fileName).substr(key.size());
-    if (number.empty()) {
-        return true;
-    }
-    if (!key.empty()) {
-        if (number.front() != ' ') {
-            return false;
-        }
-        number.remove_prefix(1);
-    }
-    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // MergeAttributes; true when it changed a field the parent's index files the target under
 // (name, feed address, kind, file name), so that the parent must refile it.
 bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& source) {
@@ -120,7 +97,7 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
         if (t.name != s.name) {
             // A file name that no file fixed but the old title gave follows the new title, as
             // the title alone gives it when read back from a file that keeps no file names.
-            if (!t.ieNameFixed && !t.ieName.empty() && NamedAfter(t.ieName, t.name)) {
+            if (!t.ieNameFixed && !t.ieName.empty() && BookmarkNode::NamedAfter(t.ieName, t.name)) {
                 t.ieName.clear();
             }
             t.name = s.name;
@@ -184,6 +161,9 @@ BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node) {
         if (MergeAttributesReportingKeys(*match, node)) {
             // A new name may be a new file name, which later siblings may hold already.
             parent.NumberIfTaken(match);
+            if (!match->ieNameFixed) {
+                parent.NoteFileNamesStale();
+            }
         }
         return match;
     }

@@ -227,6 +227,51 @@ std::string BookmarkNode::KeyOfName(std::string_view name) {
     return key;
 }
 
+bool BookmarkNode::NamedAfter(std::string_view fileName, std::string_view name) {
+    const std::string key = KeyOfName(name);
+    if (fileName.size() < key.size() ||
+        !EqualsIgnoringCase(fileName.substr(0, key.size()), key)) {
+        return false;
+    }
+    std::string_view number = fileName.substr(key.size());
+    if (number.empty()) {
+        return true;
+    }
+    if (!key.empty()) {
+        if (number.front() != ' ') {
+            return false;
+        }
+        number.remove_prefix(1);
+    }
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+void BookmarkNode::RenumberStaleFileNames() {
+    if (fileNamesStale) {
+        fileNamesStale = false;
+        // Every other child holds its name where it is; the renumbered ones come back one by
+        // one, each meeting only those before it, as when appended.
+        std::vector<BookmarkNode*> renumbered;
+        for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+            if (!child->ieNameFixed &&
+                (child->ieName.empty() || NamedAfter(child->ieName, child->name))) {
+                RemoveFromIndex(child);
+                child->ieName.clear();
+                renumbered.push_back(child);
+            }
+        }
+        for (BookmarkNode* child : renumbered) {
+            if (child != firstChild.get()) {
+                child->ieName = UniqueFileName(*child);
+            }
+            AddToIndex(child);
+        }
+    }
+    for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+        child->RenumberStaleFileNames();
+    }
+}
+
 void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view value) {
     // Called for every attribute of every element read: compares without building strings.
     auto named = [&](std::string_view known) { return EqualsIgnoringCase(attrName, known); };

@@ -104,6 +104,10 @@ public:
     // The key IeKey() derives from an escaped `name` while `ieName` is empty.
     static std::string KeyOfName(std::string_view name);
 
+    // True when `fileName` is the key `name` gives, as it stands or numbered ("key 1"; "1" for
+    // an empty key).
+    static bool NamedAfter(std::string_view fileName, std::string_view name);
+
     // Applies one attribute of a bookmark-file element; names are compared in upper case, and
     // attributes without a meaning of their own are collected in `mozillaTags`. Line breaks are
     // dropped from addresses, as browsers drop them: no format could carry them to the next read.
@@ -132,6 +136,15 @@ public:
     // holds its key and may not share it (see AppendChild), `child` gets a numbered file name,
     // as AppendChild would have given it.
     void NumberIfTaken(BookmarkNode* child);
+
+    // Notes that a child's title, kind or file name changed after the children were numbered:
+    // the file names their titles gave them may differ from what a fresh read would give.
+    void NoteFileNamesStale() { fileNamesStale = true; }
+
+    // In this folder and every folder below it noted stale: numbers the children whose file
+    // name no file fixed and only their title gave afresh, in child order, as AppendChild
+    // numbers the children of a file read anew (which keeps no file names).
+    void RenumberStaleFileNames();
 
     // Position of a child among its siblings: increases in child order.
     uint64_t ChildOrder() const { return childOrder; }
@@ -180,6 +193,7 @@ private:
     BookmarkNode* lastChild = nullptr;  // not owning: the last link of the chain
     std::unique_ptr<BookmarkNode> nextSibling;
     std::unique_ptr<ChildIndex> childIndex;  // present while the node has children
+    bool fileNamesStale = false;
     uint64_t nextChildOrder = 0;
     uint64_t childOrder = 0;
     IndexEntry indexEntry;
