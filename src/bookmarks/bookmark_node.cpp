@@ -229,8 +229,7 @@ std::string BookmarkNode::KeyOfName(std::string_view name) {
 
 bool BookmarkNode::NamedAfter(std::string_view fileName, std::string_view name) {
     const std::string key = KeyOfName(name);
-    if (fileName.size() < key.size() ||
-        !EqualsIgnoringCase(fileName.substr(0, key.size()), key)) {
+    if (fileName.size() < key.size() || !EqualsIgnoringCase(fileName.substr(0, key.size()), key)) {
         return false;
     }
     std::string_view number = fileName.substr(key.size());
