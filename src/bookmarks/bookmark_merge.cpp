@@ -1,6 +1,7 @@
 // The merge of bookmark trees.
 #include "bookmarks/bookmark_merge.h"
 
+#include "bookmarks/bookmark_text.h"
 #include "platform/ascii_text.h"
 
 namespace internal {
@@ -142,6 +143,11 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
 
     if ((t.ieName.size() < s.ieName.size() && !t.ieNameFixed) ||
         (t.ieName.size() > s.ieName.size() && s.ieNameFixed)) {
+        // Two shortcuts of one address: a title that is only the name of the first file follows
+        // the file the bookmark is now written as, or it would come back under another title.
+        if (t.fromFavorites && s.fromFavorites && t.name == EscapeText(t.ieName)) {
+            t.name = s.name;
+        }
         t.ieName = s.ieName;
         keysChanged = true;
     }

@@ -11,13 +11,16 @@ namespace {
 
 constexpr size_t kMaxDerivedKeyLength = 127;
 
-// FNV-1a over the lowered bytes, seeded with the key so that one map can hold every lookup.
+// FNV-1a over the lowered bytes, with the key in the top two bits so that one map can hold every
+// lookup: a chain is linked through one key's field of its children, so texts of two keys must
+// never meet in one chain, as a seed alone lets them ("Peference" as a folder name and
+// "Reference" as a file name hashed alike).
 uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
-    uint64_t hash = 14695981039346656037ull ^ static_cast<uint64_t>(key);
+    uint64_t hash = 14695981039346656037ull;
     for (char c : text) {
         hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
     }
-    return hash;
+    return (hash >> 2) | (static_cast<uint64_t>(key) << 62);
 }
 
 // `address` = the decoded `value` without line breaks.

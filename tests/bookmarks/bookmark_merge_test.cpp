@@ -224,6 +224,27 @@ TEST(BookmarkMergeTest, MergeAttributesFavoritesFileName) {
     }
 }
 
+TEST(BookmarkMergeTest, ATitleThatIsOnlyAFavoritesFileNameFollowsTheFileName) {
+    struct Case {
+        const char* what;
+        NodeShape target;
+        std::string name;  // of the target after a shortcut 's.url' of its address is merged
+    } const kCases[] = {
+        {"read from a shortcut", {NodeKind::NewLink, "News", "u", "", "News", true}, "s"},
+        {"titled elsewhere since", {NodeKind::NewLink, "Real", "u", "", "News", true}, "Real"},
+        {"from a bookmark file", {NodeKind::Link, "News", "u", "", "News"}, "News"},
+    };
+    for (const Case& c : kCases) {
+        auto target = Build(c.target);
+        target->ieNameFixed = true;
+        auto shortcut = Build({NodeKind::NewLink, "s", "u", "", "s", true});
+        shortcut->ieNameFixed = true;
+        MergeAttributes(*target, *shortcut);
+        EXPECT_EQ(target->ieName, "s") << c.what;
+        EXPECT_EQ(target->name, c.name) << c.what;
+    }
+}
+
 TEST(BookmarkMergeTest, AFileNameMadeUpForAnUntitledNodeIsNoTitle) {
     struct Case {
         const char* what;

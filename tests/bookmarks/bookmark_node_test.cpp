@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookset_file.h"
 #include "support/bookmark_trees.h"
 
@@ -83,6 +84,40 @@ TEST(BookmarkNodeTest, AFeedNeverSharesAFileNameWithALinkOrAFolder) {
         Add(folder, c.heldBy, "N", c.heldUrl);
         EXPECT_EQ(Add(folder, c.appended, "N", c.url)->ieName, c.ieName)
             << static_cast<int>(c.heldBy) << " then " << static_cast<int>(c.appended);
+    }
+}
+
+TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
+    // Pairs whose texts once hashed alike across lookups, which linked a child into a chain
+    // through the wrong field: lookups went round in circles.
+    struct Case {
+        NodeKind kind;
+        std::string name;
+        std::string url;
+        std::string ieName;
+    } const kCases[][2] = {
+        {{NodeKind::Folder, "Peference", "", "Reference"}, {NodeKind::Link, "Reference", "r", ""}},
+        {{NodeKind::Link, "x", "abc", ""}, {NodeKind::Link, "bbc", "z", ""}},
+        {{NodeKind::Link, "x", "bob", ""}, {NodeKind::Folder, "cob", "", ""}},
+    };
+    for (const auto& pair : kCases) {
+        BookmarkNode folder;
+        Add(folder, NodeKind::Link, "first", "f");
+        std::vector<BookmarkNode*> added;
+        for (const Case& c : pair) {
+            BookmarkNode* node = Add(folder, c.kind, c.name, c.url);
+            if (!c.ieName.empty()) {
+                node->ieName = c.ieName;
+                folder.ReindexChild(node);
+            }
+            added.push_back(node);
+        }
+        for (size_t i = 0; i < added.size(); ++i) {
+            EXPECT_EQ(FindMatch(folder, BookmarkNode(*added[i])), added[i]) << pair[i].name;
+            // Every chain ends: a link of another address under the node's file name is numbered.
+            const std::string key = added[i]->IeKey();
+            EXPECT_NE(Add(folder, NodeKind::Link, key, "elsewhere")->ieName, key) << key;
+        }
     }
 }
 
