@@ -33,11 +33,16 @@ int32_t ReadDate(std::string_view value) {
     return std::max(ReadLeadingDecimal(value), 0);
 }
 
-// True when `a` and `b` must not live under one file name: they have other addresses, or one
-// is a feed and the other not, since a feed is found again by its file name alone and would
-// take the other in when read back.
+// The address the file of `node` holds: none for a folder, whatever a Bookset gave it.
+std::string_view FileAddress(const BookmarkNode& node) {
+    return IsFolderKind(node.kind) ? std::string_view() : std::string_view(node.url);
+}
+
+// True when `a` and `b` must not live under one file name: their files hold other addresses,
+// or one is a feed and the other not, since a feed is found again by its file name alone and
+// would take the other in when read back.
 bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
-    return !EqualsIgnoringCase(a.url, b.url) || IsFeed(a.kind) != IsFeed(b.kind);
+    return !EqualsIgnoringCase(FileAddress(a), FileAddress(b)) || IsFeed(a.kind) != IsFeed(b.kind);
 }
 
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
@@ -134,7 +139,7 @@ std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
     // The first numbered name that only siblings it may share a name with hold (they have its
     // address), if any, can come before the first free one; only those need looking at.
     int best = std::numeric_limits<int>::max();
-    if (!node.url.empty()) {
+    if (!FileAddress(node).empty()) {
         const std::string prefix = key.empty() ? std::string() : LowerAscii(key) + " ";
         for (BookmarkNode* sibling = FirstIndexed(IndexKey::Url, node.url); sibling != nullptr;
              sibling = sibling->NextIndexed(IndexKey::Url)) {

@@ -431,8 +431,8 @@ BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
 }
 
 // The plain numbering: "key", then "key 1", "key 2" ("1", "2" for an empty key)... until no
-// child holds the name with another address, or as a feed where the node is none or the other
-// way round.
+// child holds the name with another address in its file, or as a feed where the node is none
+// or the other way round.
 std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
     if (parent.FirstChild() == nullptr) {
         return node.ieName;
@@ -442,8 +442,12 @@ std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
     for (int counter = 1;; ++counter) {
         bool conflict = false;
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+            // A folder's file holds no address.
+            auto address = [](const BookmarkNode& n) {
+                return IsFolderKind(n.kind) ? std::string() : n.url;
+            };
             conflict = conflict || (EqualsIgnoringCase(child->IeKey(), candidate) &&
-                                    (!EqualsIgnoringCase(child->url, node.url) ||
+                                    (!EqualsIgnoringCase(address(*child), address(node)) ||
                                      IsFeed(child->kind) != IsFeed(node.kind)));
         }
         if (!conflict) {

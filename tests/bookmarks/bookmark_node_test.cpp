@@ -176,6 +176,10 @@ TEST(BookmarkNodeTest, FileNamesWrittenIntoTheBooksetFileHoldFromTheFirstWrite) 
         "<BookSet>\n\t<link IENAME=\"Home\" HREF=\"a\">A</link>\n"
         "\t<link IENAME=\"Home page\"></link>\n\t<link IENAME=\"Home\">T</link>\n"
         "</BookSet>\n",
+        // A toolbar folder with an address and no name, written with the title of the toolbar,
+        // beside a folder of that title: a folder's file holds no address.
+        "<BookSet>\n\t<folder PERSONAL_TOOLBAR_FOLDER=\"true\" HREF=\"0\"></folder>\n"
+        "\t<folder NAME=\"Bookmarks Toolbar Folder\"></folder>\n</BookSet>\n",
     };
     for (const std::string& text : kTexts) {
         SCOPED_TRACE(text);
