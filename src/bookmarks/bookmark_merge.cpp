@@ -77,6 +77,11 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
         consider(Key::FolderName, node.name, any);
     } else if (IsFeed(node.kind)) {
         consider(Key::FeedUrl, node.feedUrl, any);
+        // A feed of that feed address is the feed itself: a link found by the file name would
+        // turn into a second copy of it.
+        if (best != nullptr && !node.feedUrl.empty()) {
+            return best;
+        }
     } else {
         return nullptr;
     }

@@ -78,6 +78,20 @@ TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
     }
 }
 
+TEST(BookmarkMergeTest, AFeedFindsTheFeedOfItsAddressBeforeALinkOfItsFileName) {
+    // Merged into the link, the feed would make it a second feed of that address, which the
+    // next read takes for the first.
+    BookmarkNode parent;
+    Add(parent, NodeKind::Link, "Headlines", "");
+    BookmarkNode* feed = Add(parent, NodeKind::Feed, "", "");
+    feed->feedUrl = "f";
+    parent.ReindexChild(feed);
+    NodeShape incoming{NodeKind::NewFeed, "", "", "F", "Headlines"};
+    EXPECT_EQ(FindMatch(parent, *Build(incoming)), feed);
+    incoming.feedUrl = "g";
+    EXPECT_EQ(FindMatch(parent, *Build(incoming)), parent.FirstChild()) << "by its file name";
+}
+
 TEST(BookmarkMergeTest, FirstMatchInChildOrderWins) {
     BookmarkNode parent;
     BookmarkNode* feed = Add(parent, NodeKind::Feed, "n", "");
@@ -401,7 +415,8 @@ TEST(BookmarkMergeTest, SameLinkTwiceInOneSourceCountsTwice) {
 }
 
 // The plain rule: the first child in order that is the same bookmark; for an entry of a
-// Favorites folder, the first such child written under its file name, if there is one.
+// Favorites folder, the first such child written under its file name, if there is one; for a
+// feed with a feed address, the first feed of that address, if there is one.
 BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     if (node.kind == NodeKind::None) {
         return nullptr;
@@ -418,6 +433,13 @@ BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
             if (internal::IsSameBookmark(*child, node) &&
                 EqualsIgnoringCase(child->IeKey(), node.ieName)) {
+                return child;
+            }
+        }
+    }
+    if (IsFeed(node.kind) && !node.feedUrl.empty()) {
+        for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+            if (IsFeed(child->kind) && EqualsIgnoringCase(child->feedUrl, node.feedUrl)) {
                 return child;
             }
         }
