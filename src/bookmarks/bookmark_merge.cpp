@@ -1,6 +1,7 @@
 // The merge of bookmark trees.
 #include "bookmarks/bookmark_merge.h"
 
+#include "bookmarks/bookmark_text.h"
 #include "platform/ascii_text.h"
 
 namespace bookmark_merge_internal {
@@ -59,9 +60,10 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     };
     auto any = [](BookmarkNode&) { return true; };
     const bool byFileName = (IsFeed(node.kind) || node.fromFavorites) && !node.ieName.empty();
-    if (IsFolder(node.kind) && node.fromFavorites && byFileName) {
-        // A folder on disk is the one that was written under its name, even where another
-        // folder's name reads the same once the characters a file name cannot hold are gone.
+    if (node.fromFavorites && byFileName) {
+        // An entry on disk is the node that was written under its name, even where another
+        // folder's name reads the same once the characters a file name cannot hold are gone,
+        // or a link holds the address of a feed written beside it.
         consider(Key::FileName, node.ieName, [&](BookmarkNode& child) {
             return EqualsIgnoringCase(child.IeKey(), node.ieName);
         });
@@ -75,6 +77,11 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
         consider(Key::FolderName, node.name, any);
     } else if (IsFeed(node.kind)) {
         consider(Key::FeedUrl, node.feedUrl, any);
+        // A feed of that feed address is the feed itself: a link found by the file name would
+        // turn into a second copy of it.
+        if (best != nullptr && !node.feedUrl.empty()) {
+            return best;
+        }
     } else {
         return nullptr;
     }
@@ -94,6 +101,11 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
     bool keysChanged = false;
     auto setName = [&] {
         if (t.name != s.name) {
+            // A file name that no file fixed but the old title gave follows the new title, as
+            // the title alone gives it when read back from a file that keeps no file names.
+            if (!t.ieNameFixed && !t.ieName.empty() && BookmarkNode::NamedAfter(t.ieName, t.name)) {
+                t.ieName.clear();
+            }
             t.name = s.name;
             keysChanged = true;
         }
@@ -148,6 +160,11 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
 
     if ((t.ieName.size() < s.ieName.size() && !t.ieNameFixed) ||
         (t.ieName.size() > s.ieName.size() && s.ieNameFixed)) {
+        // Two shortcuts of one address: a title that is only the name of the first file follows
+        // the file the bookmark is now written as, or it would come back under another title.
+        if (t.fromFavorites && s.fromFavorites && t.name == EscapeText(t.ieName)) {
+            t.name = s.name;
+        }
         t.ieName = s.ieName;
         keysChanged = true;
     }
@@ -167,6 +184,9 @@ BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node) {
         if (MergeAttributesReportingKeys(*match, node)) {
             // A new name may be a new file name, which later siblings may hold already.
             parent.NumberIfTaken(match);
+            if (!match->ieNameFixed) {
+                parent.NoteFileNamesStale();
+            }
         }
         return match;
     }

@@ -12,13 +12,16 @@ namespace {
 
 constexpr size_t kMaxDerivedKeyLength = 127;
 
-// FNV-1a over the lowered bytes, seeded with the key so that one map can hold every lookup.
+// FNV-1a over the lowered bytes, with the key in the top two bits so that one map can hold every
+// lookup: a chain is linked through one key's field of its children, so texts of two keys must
+// never meet in one chain, as a seed alone lets them ("Peference" as a folder name and
+// "Reference" as a file name hashed alike).
 uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
-    uint64_t hash = 14695981039346656037ull ^ static_cast<uint64_t>(key);
+    uint64_t hash = 14695981039346656037ull;
     for (char c : text) {
         hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
     }
-    return hash;
+    return (hash >> 2) | (static_cast<uint64_t>(key) << 62);
 }
 
 // `address` = the decoded `value` without line breaks.
@@ -37,6 +40,18 @@ int32_t ReadDate(std::string_view value) {
         date /= 1'000;
     }
     return static_cast<int32_t>(std::clamp<int64_t>(date, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The address the file of `node` holds: none for a folder, whatever a Bookset gave it.
+std::string_view FileAddress(const BookmarkNode& node) {
+    return IsFolderKind(node.kind) ? std::string_view() : std::string_view(node.url);
+}
+
+// True when `a` and `b` must not live under one file name: their files hold other addresses,
+// or one is a feed and the other not, since a feed is found again by its file name alone and
+// would take the other in when read back.
+bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
+    return !EqualsIgnoringCase(FileAddress(a), FileAddress(b)) || IsFeed(a.kind) != IsFeed(b.kind);
 }
 
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
@@ -101,11 +116,10 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
     AddToIndex(lastChild);
 }
 
-bool BookmarkNode::FileNameTaken(const std::string& candidate, const std::string& address) const {
+bool BookmarkNode::FileNameTaken(const std::string& candidate, const BookmarkNode& node) const {
     for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
          holder = holder->NextIndexed(IndexKey::FileName)) {
-        if (EqualsIgnoringCase(holder->IeKey(), candidate) &&
-            !EqualsIgnoringCase(holder->url, address)) {
+        if (EqualsIgnoringCase(holder->IeKey(), candidate) && CannotShareFileName(*holder, node)) {
             return true;
         }
     }
@@ -124,7 +138,7 @@ bool BookmarkNode::FileNameHeld(const std::string& candidate) const {
 
 std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
     const std::string key = node.IeKey();
-    if (!FileNameTaken(key, node.url)) {
+    if (!FileNameTaken(key, node)) {
         return key;
     }
     // An empty key numbers as "1", "2"...: the blank would be trimmed off the file name anyway.
@@ -132,15 +146,15 @@ std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
         return key.empty() ? std::to_string(counter) : key + " " + std::to_string(counter);
     };
 
-    // The first numbered name that only siblings with the node's own address hold, if any, can
-    // come before the first free one; only those siblings need looking at.
+    // The first numbered name that only siblings it may share a name with hold (they have its
+    // address), if any, can come before the first free one; only those need looking at.
     int best = std::numeric_limits<int>::max();
-    if (!node.url.empty()) {
+    if (!FileAddress(node).empty()) {
         const std::string prefix = key.empty() ? std::string() : LowerAscii(key) + " ";
         for (BookmarkNode* sibling = FirstIndexed(IndexKey::Url, node.url); sibling != nullptr;
              sibling = sibling->NextIndexed(IndexKey::Url)) {
             const std::string siblingKey = LowerAscii(sibling->IeKey());
-            if (!EqualsIgnoringCase(sibling->url, node.url) ||
+            if (CannotShareFileName(*sibling, node) ||
                 siblingKey.compare(0, prefix.size(), prefix) != 0) {
                 continue;
             }
@@ -150,14 +164,14 @@ std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
                 continue;
             }
             const int counter = std::stoi(digits);
-            if (counter < best && !FileNameTaken(numbered(counter), node.url)) {
+            if (counter < best && !FileNameTaken(numbered(counter), node)) {
                 best = counter;
             }
         }
     } else {
-        // Without an address every holder conflicts unless it has none either: walk as written.
+        // Without an address nearly every holder conflicts: walk as written.
         int counter = 1;
-        while (FileNameTaken(numbered(counter), node.url)) {
+        while (FileNameTaken(numbered(counter), node)) {
             ++counter;
         }
         return numbered(counter);
@@ -219,12 +233,60 @@ std::string BookmarkNode::IeKey() {
         }
         return ieName;
     }
+    return KeyOfName(name);
+}
+
+std::string BookmarkNode::KeyOfName(std::string_view name) {
     std::string key = UnescapeText(name, true);
     const std::string_view kept = DerivedKey(key);
     if (kept.size() != key.size()) {
         key = std::string(kept);
     }
     return key;
+}
+
+bool BookmarkNode::NamedAfter(std::string_view fileName, std::string_view name) {
+    const std::string key = KeyOfName(name);
+    if (fileName.size() < key.size() || !EqualsIgnoringCase(fileName.substr(0, key.size()), key)) {
+        return false;
+    }
+    std::string_view number = fileName.substr(key.size());
+    if (number.empty()) {
+        return true;
+    }
+    if (!key.empty()) {
+        if (number.front() != ' ') {
+            return false;
+        }
+        number.remove_prefix(1);
+    }
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+void BookmarkNode::RenumberStaleFileNames() {
+    if (fileNamesStale) {
+        fileNamesStale = false;
+        // Every other child holds its name where it is; the renumbered ones come back one by
+        // one, each meeting only those before it, as when appended.
+        std::vector<BookmarkNode*> renumbered;
+        for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+            if (!child->ieNameFixed &&
+                (child->ieName.empty() || NamedAfter(child->ieName, child->name))) {
+                RemoveFromIndex(child);
+                child->ieName.clear();
+                renumbered.push_back(child);
+            }
+        }
+        for (BookmarkNode* child : renumbered) {
+            if (child != firstChild.get()) {
+                child->ieName = UniqueFileName(*child);
+            }
+            AddToIndex(child);
+        }
+    }
+    for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+        child->RenumberStaleFileNames();
+    }
 }
 
 void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view value) {
@@ -280,7 +342,7 @@ BookmarkNode* BookmarkNode::FirstToolbarChild() const {
 }
 
 void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
-    if (child->ieName.empty() && FileNameTaken(child->IeKey(), child->url)) {
+    if (FileNameTaken(child->IeKey(), *child)) {
         child->ieName = UniqueFileName(*child);
     }
     ReindexChild(child);

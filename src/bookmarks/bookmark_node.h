@@ -81,8 +81,9 @@ public:
 
     // Takes ownership of `node` and appends it as the last child. Unless it is the first child,
     // it gets a Favorites file name unique among its siblings: a sibling with the same IeKey()
-    // (ignoring case) and another address makes it "key 1", then "key 2", and so on ("1", "2"
-    // for an empty key).
+    // (ignoring case) and another address (a folder holds none), or a feed where it is none or
+    // the other way round,
+    // makes it "key 1", then "key 2", and so on ("1", "2" for an empty key).
     void AppendChild(std::unique_ptr<BookmarkNode> node);
 
     // Destroys `child` with its subtree and returns the sibling that followed it. A node that is
@@ -100,6 +101,13 @@ public:
     // itself is trimmed), or, while it is empty, the unescaped name without the characters a file
     // name cannot hold, trimmed and cut to 127 bytes, never inside a UTF-8 character.
     std::string IeKey();
+
+    // The key IeKey() derives from an escaped `name` while `ieName` is empty.
+    static std::string KeyOfName(std::string_view name);
+
+    // True when `fileName` is the key `name` gives, as it stands or numbered ("key 1"; "1" for
+    // an empty key).
+    static bool NamedAfter(std::string_view fileName, std::string_view name);
 
     // Applies one attribute of a bookmark-file element; names are compared in upper case, and
     // attributes without a meaning of their own are collected in `mozillaTags`. Line breaks are
@@ -126,10 +134,19 @@ public:
     // Refiles `child` after its indexed fields changed in place.
     void ReindexChild(BookmarkNode* child);
 
-    // ReindexChild, for a `child` whose name changed in place: when the name gives its key (no
-    // `ieName`) and another child holds that key with another address, `child` gets a numbered
-    // file name, as AppendChild would have given it.
+    // ReindexChild, for a `child` whose name or file name changed in place: when another child
+    // holds its key and may not share it (see AppendChild), `child` gets a numbered file name,
+    // as AppendChild would have given it.
     void NumberIfTaken(BookmarkNode* child);
+
+    // Notes that a child's title, kind or file name changed after the children were numbered:
+    // the file names their titles gave them may differ from what a fresh read would give.
+    void NoteFileNamesStale() { fileNamesStale = true; }
+
+    // In this folder and every folder below it noted stale: numbers the children whose file
+    // name no file fixed and only their title gave afresh, in child order, as AppendChild
+    // numbers the children of a file read anew (which keeps no file names).
+    void RenumberStaleFileNames();
 
     // Position of a child among its siblings: increases in child order.
     uint64_t ChildOrder() const { return childOrder; }
@@ -166,8 +183,8 @@ private:
 
     // The file name `node` gets among the current children: its key, or the key numbered.
     std::string UniqueFileName(BookmarkNode& node);
-    // True when a child holds `candidate` as file name with another address than `address`.
-    bool FileNameTaken(const std::string& candidate, const std::string& address) const;
+    // True when a child holds `candidate` as file name and may not share it with `node`.
+    bool FileNameTaken(const std::string& candidate, const BookmarkNode& node) const;
     // True when any child holds `candidate` as file name.
     bool FileNameHeld(const std::string& candidate) const;
 
@@ -181,6 +198,7 @@ private:
     BookmarkNode* lastChild = nullptr;  // not owning: the last link of the chain
     std::unique_ptr<BookmarkNode> nextSibling;
     std::unique_ptr<ChildIndex> childIndex;  // present while the node has children
+    bool fileNamesStale = false;
     uint64_t nextChildOrder = 0;
     uint64_t childOrder = 0;
     IndexEntry indexEntry;

@@ -131,11 +131,14 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
         node.kind = isFolder                                          ? NodeKind::NewFolder
                     : EqualsIgnoringCase(address, kFeedNoticeAddress) ? NodeKind::NewFeed
                                                                       : NodeKind::NewLink;
-        node.name = EscapeText(baseName);
-        node.ieName = baseName;
+        // A name the writer would not give a file (blanks at its ends, control characters) is
+        // read as the one it gives, so that the node written back comes back as itself.
+        const std::string fileName = internal::SafeFileName(baseName);
+        node.name = EscapeText(fileName);
+        node.ieName = fileName;
         node.ieNameFixed = true;
         node.url = address;
-        if (isFolder && IsToolbarFolderEntry(parent, baseName, topLevel)) {
+        if (isFolder && IsToolbarFolderEntry(parent, fileName, topLevel)) {
             node.kind = NodeKind::ToolbarFolder;
         }
         BookmarkNode* child = MergeChild(parent, node);

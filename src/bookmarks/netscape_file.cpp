@@ -530,6 +530,9 @@ bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& 
     if (!reader.Read()) {
         return false;
     }
+    // The file keeps no file names: what the titles give must not hang on the order in which
+    // twins were merged, or reading the file written from this tree would give others.
+    root.RenumberStaleFileNames();
     return reader.FoundAny() || Trim(text).empty();
 }
 

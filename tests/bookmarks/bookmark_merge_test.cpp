@@ -82,6 +82,20 @@ TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
     }
 }
 
+TEST(BookmarkMergeTest, AFeedFindsTheFeedOfItsAddressBeforeALinkOfItsFileName) {
+    // Merged into the link, the feed would make it a second feed of that address, which the
+    // next read takes for the first.
+    BookmarkNode parent;
+    Add(parent, NodeKind::Link, "Headlines", "");
+    BookmarkNode* feed = Add(parent, NodeKind::Feed, "", "");
+    feed->feedUrl = "f";
+    parent.ReindexChild(feed);
+    NodeShape incoming{NodeKind::NewFeed, "", "", "F", "Headlines"};
+    EXPECT_EQ(FindMatch(parent, *Build(incoming)), feed);
+    incoming.feedUrl = "g";
+    EXPECT_EQ(FindMatch(parent, *Build(incoming)), parent.FirstChild()) << "by its file name";
+}
+
 TEST(BookmarkMergeTest, FirstMatchInChildOrderWins) {
     BookmarkNode parent;
     BookmarkNode* feed = Add(parent, NodeKind::Feed, "n", "");
@@ -228,6 +242,27 @@ TEST(BookmarkMergeTest, MergeAttributesFavoritesFileName) {
     }
 }
 
+TEST(BookmarkMergeTest, ATitleThatIsOnlyAFavoritesFileNameFollowsTheFileName) {
+    struct Case {
+        const char* what;
+        NodeShape target;
+        std::string name;  // of the target after a shortcut 's.url' of its address is merged
+    } const kCases[] = {
+        {"read from a shortcut", {NodeKind::NewLink, "News", "u", "", "News", true}, "s"},
+        {"titled elsewhere since", {NodeKind::NewLink, "Real", "u", "", "News", true}, "Real"},
+        {"from a bookmark file", {NodeKind::Link, "News", "u", "", "News"}, "News"},
+    };
+    for (const Case& c : kCases) {
+        auto target = Build(c.target);
+        target->ieNameFixed = true;
+        auto shortcut = Build({NodeKind::NewLink, "s", "u", "", "s", true});
+        shortcut->ieNameFixed = true;
+        MergeAttributes(*target, *shortcut);
+        EXPECT_EQ(target->ieName, "s") << c.what;
+        EXPECT_EQ(target->name, c.name) << c.what;
+    }
+}
+
 TEST(BookmarkMergeTest, AFileNameMadeUpForAnUntitledNodeIsNoTitle) {
     struct Case {
         const char* what;
@@ -251,6 +286,36 @@ TEST(BookmarkMergeTest, AFileNameMadeUpForAnUntitledNodeIsNoTitle) {
         target.ieNameFixed = true;
         MergeAttributes(target, *Build(c.source));
         EXPECT_EQ(target.name, c.name) << c.what;
+    }
+}
+
+TEST(BookmarkMergeTest, AFileNameTheOldTitleGaveFollowsTheNewOne) {
+    // Read back from a file that keeps no file names, the title alone gives the file name.
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string ieName;
+        bool fixed;
+        std::string key;  // after a newer copy titled "New" was merged
+    } const kCases[] = {
+        {"derived from the old title", "Old", "Old", false, "New"},
+        {"numbered after the old title", "Old", "Old 2", false, "New"},
+        {"numbered for an untitled link", "", "1", false, "New"},
+        {"kept in a file", "Old", "Old", true, "Old"},
+        {"taken from a Favorites file", "Old", "Mine", false, "Mine"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode parent;
+        Add(parent, NodeKind::Link, "", "first");
+        BookmarkNode* link = Add(parent, NodeKind::Link, c.name, "u");
+        link->ieName = c.ieName;
+        link->ieNameFixed = c.fixed;
+        parent.ReindexChild(link);
+        auto newer = MakeNode(NodeKind::NewLink, "New", "u");
+        newer->lastModified = 10;
+        ASSERT_EQ(MergeChild(parent, *newer), link) << c.what;
+        EXPECT_EQ(link->name, "New") << c.what;
+        EXPECT_EQ(link->IeKey(), c.key) << c.what;
     }
 }
 
@@ -353,16 +418,32 @@ TEST(BookmarkMergeTest, SameLinkTwiceInOneSourceCountsTwice) {
     EXPECT_EQ(Children(root).size(), 1u);
 }
 
-// The plain rule: the first child in order that is the same bookmark; for a folder from a
-// Favorites folder, the first such child written under its file name, if there is one.
+// The plain rule: the first child in order that is the same bookmark; for an entry of a
+// Favorites folder, the first such child written under its file name, if there is one; for a
+// feed with a feed address, the first feed of that address, if there is one.
 BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     if (node.kind == NodeKind::None) {
         return nullptr;
     }
-    if (IsFolder(node.kind) && node.fromFavorites && !node.ieName.empty()) {
+    if (IsToolbarFolder(node.kind)) {
+        for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+            if (IsToolbarFolder(child->kind)) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+    if (node.fromFavorites && !node.ieName.empty()) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
             if (bookmark_merge_internal::IsSameBookmark(*child, node) &&
                 EqualsIgnoringCase(child->IeKey(), node.ieName)) {
+                return child;
+            }
+        }
+    }
+    if (IsFeed(node.kind) && !node.feedUrl.empty()) {
+        for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+            if (IsFeed(child->kind) && EqualsIgnoringCase(child->feedUrl, node.feedUrl)) {
                 return child;
             }
         }
@@ -376,7 +457,8 @@ BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
 }
 
 // The plain numbering: "key", then "key 1", "key 2" ("1", "2" for an empty key)... until no
-// child holds the name with another address.
+// child holds the name with another address in its file, or as a feed where the node is none
+// or the other way round.
 std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
     if (parent.FirstChild() == nullptr) {
         return node.ieName;
@@ -386,8 +468,13 @@ std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
     for (int counter = 1;; ++counter) {
         bool conflict = false;
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
+            // A folder's file holds no address.
+            auto address = [](const BookmarkNode& n) {
+                return IsFolderKind(n.kind) ? std::string() : n.url;
+            };
             conflict = conflict || (EqualsIgnoringCase(child->IeKey(), candidate) &&
-                                    !EqualsIgnoringCase(child->url, node.url));
+                                    (!EqualsIgnoringCase(address(*child), address(node)) ||
+                                     IsFeed(child->kind) != IsFeed(node.kind)));
         }
         if (!conflict) {
             return candidate;

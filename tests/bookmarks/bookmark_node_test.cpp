@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookset_file.h"
 #include "support/bookmark_trees.h"
 
@@ -67,6 +68,68 @@ TEST(BookmarkNodeTest, AppendChildNumbersConflictingFileNames) {
     EXPECT_EQ(plain->ieName, "Other") << "every later child gets its key as file name";
 }
 
+TEST(BookmarkNodeTest, AFeedNeverSharesAFileNameWithALinkOrAFolder) {
+    // A feed is found again by its file name alone: one that shared it with a link or a folder
+    // would take that bookmark in when read back.
+    struct Case {
+        NodeKind heldBy;
+        std::string heldUrl;
+        NodeKind appended;
+        std::string url;
+        std::string ieName;
+    } const kCases[] = {
+        {NodeKind::Link, "", NodeKind::NewFeed, "", "N 1"},
+        {NodeKind::Link, "a", NodeKind::NewFeed, "A", "N 1"},
+        {NodeKind::Folder, "", NodeKind::NewFeed, "", "N 1"},
+        {NodeKind::Feed, "", NodeKind::NewLink, "", "N 1"},
+        {NodeKind::Feed, "", NodeKind::NewFolder, "", "N 1"},
+        {NodeKind::Feed, "", NodeKind::NewFeed, "", "N"},  // told apart by their feed addresses
+        {NodeKind::Link, "a", NodeKind::NewLink, "A", "N"},
+        {NodeKind::Folder, "", NodeKind::NewLink, "", "N"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode folder;
+        Add(folder, NodeKind::Link, "First", "f");
+        Add(folder, c.heldBy, "N", c.heldUrl);
+        EXPECT_EQ(Add(folder, c.appended, "N", c.url)->ieName, c.ieName)
+            << static_cast<int>(c.heldBy) << " then " << static_cast<int>(c.appended);
+    }
+}
+
+TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
+    // Pairs whose texts once hashed alike across lookups, which linked a child into a chain
+    // through the wrong field: lookups went round in circles.
+    struct Case {
+        NodeKind kind;
+        std::string name;
+        std::string url;
+        std::string ieName;
+    } const kCases[][2] = {
+        {{NodeKind::Folder, "Peference", "", "Reference"}, {NodeKind::Link, "Reference", "r", ""}},
+        {{NodeKind::Link, "x", "abc", ""}, {NodeKind::Link, "bbc", "z", ""}},
+        {{NodeKind::Link, "x", "bob", ""}, {NodeKind::Folder, "cob", "", ""}},
+    };
+    for (const auto& pair : kCases) {
+        BookmarkNode folder;
+        Add(folder, NodeKind::Link, "first", "f");
+        std::vector<BookmarkNode*> added;
+        for (const Case& c : pair) {
+            BookmarkNode* node = Add(folder, c.kind, c.name, c.url);
+            if (!c.ieName.empty()) {
+                node->ieName = c.ieName;
+                folder.ReindexChild(node);
+            }
+            added.push_back(node);
+        }
+        for (size_t i = 0; i < added.size(); ++i) {
+            EXPECT_EQ(FindMatch(folder, BookmarkNode(*added[i])), added[i]) << pair[i].name;
+            // Every chain ends: a link of another address under the node's file name is numbered.
+            const std::string key = added[i]->IeKey();
+            EXPECT_NE(Add(folder, NodeKind::Link, key, "elsewhere")->ieName, key) << key;
+        }
+    }
+}
+
 TEST(BookmarkNodeTest, UntitledSiblingsAreNumberedFromOne) {
     BookmarkNode folder;
     std::vector<std::string> names;
@@ -96,6 +159,11 @@ TEST(BookmarkNodeTest, ANameChangedByAMergeIsNumberedAgainstItsSiblings) {
     named->name = "X";
     folder.NumberIfTaken(named);
     EXPECT_EQ(named->IeKey(), "Z");
+
+    // A file name changed in place to one a sibling of another address holds is numbered too.
+    named->ieName = "x";
+    folder.NumberIfTaken(named);
+    EXPECT_EQ(named->IeKey(), "x 2");
 }
 
 TEST(BookmarkNodeTest, FileNamesWrittenIntoTheBooksetFileHoldFromTheFirstWrite) {
@@ -110,6 +178,17 @@ TEST(BookmarkNodeTest, FileNamesWrittenIntoTheBooksetFileHoldFromTheFirstWrite) 
         // An untitled link takes a name that a later sibling holds.
         "<BookSet>\n\t<link HREF=\"u\"></link>\n\t<link IENAME=\"X\" HREF=\"v\">X</link>\n"
         "\t<link IENAME=\"X\" HREF=\"u\">X</link>\n</BookSet>\n",
+        // A link and a feed without a site address, of one title: the feed is numbered apart.
+        "<BookSet>\n\t<link>N</link>\n\t<link FEEDURL=\"f\">N</link>\n</BookSet>\n",
+        // An untitled link without address takes a shorter stored file name that a link of
+        // another address holds.
+        "<BookSet>\n\t<link IENAME=\"Home\" HREF=\"a\">A</link>\n"
+        "\t<link IENAME=\"Home page\"></link>\n\t<link IENAME=\"Home\">T</link>\n"
+        "</BookSet>\n",
+        // A toolbar folder with an address and no name, written with the title of the toolbar,
+        // beside a folder of that title: a folder's file holds no address.
+        "<BookSet>\n\t<folder PERSONAL_TOOLBAR_FOLDER=\"true\" HREF=\"0\"></folder>\n"
+        "\t<folder NAME=\"Bookmarks Toolbar Folder\"></folder>\n</BookSet>\n",
     };
     for (const std::string& text : kTexts) {
         SCOPED_TRACE(text);

@@ -503,7 +503,7 @@ TEST(FavoritesFolderTest, WriterHoldsWhatReadingBackFinds) {
     Add(*Add(root, NodeKind::Folder, "Jam"), NodeKind::Link, "Stuck", "http://stuck/");
     AddFeed(root, NodeKind::Feed, "Pod", "", "http://pod/rss");
     Add(root, NodeKind::Link, "Site", "http://site/");
-    AddFeed(root, NodeKind::Feed, "Site", "http://site/", "http://site/rss");  // in Site.url
+    AddFeed(root, NodeKind::Feed, "Site", "http://site/", "http://site/rss");  // in Site 1.url
     BookmarkNode* deep = &root;
     for (int level = 0; level <= kMaxFolderDepth; ++level) {
         deep = Add(*deep, NodeKind::Folder, "d");
@@ -516,9 +516,9 @@ TEST(FavoritesFolderTest, WriterHoldsWhatReadingBackFinds) {
     EXPECT_FALSE(WriteFavorites(folder, root, run, &held)) << "Blocked and Jam are in the way";
     held = Unique(held);
     // Plain, the toolbar folder, Bar, Tech, both Blogs, Inner (an ordinary folder below the top
-    // level) and Nested, No address, Kept, Newer, Pod, the link Site, and the folders down to
-    // the depth the reader goes.
-    EXPECT_EQ(held.size(), 13u + kMaxFolderDepth);
+    // level) and Nested, No address, Kept, Newer, Pod, the link and the feed Site, and the
+    // folders down to the depth the reader goes.
+    EXPECT_EQ(held.size(), 14u + kMaxFolderDepth);
 
     std::vector<std::string> names, addresses;
     PruneMissing(root, 0, names, addresses);  // settled and unseen, as a run starts
@@ -690,6 +690,36 @@ TEST(FavoritesFolderTest, UntitledNodesKeepTheirEmptyTitlesAndLinksWithoutAddres
     Add(root, NodeKind::NewLink, "?", "e");  // a title that leaves no file name
     Add(root, NodeKind::NewLink, "No address", "");
     ExpectWrittenFolderReadsBackIntoTheTree(root);
+}
+
+TEST(FavoritesFolderTest, NamesTheWriterWouldNotGiveReadAsTheOnesItGives) {
+    // Blanks at the ends and control characters never reach a file name the program writes; read
+    // as they stand, such names would come back from the folder written as other bookmarks.
+    TempFolder temp;
+    const std::string user = temp / "user";
+    for (const char* folder : {" c", "c", "\r", "tab\tbed"}) {
+        ASSERT_TRUE(CreateFolderTree(JoinPath(user, folder))) << folder;
+    }
+    ASSERT_TRUE(
+        WriteFileAtomically(JoinPath(user, std::string("a\x01") + "b.url"), Shortcut("u1")));
+    ASSERT_TRUE(WriteFileAtomically(JoinPath(user, " pad .url"), Shortcut("u2")));
+    BookmarkNode read;
+    FakeRun run(&read);
+    ASSERT_TRUE(ReadFavorites(user, read, run));
+    std::vector<std::string> names;
+    for (const BookmarkNode* n : Children(read)) {
+        names.push_back(n->name + "|" + n->ieName);
+    }
+    EXPECT_EQ(Sorted(names),
+              (std::vector<std::string>{"_|_", "a b|a b", "c|c", "pad|pad", "tab bed|tab bed"}));
+
+    const std::string written = temp / "written";
+    ASSERT_TRUE(CreateFolder(written));
+    ASSERT_TRUE(WriteFavorites(written, read, run));
+    BookmarkNode reread;
+    FakeRun rerun(&reread);
+    ASSERT_TRUE(ReadFavorites(written, reread, rerun));
+    EXPECT_EQ(Flatten(reread), Flatten(read));
 }
 
 TEST(FavoritesFolderTest, SampleFolderRoundTrips) {

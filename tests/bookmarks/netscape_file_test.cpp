@@ -422,6 +422,46 @@ TEST(NetscapeReadTest, MergesDuplicatesInsteadOfAppending) {
     EXPECT_EQ(Names(*top[1]), (std::vector<std::string>{"1", "2"}));
 }
 
+TEST(NetscapeReadTest, FileNamesAreWhatTheFinalTitlesGiveInOrder) {
+    // Twins merged later in the file change titles that earlier siblings were numbered against;
+    // the file written from the tree must read back with the same file names.
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> keys;
+    } const kCases[] = {
+        {"a numbered untitled link takes a title",
+         "<DT><A HREF=\"t\"></A>\n<DT><A></A>\n<DT><A>I</A>\n",
+         {"", "I"}},
+        {"the title that numbered a sibling changes",
+         "<DT><A></A>\n<DT><A HREF=\"t\"></A>\n<DT><A>S</A>\n",
+         {"S", ""}},
+        {"a newer copy renames the first of two twins",
+         "<DT><A HREF=\"a\" LAST_MODIFIED=\"1\">X</A>\n<DT><A HREF=\"b\">X</A>\n"
+         "<DT><A HREF=\"a\" LAST_MODIFIED=\"2\">Y</A>\n",
+         {"Y", "X"}},
+        {"a newer copy takes the title of a later sibling",
+         "<DT><A HREF=\"a\" LAST_MODIFIED=\"1\">X</A>\n<DT><A HREF=\"b\">Y</A>\n"
+         "<DT><A HREF=\"a\" LAST_MODIFIED=\"2\">Y</A>\n",
+         {"Y", "Y 1"}},
+    };
+    auto keys = [](BookmarkNode& root) {
+        std::vector<std::string> all;
+        for (BookmarkNode* child = root.FirstChild(); child; child = child->NextSibling()) {
+            all.push_back(child->IeKey());
+        }
+        return all;
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode root;
+        ASSERT_TRUE(ReadText(c.text, root)) << c.what;
+        EXPECT_EQ(keys(root), c.keys) << c.what << "\n" << Describe(root);
+        BookmarkNode reread;
+        ASSERT_TRUE(ReadText(FormatNetscape(root), reread)) << c.what;
+        EXPECT_EQ(keys(reread), c.keys) << c.what << "\n" << Describe(reread);
+    }
+}
+
 TEST(NetscapeReadTest, StopRequestEndsTheReadAndKeepsWhatWasMerged) {
     const std::string text =
         "<DT><A HREF=\"1\">One</A>\n"
