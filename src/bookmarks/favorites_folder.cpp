@@ -133,7 +133,7 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
                                                                       : NodeKind::NewLink;
         // A name the writer would not give a file (blanks at its ends, control characters) is
         // read as the one it gives, so that the node written back comes back as itself.
-        const std::string fileName = internal::SafeFileName(baseName);
+        const std::string fileName = favorites_folder_internal::SafeFileName(baseName);
         node.name = EscapeText(fileName);
         node.ieName = fileName;
         node.ieNameFixed = true;
