@@ -236,8 +236,14 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
                FlushToDisk(copy) && RenameToFreeName(copy, FreeTarget(folder, stamp, ""));
     }
     if (kind == kPlacesKind) {
-        return !PathExists(PlacesDatabasePath(source)) ||
-               BackUpPlaces(source, FreeTarget(folder, stamp, ".sqlite"));
+        if (!PathExists(PlacesDatabasePath(source))) {
+            return true;
+        }
+        // Built where the next run's leftover cleanup finds it, should this one be killed.
+        StagingFolder staging(folder);
+        const std::string copy = JoinPath(staging.Path(), "copy.sqlite");
+        return !staging.Path().empty() && BackUpPlaces(source, copy) &&
+               RenameToFreeName(copy, FreeTarget(folder, stamp, ".sqlite"));
     }
     if (log) {
         log("Unable to detect the browser type.");
