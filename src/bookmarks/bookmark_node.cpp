@@ -47,11 +47,18 @@ std::string_view FileAddress(const BookmarkNode& node) {
     return IsFolderKind(node.kind) ? std::string_view() : std::string_view(node.url);
 }
 
+// True for a folder and a link: they never meet on disk ("X" beside "X.url") and are never taken
+// for each other, so they may hold one file name whatever their addresses.
+bool NeverMeet(const BookmarkNode& a, const BookmarkNode& b) {
+    return (IsFolderKind(a.kind) && IsLink(b.kind)) || (IsLink(a.kind) && IsFolderKind(b.kind));
+}
+
 // True when `a` and `b` must not live under one file name: their files hold other addresses,
 // or one is a feed and the other not, since a feed is found again by its file name alone and
 // would take the other in when read back.
 bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
-    return !EqualsIgnoringCase(FileAddress(a), FileAddress(b)) || IsFeed(a.kind) != IsFeed(b.kind);
+    return !NeverMeet(a, b) && (!EqualsIgnoringCase(FileAddress(a), FileAddress(b)) ||
+                                IsFeed(a.kind) != IsFeed(b.kind));
 }
 
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
@@ -126,10 +133,10 @@ bool BookmarkNode::FileNameTaken(const std::string& candidate, const BookmarkNod
     return false;
 }
 
-bool BookmarkNode::FileNameHeld(const std::string& candidate) const {
+bool BookmarkNode::FileNameHeld(const std::string& candidate, const BookmarkNode& node) const {
     for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
          holder = holder->NextIndexed(IndexKey::FileName)) {
-        if (EqualsIgnoringCase(holder->IeKey(), candidate)) {
+        if (EqualsIgnoringCase(holder->IeKey(), candidate) && !NeverMeet(*holder, node)) {
             return true;
         }
     }
@@ -178,9 +185,12 @@ std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
     }
 
     // Every held name before the first free one conflicts, except those found above.
-    int& hint = childIndex->numberingHints[HashIgnoringCase(IndexKey::FileName, key)];
+    // Links and feeds see different holders (folders), so each keeps a hint of its own.
+    const uint64_t hintKey =
+        HashIgnoringCase(IndexKey::FileName, key) ^ (IsLink(node.kind) ? 1 : 0);
+    int& hint = childIndex->numberingHints[hintKey];
     int counter = std::max(hint, 1);
-    while (counter < best && FileNameHeld(numbered(counter))) {
+    while (counter < best && FileNameHeld(numbered(counter), node)) {
         ++counter;
     }
     if (counter < best) {

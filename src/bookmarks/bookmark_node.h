@@ -185,8 +185,9 @@ private:
     std::string UniqueFileName(BookmarkNode& node);
     // True when a child holds `candidate` as file name and may not share it with `node`.
     bool FileNameTaken(const std::string& candidate, const BookmarkNode& node) const;
-    // True when any child holds `candidate` as file name.
-    bool FileNameHeld(const std::string& candidate) const;
+    // True when a child holds `candidate` as file name that meets `node` on disk, whatever its
+    // address.
+    bool FileNameHeld(const std::string& candidate, const BookmarkNode& node) const;
 
     IndexEntry ComputeIndexEntry();
     // The hash of IeKey() under FileName, without building the key where it can be helped.

@@ -472,9 +472,13 @@ std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
             auto address = [](const BookmarkNode& n) {
                 return IsFolderKind(n.kind) ? std::string() : n.url;
             };
-            conflict = conflict || (EqualsIgnoringCase(child->IeKey(), candidate) &&
-                                    (!EqualsIgnoringCase(address(*child), address(node)) ||
-                                     IsFeed(child->kind) != IsFeed(node.kind)));
+            // A folder and a link never meet on disk.
+            const bool folderAndLink = (IsFolderKind(child->kind) && IsLink(node.kind)) ||
+                                       (IsLink(child->kind) && IsFolderKind(node.kind));
+            conflict =
+                conflict || (EqualsIgnoringCase(child->IeKey(), candidate) && !folderAndLink &&
+                             (!EqualsIgnoringCase(address(*child), address(node)) ||
+                              IsFeed(child->kind) != IsFeed(node.kind)));
         }
         if (!conflict) {
             return candidate;

@@ -53,13 +53,13 @@ TEST(BookmarkNodeTest, AppendChildNumbersConflictingFileNames) {
     EXPECT_EQ(first->ieName, "") << "the first child keeps its name untouched";
 
     BookmarkNode* link = Add(folder, NodeKind::Link, "News", "a");
-    EXPECT_EQ(link->ieName, "News 1") << "a folder and a link with one key conflict";
+    EXPECT_EQ(link->ieName, "News") << "a folder and a link of one key meet nowhere on disk";
 
     BookmarkNode* sameAddress = Add(folder, NodeKind::Link, "News", "A");
-    EXPECT_EQ(sameAddress->ieName, "News 1") << "same key and address: one file name";
+    EXPECT_EQ(sameAddress->ieName, "News") << "same key and address: one file name";
 
     BookmarkNode* other = Add(folder, NodeKind::Link, "News", "b");
-    EXPECT_EQ(other->ieName, "News 2");
+    EXPECT_EQ(other->ieName, "News 1");
 
     BookmarkNode* secondFolder = Add(folder, NodeKind::Folder, "NEWS");
     EXPECT_EQ(secondFolder->ieName, "NEWS") << "two folders never conflict";
@@ -123,9 +123,9 @@ TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
         }
         for (size_t i = 0; i < added.size(); ++i) {
             EXPECT_EQ(FindMatch(folder, BookmarkNode(*added[i])), added[i]) << pair[i].name;
-            // Every chain ends: a link of another address under the node's file name is numbered.
+            // Every chain ends: a feed under the node's file name is numbered.
             const std::string key = added[i]->IeKey();
-            EXPECT_NE(Add(folder, NodeKind::Link, key, "elsewhere")->ieName, key) << key;
+            EXPECT_NE(Add(folder, NodeKind::Feed, key, "elsewhere")->ieName, key) << key;
         }
     }
 }
