@@ -131,30 +131,23 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
     t.addDate = std::max(t.addDate, s.addDate);
     t.lastVisit = std::max(t.lastVisit, s.lastVisit);
 
-    if (s.lastModified > t.lastModified && s.notesIncomplete) {
-        // What such a store gives is newer; what it cannot hold stays as it was.
+    if (s.lastModified > t.lastModified) {
         t.lastModified = s.lastModified;
+        setName();
+        // A store that cannot hold these gives them empty: its newer date does not clear them.
         for (auto field : {&BookmarkNode::description, &BookmarkNode::shortcutUrl}) {
-            if (!(s.*field).empty()) {
+            if (!s.notesIncomplete || !(s.*field).empty()) {
                 t.*field = s.*field;
             }
         }
-        if (t.mozillaTags.empty()) {
+        if (!s.notesIncomplete) {
             t.mozillaTags = s.mozillaTags;
         }
-        setName();
-    } else if (s.lastModified > t.lastModified) {
-        t.lastModified = s.lastModified;
-        t.description = s.description;
-        t.shortcutUrl = s.shortcutUrl;
-        t.mozillaTags = s.mozillaTags;
-        setName();
-    } else {
-        for (auto field :
-             {&BookmarkNode::description, &BookmarkNode::shortcutUrl, &BookmarkNode::mozillaTags}) {
-            if ((t.*field).empty()) {
-                t.*field = s.*field;
-            }
+    }
+    for (auto field :
+         {&BookmarkNode::description, &BookmarkNode::shortcutUrl, &BookmarkNode::mozillaTags}) {
+        if ((t.*field).empty()) {
+            t.*field = s.*field;
         }
     }
 
