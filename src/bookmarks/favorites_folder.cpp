@@ -1,6 +1,7 @@
 // The Internet Explorer Favorites folder: reader, writer and the folder utilities.
 #include "bookmarks/favorites_folder.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -84,6 +85,69 @@ ShortcutChange NewShortcutText(const std::string& file, const std::string& url, 
     return ShortcutChange::Changed;
 }
 
+// What a shortcut file stands for. Siblings share one file only when this is equal, as
+// AppendChild lets a link present twice keep one name.
+struct ShortcutIdentity {
+    std::string address;  // lower case
+    std::string feedUrl;  // lower case; tells apart feeds that all hold the notice address
+    bool operator==(const ShortcutIdentity&) const = default;
+};
+
+// A name taken in a folder on disk, by an earlier entry.
+struct TakenName {
+    bool folder = false;
+    ShortcutIdentity identity;
+    bool written = false;  // a shortcut was written under it, not deleted
+};
+
+// The entry names of one folder on disk, without letter case, as Windows compares them. The
+// reader numbers names as the writer does, so that an entry is read under the name it will be
+// written under: entries that are apart only on a case-sensitive disk ("Start.url" beside
+// "sTart.url"), or that come from two folders read into one, cannot all keep theirs.
+class EntryNames {
+public:
+    void ReserveFolder(std::string_view name) {
+        taken.emplace(LowerAscii(name), TakenName{true, {}, false});
+    }
+
+    // The name a folder based on `base` gets: `base`, else "base 1", "base 2"... With
+    // `shareWithFolders`, a folder of its name is the same folder (as reading merges them).
+    std::string TakeFolder(const std::string& base, bool shareWithFolders) {
+        return Take(base, TakenName{true, {}, false},
+                    [&](const TakenName& held) { return shareWithFolders && held.folder; })
+            .first;
+    }
+
+    // The name, without extension, a shortcut standing for `identity` gets, and the record of its
+    // file, which a shortcut of the same identity shares.
+    std::pair<std::string, TakenName*> TakeShortcut(const std::string& base,
+                                                    const ShortcutIdentity& identity) {
+        return Take(base, TakenName{false, identity, false}, [&](const TakenName& held) {
+            return !held.folder && held.identity == identity;
+        });
+    }
+
+private:
+    template <typename MayShare>
+    std::pair<std::string, TakenName*> Take(const std::string& base, const TakenName& wanted,
+                                            MayShare mayShare) {
+        std::string name = base;
+        for (int counter = 1;; ++counter) {
+            std::string entry = LowerAscii(name);
+            if (!wanted.folder) {
+                entry += kShortcutExtension;
+            }
+            auto [slot, added] = taken.try_emplace(std::move(entry), wanted);
+            if (added || mayShare(slot->second)) {
+                return {std::move(name), &slot->second};
+            }
+            name = base + " " + std::to_string(counter);
+        }
+    }
+
+    std::unordered_map<std::string, TakenName> taken;
+};
+
 // True when the sub-folder `name` of the folder read into `parent` holds the toolbar folder: the
 // Links folder at the top level, or below it the folder a toolbar folder of `parent` was written
 // as. A shortcut is never one: a link named Links is a link.
@@ -95,11 +159,25 @@ bool IsToolbarFolderEntry(BookmarkNode& parent, const std::string& name, bool to
     return toolbar != nullptr && EqualsIgnoringCase(toolbar->IeKey(), name);
 }
 
-bool ReadEntries(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run,
-                 int depth) {
+// The names taken on disk by the entries read so far into each folder of the tree.
+using ReadNames = std::unordered_map<const BookmarkNode*, EntryNames>;
+
+bool ReadEntries(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run, int depth,
+                 ReadNames& names) {
     const bool topLevel = &parent == run.Root();
     BookmarkNode node;
-    for (const FolderEntry& entry : ListFolderEntries(folder)) {
+    // In byte order, so that of the entries whose names meet without letter case the same one
+    // keeps its name at every read, whatever order the disk lists them in. The top-level Links
+    // folder comes first: the toolbar is written there, so what it holds keeps its names over
+    // what other folders read as the toolbar ("links") bring.
+    std::vector<FolderEntry> entries = ListFolderEntries(folder);
+    std::sort(entries.begin(), entries.end(), [&](const FolderEntry& a, const FolderEntry& b) {
+        if (topLevel && (a.name == kToolbarFolderName) != (b.name == kToolbarFolderName)) {
+            return a.name == kToolbarFolderName;
+        }
+        return a.name < b.name;
+    });
+    for (const FolderEntry& entry : entries) {
         if (run.StopRequested()) {
             return false;
         }
@@ -134,38 +212,31 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
         // A name the writer would not give a file (blanks at its ends, control characters) is
         // read as the one it gives, so that the node written back comes back as itself.
         const std::string fileName = favorites_folder_internal::SafeFileName(baseName);
-        node.name = EscapeText(fileName);
-        node.ieName = fileName;
+        // Every folder read as the top-level toolbar ("Links", "links"...) is the one written as
+        // Links.
+        std::string name = kToolbarFolderName;
+        if (!(topLevel && isFolder && IsToolbarFolderEntry(parent, fileName, true))) {
+            EntryNames& taken = names[&parent];
+            name = isFolder ? taken.TakeFolder(fileName, true)
+                            : taken.TakeShortcut(fileName, {LowerAscii(address), {}}).first;
+        }
+        node.name = EscapeText(name);
+        node.ieName = name;
         node.ieNameFixed = true;
         node.url = address;
-        if (isFolder && IsToolbarFolderEntry(parent, fileName, topLevel)) {
+        if (isFolder && IsToolbarFolderEntry(parent, name, topLevel)) {
             node.kind = NodeKind::ToolbarFolder;
         }
         BookmarkNode* child = MergeChild(parent, node);
         // The deepest folder is merged but not read: what lies below stays on disk untouched,
         // since the writer leaves alone whatever the tree does not name.
         if (isFolder && depth + 1 < kMaxFolderDepth &&
-            !ReadEntries(entry.path, *child, run, depth + 1)) {
+            !ReadEntries(entry.path, *child, run, depth + 1, names)) {
             return false;
         }
     }
     return true;
 }
-
-// What a shortcut file stands for. Siblings share one file only when this is equal, as
-// AppendChild lets a link present twice keep one name.
-struct ShortcutIdentity {
-    std::string address;  // lower case
-    std::string feedUrl;  // lower case; tells apart feeds that all hold the notice address
-    bool operator==(const ShortcutIdentity&) const = default;
-};
-
-// A name taken in the folder being written, by an earlier sibling.
-struct TakenName {
-    bool folder = false;
-    ShortcutIdentity identity;
-    bool written = false;  // a shortcut was written under it, not deleted
-};
 
 class FavoritesWriter {
 public:
@@ -177,11 +248,11 @@ public:
     void WriteChildren(const std::string& folder, BookmarkNode& parent, uint64_t identity,
                        int depth) {
         const bool atRoot = &parent == run.Root();
-        std::unordered_map<std::string, TakenName> taken;  // by lower-case entry name
+        EntryNames taken;
         const ShortcutFileNames shortcutFiles = ShortcutFilesIn(folder);
         if (atRoot) {
             // The top-level Links folder reads back as the toolbar folder, whatever was in it.
-            taken.emplace(LowerAscii(kToolbarFolderName), TakenName{true, {}, false});
+            taken.ReserveFolder(kToolbarFolderName);
         }
         for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
              child = child->NextSibling()) {
@@ -273,16 +344,12 @@ private:
     }
 
     void WriteFolder(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                     const Place& place, std::unordered_map<std::string, TakenName>& taken) {
+                     const Place& place, EntryNames& taken) {
         const std::string key = child.IeKey();
         const std::string base = favorites_folder_internal::SafeFileName(key);
         // Folders whose keys meet (on disk, once made safe) would share one folder, and the
         // second would read back as the first: numbered as shortcuts are.
-        std::string name = base;
-        for (int counter = 1;
-             !taken.try_emplace(LowerAscii(name), TakenName{true, {}, false}).second; ++counter) {
-            name = base + " " + std::to_string(counter);
-        }
+        const std::string name = taken.TakeFolder(base, false);
         KeepFileName(parent, child, key, name);
         const std::string sub = JoinPath(folder, name);
         if (!CreateFolder(sub)) {
@@ -301,7 +368,7 @@ private:
     }
 
     void WriteShortcut(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                       const Place& place, std::unordered_map<std::string, TakenName>& taken,
+                       const Place& place, EntryNames& taken,
                        const ShortcutFileNames& shortcutFiles) {
         const bool notice = IsFeed(child.kind) && child.url.empty();
         const std::string address = notice ? std::string(kFeedNoticeAddress) : child.url;
@@ -309,18 +376,7 @@ private:
                                         notice ? LowerAscii(child.feedUrl) : std::string()};
         const std::string key = child.IeKey();
         const std::string base = favorites_folder_internal::SafeFileName(key);
-        std::string name = base;
-        TakenName* slot = nullptr;
-        for (int counter = 1;; ++counter) {
-            auto [found, added] =
-                taken.try_emplace(LowerAscii(name + std::string(kShortcutExtension)),
-                                  TakenName{false, identity, false});
-            if (added || (!found->second.folder && found->second.identity == identity)) {
-                slot = &found->second;
-                break;
-            }
-            name = base + " " + std::to_string(counter);
-        }
+        const auto [name, slot] = taken.TakeShortcut(base, identity);
         KeepFileName(parent, child, key, name);
 
         // A shortcut read from "NAME.URL" is rewritten there, not beside it as "NAME.url".
@@ -429,7 +485,8 @@ std::string SafeFileName(std::string_view key) {
 }  // namespace favorites_folder_internal
 
 bool ReadFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run) {
-    return ReadEntries(folder, parent, run, 0);
+    ReadNames names;
+    return ReadEntries(folder, parent, run, 0, names);
 }
 
 bool WriteFavorites(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run,

@@ -722,6 +722,52 @@ TEST(FavoritesFolderTest, NamesTheWriterWouldNotGiveReadAsTheOnesItGives) {
     EXPECT_EQ(Flatten(reread), Flatten(read));
 }
 
+TEST(FavoritesFolderTest, EntriesApartOnlyByLetterCaseReadAsTheWriterNumbersThem) {
+    // A case-sensitive disk holds names Windows takes for one: shortcuts "Start.url" and
+    // "sTart.url", and two Links folders read into the one toolbar, where a folder
+    // "Site.url" meets the shortcut "Site". Read under the names they are written under, they
+    // come back as themselves, from a fresh folder and from their own.
+    TempFolder temp;
+    const std::string user = temp / "user";
+    for (const char* folder : {"Links", "LiNks/Site.url"}) {
+        ASSERT_TRUE(CreateFolderTree(JoinPath(user, folder))) << folder;
+    }
+    ASSERT_TRUE(WriteFileAtomically(JoinPath(user, "Links/Site.url"), Shortcut("site")));
+    ASSERT_TRUE(WriteFileAtomically(JoinPath(user, "Start.url"), Shortcut("one")));
+    ASSERT_TRUE(WriteFileAtomically(JoinPath(user, "sTart.url"), Shortcut("two")));
+    ASSERT_TRUE(WriteFileAtomically(JoinPath(user, "Start.URL"), Shortcut("one")));  // a twin
+    BookmarkNode read;
+    FakeRun run(&read);
+    ASSERT_TRUE(ReadFavorites(user, read, run));
+    std::vector<std::string> names;
+    for (const BookmarkNode* n : Children(read)) {
+        names.push_back(n->name + "|" + n->url);
+        for (const BookmarkNode* inner : Children(*n)) {
+            names.push_back(n->name + "/" + inner->name + "|" + inner->url);
+        }
+    }
+    // The first of the names that meet keeps it: in byte order, what Links holds first.
+    EXPECT_EQ(Sorted(names), (std::vector<std::string>{"Links/Site.url 1|", "Links/Site|site",
+                                                       "Links|", "Start|one", "sTart 1|two"}))
+        << Describe(read);
+
+    const std::string written = temp / "written";
+    ASSERT_TRUE(CreateFolder(written));
+    ASSERT_TRUE(WriteFavorites(written, read, run));
+    BookmarkNode fresh;
+    FakeRun freshRun(&fresh);
+    ASSERT_TRUE(ReadFavorites(written, fresh, freshRun));
+    EXPECT_EQ(Flatten(fresh), Flatten(read));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(WriteFavorites(user, read, run));
+        BookmarkNode again;
+        FakeRun againRun(&again);
+        ASSERT_TRUE(ReadFavorites(user, again, againRun));
+        EXPECT_EQ(Flatten(again), Flatten(read)) << "pass " << pass;
+    }
+}
+
 TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
     TempFolder temp;
     const std::string sample = std::string(CORVONEST_TEST_DATA) + "/favorites/sample";
