@@ -162,14 +162,11 @@ bool IsToolbarFolderEntry(BookmarkNode& parent, const std::string& name, bool to
 // The names taken on disk by the entries read so far into each folder of the tree.
 using ReadNames = std::unordered_map<const BookmarkNode*, EntryNames>;
 
-bool ReadEntries(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run, int depth,
-                 ReadNames& names) {
-    const bool topLevel = &parent == run.Root();
-    BookmarkNode node;
-    // In byte order, so that of the entries whose names meet without letter case the same one
-    // keeps its name at every read, whatever order the disk lists them in. The top-level Links
-    // folder comes first: the toolbar is written there, so what it holds keeps its names over
-    // what other folders read as the toolbar ("links") bring.
+// The entries of `folder` in byte order, so that of the entries whose names meet without letter
+// case the same one keeps its name at every read, whatever order the disk lists them in. The
+// top-level Links folder comes first: the toolbar is written there, so what it holds keeps its
+// names over what other folders read as the toolbar ("links") bring.
+std::vector<FolderEntry> EntriesInReadingOrder(const std::string& folder, bool topLevel) {
     std::vector<FolderEntry> entries = ListFolderEntries(folder);
     std::sort(entries.begin(), entries.end(), [&](const FolderEntry& a, const FolderEntry& b) {
         if (topLevel && (a.name == kToolbarFolderName) != (b.name == kToolbarFolderName)) {
@@ -177,60 +174,85 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
         }
         return a.name < b.name;
     });
-    for (const FolderEntry& entry : entries) {
+    return entries;
+}
+
+// What an entry of a Favorites folder stands for.
+struct ReadEntry {
+    bool folder = false;
+    std::string baseName;  // without the shortcut's extension
+    std::string address;
+};
+
+// What `entry` stands for; nothing when it is neither a folder nor a shortcut.
+std::optional<ReadEntry> ReadEntryOf(const FolderEntry& entry) {
+    if (entry.type == EntryType::Folder) {
+        // 'Release 1.2' is a folder name, not a name and extension.
+        return ReadEntry{true, entry.name, {}};
+    }
+    if (entry.type != EntryType::File) {
+        return std::nullopt;  // symbolic links and special files
+    }
+    const size_t dot = entry.name.rfind('.');
+    if (dot == std::string::npos ||
+        !EqualsIgnoringCase(std::string_view(entry.name).substr(dot), kShortcutExtension)) {
+        return std::nullopt;
+    }
+    // An empty address is a link without one, as written for one; a file without any is not a
+    // shortcut, and turning it into a folder would invent one.
+    std::optional<std::string> url = ShortcutUrlOf(IniFile::Load(entry.path));
+    if (!url) {
+        return std::nullopt;
+    }
+    return ReadEntry{false, entry.name.substr(0, dot), std::move(*url)};
+}
+
+// Fills `node` with what `entry`, read into `parent`, stands for, under the name the writer will
+// give it there.
+void FillNode(BookmarkNode& node, const ReadEntry& entry, BookmarkNode& parent, bool topLevel,
+              ReadNames& names) {
+    node.Reset();
+    node.fromFavorites = true;
+    node.kind = entry.folder                                            ? NodeKind::NewFolder
+                : EqualsIgnoringCase(entry.address, kFeedNoticeAddress) ? NodeKind::NewFeed
+                                                                        : NodeKind::NewLink;
+    // A name the writer would not give a file (blanks at its ends, control characters) is read
+    // as the one it gives, so that the node written back comes back as itself.
+    const std::string fileName = favorites_folder_internal::SafeFileName(entry.baseName);
+    // Every folder read as the top-level toolbar ("Links", "links"...) is the one written as
+    // Links.
+    std::string name = kToolbarFolderName;
+    if (!(topLevel && entry.folder && IsToolbarFolderEntry(parent, fileName, true))) {
+        EntryNames& taken = names[&parent];
+        name = entry.folder ? taken.TakeFolder(fileName, true)
+                            : taken.TakeShortcut(fileName, {LowerAscii(entry.address), {}}).first;
+    }
+    node.name = EscapeText(name);
+    node.ieName = name;
+    node.ieNameFixed = true;
+    node.url = entry.address;
+    if (entry.folder && IsToolbarFolderEntry(parent, name, topLevel)) {
+        node.kind = NodeKind::ToolbarFolder;
+    }
+}
+
+bool ReadEntries(const std::string& folder, BookmarkNode& parent, const BookmarkRun& run, int depth,
+                 ReadNames& names) {
+    const bool topLevel = &parent == run.Root();
+    BookmarkNode node;
+    for (const FolderEntry& entry : EntriesInReadingOrder(folder, topLevel)) {
         if (run.StopRequested()) {
             return false;
         }
-        const bool isFolder = entry.type == EntryType::Folder;
-        std::string baseName;
-        std::string address;
-        if (isFolder) {
-            baseName = entry.name;  // 'Release 1.2' is a folder name, not a name and extension
-        } else if (entry.type == EntryType::File) {
-            const size_t dot = entry.name.rfind('.');
-            if (dot == std::string::npos ||
-                !EqualsIgnoringCase(std::string_view(entry.name).substr(dot), kShortcutExtension)) {
-                continue;
-            }
-            // An empty address is a link without one, as written for one; a file without any is
-            // not a shortcut, and turning it into a folder would invent one.
-            std::optional<std::string> url = ShortcutUrlOf(IniFile::Load(entry.path));
-            if (!url) {
-                continue;
-            }
-            address = std::move(*url);
-            baseName = entry.name.substr(0, dot);
-        } else {
-            continue;  // symbolic links and special files
+        const std::optional<ReadEntry> read = ReadEntryOf(entry);
+        if (!read) {
+            continue;
         }
-
-        node.Reset();
-        node.fromFavorites = true;
-        node.kind = isFolder                                          ? NodeKind::NewFolder
-                    : EqualsIgnoringCase(address, kFeedNoticeAddress) ? NodeKind::NewFeed
-                                                                      : NodeKind::NewLink;
-        // A name the writer would not give a file (blanks at its ends, control characters) is
-        // read as the one it gives, so that the node written back comes back as itself.
-        const std::string fileName = favorites_folder_internal::SafeFileName(baseName);
-        // Every folder read as the top-level toolbar ("Links", "links"...) is the one written as
-        // Links.
-        std::string name = kToolbarFolderName;
-        if (!(topLevel && isFolder && IsToolbarFolderEntry(parent, fileName, true))) {
-            EntryNames& taken = names[&parent];
-            name = isFolder ? taken.TakeFolder(fileName, true)
-                            : taken.TakeShortcut(fileName, {LowerAscii(address), {}}).first;
-        }
-        node.name = EscapeText(name);
-        node.ieName = name;
-        node.ieNameFixed = true;
-        node.url = address;
-        if (isFolder && IsToolbarFolderEntry(parent, name, topLevel)) {
-            node.kind = NodeKind::ToolbarFolder;
-        }
+        FillNode(node, *read, parent, topLevel, names);
         BookmarkNode* child = MergeChild(parent, node);
         // The deepest folder is merged but not read: what lies below stays on disk untouched,
         // since the writer leaves alone whatever the tree does not name.
-        if (isFolder && depth + 1 < kMaxFolderDepth &&
+        if (read->folder && depth + 1 < kMaxFolderDepth &&
             !ReadEntries(entry.path, *child, run, depth + 1, names)) {
             return false;
         }
