@@ -38,6 +38,8 @@ constexpr double kSyncTargetMs = 500.0;
 constexpr double kSyncTargetMiB = 300.0;
 constexpr double kFavoritesTargetRatio = 3.0;
 constexpr double kChromiumTargetRatio = 2.0;
+// The sync of three browsers against the reference merger doing the like (ours / reference).
+constexpr double kReferenceTargetRatio = 0.6;
 constexpr double kBackupTargetMs = 1000.0;
 // Flat may be this much slower per link and still count as "no slower": run-to-run noise on a
 // shared machine is of that order.
@@ -392,6 +394,9 @@ private:
         Measure(set, "sync with Bookset", booksetLinks + variantLinks,
                 with(with({"sync", bookset}, variants), {output}),
                 with(booksetAndVariants, outputs));
+        Measure(set, "reference merger", variantLinks,
+                with(with({"reference"}, variants), {output}),
+                with(variants, std::vector<std::string>(outputs.begin() + 1, outputs.end())));
         RunChromium(set, base, baseLinks, work);
         RunPlaces(set, base, work, baseLinks);
         std::error_code ignored;
@@ -601,6 +606,22 @@ private:
                     Verdict(sync->run.Best() <= kSyncTargetMs), sync->run.peakMiB,
                     Verdict(sync->run.peakMiB < kSyncTargetMiB));
             }
+        }
+        for (const std::string& set : {nested, flat}) {
+            const Row* sync = Find(set, "sync, no Bookset");
+            const Row* reference = Find(set, "reference merger");
+            if (sync == nullptr || reference == nullptr) {
+                std::printf("- %s, sync against the reference merger: not measured\n", set.c_str());
+                continue;
+            }
+            const double ratio = sync->run.Best() / reference->run.Best();
+            std::printf(
+                "- %s, sync, no Bookset, within %.1f× the reference merger's time (ours / "
+                "reference, best wall times): %.1f ms against %.1f ms = %.2f× (CPU %.1f against "
+                "%.1f ms = %.2f×; peak RSS %.1f against %.1f MiB): %s\n",
+                set.c_str(), kReferenceTargetRatio, sync->run.Best(), reference->run.Best(), ratio,
+                sync->run.cpuMs, reference->run.cpuMs, sync->run.cpuMs / reference->run.cpuMs,
+                sync->run.peakMiB, reference->run.peakMiB, Verdict(ratio <= kReferenceTargetRatio));
         }
         for (const std::string& size : options.sizes) {
             for (const char* phase :
