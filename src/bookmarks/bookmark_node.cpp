@@ -24,6 +24,10 @@ uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
     return (hash >> 2) | (static_cast<uint64_t>(key) << 62);
 }
 
+BookmarkNode::IndexKey IndexKeyOf(uint64_t hash) {
+    return static_cast<BookmarkNode::IndexKey>(hash >> 62);
+}
+
 // `address` = the decoded `value` without line breaks.
 void AssignAddress(std::string& address, std::string_view value) {
     AssignUnescapedText(address, value, false);
@@ -237,13 +241,17 @@ void BookmarkNode::ClearChildren() {
 
 std::string BookmarkNode::IeKey() {
     if (!ieName.empty()) {
-        std::string_view trimmed = Trim(ieName);
-        if (trimmed.size() != ieName.size()) {
-            ieName = std::string(trimmed);
-        }
+        TrimIeName();
         return ieName;
     }
     return KeyOfName(name);
+}
+
+void BookmarkNode::TrimIeName() {
+    const std::string_view trimmed = Trim(ieName);
+    if (trimmed.size() != ieName.size()) {
+        ieName = std::string(trimmed);
+    }
 }
 
 std::string BookmarkNode::KeyOfName(std::string_view name) {
@@ -294,8 +302,22 @@ void BookmarkNode::RenumberStaleFileNames() {
             AddToIndex(child);
         }
     }
-    for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
-        child->RenumberStaleFileNames();
+    if (!childIndex) {
+        return;
+    }
+    // Only folders hold children: the index finds them without a visit to every link, which in a
+    // big tree is a cache miss each.
+    childIndex->ForEachChain([](uint64_t hash, BookmarkNode* first) {
+        if (IndexKeyOf(hash) != IndexKey::FolderName) {
+            return;
+        }
+        for (BookmarkNode* folder = first; folder != nullptr;
+             folder = folder->NextIndexed(IndexKey::FolderName)) {
+            folder->RenumberStaleFileNames();
+        }
+    });
+    for (BookmarkNode* toolbar : childIndex->toolbars) {
+        toolbar->RenumberStaleFileNames();
     }
 }
 
@@ -388,7 +410,7 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
 
 uint64_t BookmarkNode::FileNameHash() {
     if (!ieName.empty()) {
-        IeKey();  // trims the field
+        TrimIeName();
         return HashIgnoringCase(IndexKey::FileName, ieName);
     }
     constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";
