@@ -387,16 +387,19 @@ private:
         Measure(set, "merge three into Bookset", booksetLinks + variantLinks,
                 with({"merge", bookset}, variants), booksetAndVariants);
         Measure(set, "prune (3 sources)", 0, with({"prune", bookset}, variants), {});
+        // The files written are removed before each run: a file that already holds what a run
+        // would write is left alone, and every run but the first would write nothing.
         Measure(set, "write Bookset + 3 files", 0,
-                with(with({"write", bookset}, variants), {output}), outputs);
+                with(with({"write", bookset}, variants), {output}), outputs, outputs);
         Measure(set, "sync, no Bookset", variantLinks,
-                with(with({"sync", "-"}, variants), {output}), with(variants, outputs));
+                with(with({"sync", "-"}, variants), {output}), with(variants, outputs), outputs);
         Measure(set, "sync with Bookset", booksetLinks + variantLinks,
                 with(with({"sync", bookset}, variants), {output}),
-                with(booksetAndVariants, outputs));
+                with(booksetAndVariants, outputs), outputs);
+        const std::vector<std::string> browserOutputs(outputs.begin() + 1, outputs.end());
         Measure(set, "reference merger", variantLinks,
-                with(with({"reference"}, variants), {output}),
-                with(variants, std::vector<std::string>(outputs.begin() + 1, outputs.end())));
+                with(with({"reference"}, variants), {output}), with(variants, browserOutputs),
+                browserOutputs);
         RunChromium(set, base, baseLinks, work);
         RunPlaces(set, base, work, baseLinks);
         std::error_code ignored;
@@ -476,9 +479,17 @@ private:
 
     void Measure(const std::string& set, const std::string& phase, long inputLinks,
                  const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& floorFiles) {
+                 const std::vector<std::string>& floorFiles,
+                 const std::vector<std::string>& removedBefore = {}) {
         std::fprintf(stderr, "%s: %s ...", set.c_str(), phase.c_str());
-        Row row{set, phase, inputLinks, MeasurePhase(arguments, options.reps), std::nullopt};
+        auto removeOutputs = [&](int) {
+            std::error_code ignored;
+            for (const std::string& path : removedBefore) {
+                fs::remove(path, ignored);
+            }
+        };
+        Row row{set, phase, inputLinks, MeasurePhase(arguments, options.reps, removeOutputs),
+                std::nullopt};
         if (!floorFiles.empty()) {
             row.floor = MeasureCat("", floorFiles, options.reps);
         }
