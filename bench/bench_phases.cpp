@@ -18,6 +18,7 @@
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
 #include "platform/file_system.h"
+#include "reference_merger.h"
 #include "sync/backups.h"
 
 namespace {
@@ -78,6 +79,10 @@ public:
     void Print(const BookmarkNode& root) const {
         size_t links = 0, folders = 0, feeds = 0;
         CountNodes(root, links, folders, feeds);
+        Print(links, folders, feeds);
+    }
+
+    void Print(size_t links, size_t folders, size_t feeds) const {
         std::printf("time_ns=%lld cpu_ns=%lld", static_cast<long long>(measuredWall),
                     static_cast<long long>(measuredCpu));
         for (const auto& [key, value] : values) {
@@ -203,6 +208,30 @@ int SyncPhase(const std::vector<std::string>& arguments, SyncStep last, SyncStep
         }
     }
     report.Print(root);
+    return 0;
+}
+
+// The reference merger on the files of a synchronisation without a Bookset.
+int ReferencePhase(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 5) {
+        return 2;
+    }
+    const std::vector<std::string> inputs(arguments.begin() + 1, arguments.begin() + 4);
+    std::vector<std::string> outputs;
+    for (int i = 1; i <= kSyncSources; ++i) {
+        outputs.push_back(arguments[4] + "/firefox-" + std::to_string(i) + ".html");
+    }
+    ReferenceMergeResult result;
+    PhaseReport report;
+    report.Time("reference", true, [&] {
+        result = ReferenceMerge(inputs, outputs);
+        return result.ok;
+    });
+    if (!result.ok) {
+        std::fprintf(stderr, "ReferenceMerge failed\n");
+        return 1;
+    }
+    report.Print(result.links, result.folders, 0);
     return 0;
 }
 
@@ -454,6 +483,9 @@ int RunPhase(const std::vector<std::string>& arguments) {
     }
     if (phase == "sync") {
         return SyncPhase(arguments, SyncStep::Write, SyncStep::Merge);
+    }
+    if (phase == "reference") {
+        return ReferencePhase(arguments);
     }
     if (phase == "favorites-rewrite") {
         return FavoritesPhase(arguments, true);

@@ -18,6 +18,8 @@
 //                                       and reading the three files; prune then times
 //                                       PruneMissing(3); write then times saving the Bookset file
 //                                       and the three Netscape files; sync times all of it.
+//   reference V1 V2 V3 OUTPUT_FOLDER   the reference merger (reference_merger.h) on three
+//                                       Netscape files, written as OUTPUT_FOLDER/firefox-N.html
 //   favorites-rewrite FOLDER            reads a Favorites folder and writes it back in place
 //   favorites-copy FOLDER TARGET        reads a Favorites folder (not timed) and writes it into
 //                                       the empty folder TARGET

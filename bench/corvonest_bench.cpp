@@ -38,6 +38,8 @@ constexpr double kSyncTargetMs = 500.0;
 constexpr double kSyncTargetMiB = 300.0;
 constexpr double kFavoritesTargetRatio = 3.0;
 constexpr double kChromiumTargetRatio = 2.0;
+// The sync of three browsers against the reference merger doing the like (ours / reference).
+constexpr double kReferenceTargetRatio = 0.6;
 constexpr double kBackupTargetMs = 1000.0;
 // Flat may be this much slower per link and still count as "no slower": run-to-run noise on a
 // shared machine is of that order.
@@ -385,13 +387,19 @@ private:
         Measure(set, "merge three into Bookset", booksetLinks + variantLinks,
                 with({"merge", bookset}, variants), booksetAndVariants);
         Measure(set, "prune (3 sources)", 0, with({"prune", bookset}, variants), {});
+        // The files written are removed before each run: a file that already holds what a run
+        // would write is left alone, and every run but the first would write nothing.
         Measure(set, "write Bookset + 3 files", 0,
-                with(with({"write", bookset}, variants), {output}), outputs);
+                with(with({"write", bookset}, variants), {output}), outputs, outputs);
         Measure(set, "sync, no Bookset", variantLinks,
-                with(with({"sync", "-"}, variants), {output}), with(variants, outputs));
+                with(with({"sync", "-"}, variants), {output}), with(variants, outputs), outputs);
         Measure(set, "sync with Bookset", booksetLinks + variantLinks,
                 with(with({"sync", bookset}, variants), {output}),
-                with(booksetAndVariants, outputs));
+                with(booksetAndVariants, outputs), outputs);
+        const std::vector<std::string> browserOutputs(outputs.begin() + 1, outputs.end());
+        Measure(set, "reference merger", variantLinks,
+                with(with({"reference"}, variants), {output}), with(variants, browserOutputs),
+                browserOutputs);
         RunChromium(set, base, baseLinks, work);
         RunPlaces(set, base, work, baseLinks);
         std::error_code ignored;
@@ -471,9 +479,17 @@ private:
 
     void Measure(const std::string& set, const std::string& phase, long inputLinks,
                  const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& floorFiles) {
+                 const std::vector<std::string>& floorFiles,
+                 const std::vector<std::string>& removedBefore = {}) {
         std::fprintf(stderr, "%s: %s ...", set.c_str(), phase.c_str());
-        Row row{set, phase, inputLinks, MeasurePhase(arguments, options.reps), std::nullopt};
+        auto removeOutputs = [&](int) {
+            std::error_code ignored;
+            for (const std::string& path : removedBefore) {
+                fs::remove(path, ignored);
+            }
+        };
+        Row row{set, phase, inputLinks, MeasurePhase(arguments, options.reps, removeOutputs),
+                std::nullopt};
         if (!floorFiles.empty()) {
             row.floor = MeasureCat("", floorFiles, options.reps);
         }
@@ -601,6 +617,22 @@ private:
                     Verdict(sync->run.Best() <= kSyncTargetMs), sync->run.peakMiB,
                     Verdict(sync->run.peakMiB < kSyncTargetMiB));
             }
+        }
+        for (const std::string& set : {nested, flat}) {
+            const Row* sync = Find(set, "sync, no Bookset");
+            const Row* reference = Find(set, "reference merger");
+            if (sync == nullptr || reference == nullptr) {
+                std::printf("- %s, sync against the reference merger: not measured\n", set.c_str());
+                continue;
+            }
+            const double ratio = sync->run.Best() / reference->run.Best();
+            std::printf(
+                "- %s, sync, no Bookset, within %.1f× the reference merger's time (ours / "
+                "reference, best wall times): %.1f ms against %.1f ms = %.2f× (CPU %.1f against "
+                "%.1f ms = %.2f×; peak RSS %.1f against %.1f MiB): %s\n",
+                set.c_str(), kReferenceTargetRatio, sync->run.Best(), reference->run.Best(), ratio,
+                sync->run.cpuMs, reference->run.cpuMs, sync->run.cpuMs / reference->run.cpuMs,
+                sync->run.peakMiB, reference->run.peakMiB, Verdict(ratio <= kReferenceTargetRatio));
         }
         for (const std::string& size : options.sizes) {
             for (const char* phase :

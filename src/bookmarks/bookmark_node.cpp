@@ -2,6 +2,7 @@
 #include "bookmarks/bookmark_node.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "bookmarks/bookmark_text.h"
@@ -12,16 +13,42 @@ namespace {
 
 constexpr size_t kMaxDerivedKeyLength = 127;
 
-// FNV-1a over the lowered bytes, with the key in the top two bits so that one map can hold every
-// lookup: a chain is linked through one key's field of its children, so texts of two keys must
-// never meet in one chain, as a seed alone lets them ("Peference" as a folder name and
-// "Reference" as a file name hashed alike).
+// The `size` (at most 8) bytes at `at` as one word, zeros after them, with ASCII capitals lowered:
+// the hash below takes eight bytes a step instead of one.
+uint64_t LoweredWord(const char* at, size_t size) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, size);
+    // Bit 7 of a byte of `atLeastA` is set from 'A' on, of `aboveZ` after 'Z'; bytes of 0x80 and
+    // above are no capitals.
+    const uint64_t low7 = word & 0x7f7f7f7f7f7f7f7full;
+    const uint64_t atLeastA = low7 + 0x3f3f3f3f3f3f3f3full;
+    const uint64_t aboveZ = low7 + 0x2525252525252525ull;
+    const uint64_t capitals = atLeastA & ~aboveZ & ~word & 0x8080808080808080ull;
+    return word | (capitals >> 2);
+}
+
+// A multiply-xor hash over the lowered text, with the key in the top two bits so that one map can
+// hold every lookup: a chain is linked through one key's field of its children, so texts of two
+// keys must never meet in one chain, as a seed alone lets them.
 uint64_t HashIgnoringCase(BookmarkNode::IndexKey key, std::string_view text) {
-    uint64_t hash = 14695981039346656037ull;
-    for (char c : text) {
-        hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+    constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+    uint64_t hash = text.size() * kMultiplier;
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        hash = (hash ^ LoweredWord(text.data() + at, 8)) * kMultiplier;
+        hash ^= hash >> 32;
     }
+    if (at < text.size()) {
+        hash = (hash ^ LoweredWord(text.data() + at, text.size() - at)) * kMultiplier;
+    }
+    hash ^= hash >> 29;
+    hash *= 0xbf58476d1ce4e5b9ull;
+    hash ^= hash >> 32;
     return (hash >> 2) | (static_cast<uint64_t>(key) << 62);
+}
+
+BookmarkNode::IndexKey IndexKeyOf(uint64_t hash) {
+    return static_cast<BookmarkNode::IndexKey>(hash >> 62);
 }
 
 // `address` = the decoded `value` without line breaks.
@@ -237,13 +264,17 @@ void BookmarkNode::ClearChildren() {
 
 std::string BookmarkNode::IeKey() {
     if (!ieName.empty()) {
-        std::string_view trimmed = Trim(ieName);
-        if (trimmed.size() != ieName.size()) {
-            ieName = std::string(trimmed);
-        }
+        TrimIeName();
         return ieName;
     }
     return KeyOfName(name);
+}
+
+void BookmarkNode::TrimIeName() {
+    const std::string_view trimmed = Trim(ieName);
+    if (trimmed.size() != ieName.size()) {
+        ieName = std::string(trimmed);
+    }
 }
 
 std::string BookmarkNode::KeyOfName(std::string_view name) {
@@ -294,8 +325,22 @@ void BookmarkNode::RenumberStaleFileNames() {
             AddToIndex(child);
         }
     }
-    for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
-        child->RenumberStaleFileNames();
+    if (!childIndex) {
+        return;
+    }
+    // Only folders hold children: the index finds them without a visit to every link, which in a
+    // big tree is a cache miss each.
+    childIndex->ForEachChain([](uint64_t hash, BookmarkNode* first) {
+        if (IndexKeyOf(hash) != IndexKey::FolderName) {
+            return;
+        }
+        for (BookmarkNode* folder = first; folder != nullptr;
+             folder = folder->NextIndexed(IndexKey::FolderName)) {
+            folder->RenumberStaleFileNames();
+        }
+    });
+    for (BookmarkNode* toolbar : childIndex->toolbars) {
+        toolbar->RenumberStaleFileNames();
     }
 }
 
@@ -388,7 +433,7 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
 
 uint64_t BookmarkNode::FileNameHash() {
     if (!ieName.empty()) {
-        IeKey();  // trims the field
+        TrimIeName();
         return HashIgnoringCase(IndexKey::FileName, ieName);
     }
     constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";

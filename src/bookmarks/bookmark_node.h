@@ -189,6 +189,8 @@ private:
     // address.
     bool FileNameHeld(const std::string& candidate, const BookmarkNode& node) const;
 
+    // Trims white space off the ends of `ieName`, as IeKey() gives it.
+    void TrimIeName();
     IndexEntry ComputeIndexEntry();
     // The hash of IeKey() under FileName, without building the key where it can be helped.
     uint64_t FileNameHash();

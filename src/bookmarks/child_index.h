@@ -26,6 +26,16 @@ public:
     // Takes `child` out of the chain of `key` under `hash`.
     void Remove(uint64_t hash, size_t key, BookmarkNode* child);
 
+    // Calls `visit(hash, first)` for every hash with children filed under it, in no set order.
+    template <typename Visit>
+    void ForEachChain(Visit visit) const {
+        for (const Slot& slot : slots) {
+            if (slot.head != nullptr) {
+                visit(slot.hash, slot.head);
+            }
+        }
+    }
+
     // The toolbar folders among the children, in child order.
     std::vector<BookmarkNode*> toolbars;
 

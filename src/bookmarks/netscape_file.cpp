@@ -90,6 +90,22 @@ enum class Tag : uint8_t {
     ListEnd,         // </DL
 };
 
+// The names of the tags the reader acts on, in lower case, with the tag each gives as a start and
+// as an end tag (Other for an end tag that means nothing).
+struct TagName {
+    std::string_view lowerName;
+    Tag start;
+    Tag end;
+};
+constexpr TagName kTagNames[] = {
+    {"a", Tag::Link, Tag::LinkEnd},
+    {"h3", Tag::Folder, Tag::FolderEnd},
+    {"hr", Tag::Rule, Tag::Other},
+    {"dt", Tag::Item, Tag::ItemEnd},
+    {"dd", Tag::Description, Tag::DescriptionEnd},
+    {"dl", Tag::List, Tag::ListEnd},
+};
+
 // The tag whose "<" stands at `at`, named in any letter case and followed by anything but a
 // letter or digit ("<ABBR>" is no link).
 Tag TagAt(std::string_view text, size_t at) {
@@ -99,38 +115,13 @@ Tag TagAt(std::string_view text, size_t at) {
     if (name >= text.size()) {
         return Tag::Other;
     }
-    auto named = [&](std::string_view lowerName) {
-        const size_t after = name + lowerName.size();
-        return StartsWithIgnoringCase(text.substr(name), lowerName) &&
-               (after == text.size() || !IsAlphanumeric(text[after]));
-    };
-    switch (LowerAscii(text[name])) {
-        case 'a':
-            if (named("a")) {
-                return end ? Tag::LinkEnd : Tag::Link;
-            }
-            break;
-        case 'h':
-            if (named("h3")) {
-                return end ? Tag::FolderEnd : Tag::Folder;
-            }
-            if (!end && named("hr")) {
-                return Tag::Rule;
-            }
-            break;
-        case 'd':
-            if (named("dt")) {
-                return end ? Tag::ItemEnd : Tag::Item;
-            }
-            if (named("dd")) {
-                return end ? Tag::DescriptionEnd : Tag::Description;
-            }
-            if (named("dl")) {
-                return end ? Tag::ListEnd : Tag::List;
-            }
-            break;
-        default:
-            break;
+    const char first = LowerAscii(text[name]);
+    for (const TagName& tag : kTagNames) {
+        const size_t after = name + tag.lowerName.size();
+        if (tag.lowerName[0] == first && StartsWithIgnoringCase(text.substr(name), tag.lowerName) &&
+            (after == text.size() || !IsAlphanumeric(text[after]))) {
+            return end ? tag.end : tag.start;
+        }
     }
     return Tag::Other;
 }
@@ -186,37 +177,52 @@ struct StartTagEnd {
     bool closed;
 };
 
+bool QuoteAfter(std::string_view text, size_t at) {
+    return at + 1 < text.size() && text[at + 1] == '"';
+}
+
+// Where the attribute name starting at `from` ends: at a blank, a ">", a line end or an "=" with
+// a double quote after it. Tabs belong to names, and a name and its value follow each other, so
+// one run is the whole name.
+size_t AttributeNameEnd(std::string_view text, size_t from) {
+    size_t end = from + 1;
+    while (end < text.size() && (!kEndsNameRun[static_cast<uint8_t>(text[end])] ||
+                                 (text[end] == '=' && !QuoteAfter(text, end)))) {
+        ++end;
+    }
+    return end;
+}
+
+// Applies the attribute `name` = `value` to `node`, unless the name is empty.
+void FlushAttribute(BookmarkNode& node, std::string_view name, std::string_view value) {
+    // White space closing a name (tabs, say) would be trimmed off with the uninterpreted
+    // attributes when written, and the name would mean something else when read back.
+    name = TrimEnd(name);
+    if (!name.empty()) {
+        ApplyAttribute(node, name, value);
+    }
+}
+
 // Applies the attributes of the start tag whose name ends at `from` to `node`. Names run up to a
-// blank, a ">" or an "=" followed by a double quote, and values from that quote to the next one;
-// tabs belong to names. A start tag ends with its line: a value left open there is dropped.
+// blank, a ">" or an "=" followed by a double quote, and values from that quote to the next one.
+// A start tag ends with its line: a value left open there is dropped.
 StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& node) {
     std::string_view name;
-    std::string_view value;
-    auto flushAttribute = [&] {
-        // White space closing a name (tabs, say) would be trimmed off with the uninterpreted
-        // attributes when written, and the name would mean something else when read back.
-        name = TrimEnd(name);
-        if (!name.empty()) {
-            ApplyAttribute(node, name, value);
-        }
-        name = value = {};
-    };
-    auto quoteAfter = [&](size_t i) { return i + 1 < text.size() && text[i + 1] == '"'; };
-
     size_t i = from;
     while (i < text.size()) {
         const char c = text[i];
         if (c == '>') {
-            flushAttribute();
+            FlushAttribute(node, name, {});
             return {i + 1, true};
         }
         if (IsLineEnd(c)) {
             break;
         }
         if (c == ' ') {
-            flushAttribute();
+            FlushAttribute(node, name, {});
+            name = {};
             ++i;
-        } else if (c == '=' && quoteAfter(i)) {
+        } else if (c == '=' && QuoteAfter(text, i)) {
             const size_t valueStart = i + 2;
             const size_t quote = FindFrom(text, '"', valueStart);
             const size_t limit = quote == std::string_view::npos ? text.size() : quote;
@@ -226,22 +232,16 @@ StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& nod
             }
             // The closing quote ends the attribute: a name run on after it would hold the
             // quote, and come back as another attribute once written.
-            value = text.substr(valueStart, quote - valueStart);
-            flushAttribute();
+            FlushAttribute(node, name, text.substr(valueStart, quote - valueStart));
+            name = {};
             i = quote + 1;
         } else {
-            // A name runs on to a blank, a ">", a line end or an "=" with a quote after it; a
-            // name and its value follow each other, so one run is the whole name.
-            size_t end = i + 1;
-            while (end < text.size() && (!kEndsNameRun[static_cast<uint8_t>(text[end])] ||
-                                         (text[end] == '=' && !quoteAfter(end)))) {
-                ++end;
-            }
+            const size_t end = AttributeNameEnd(text, i);
             name = text.substr(i, end - i);
             i = end;
         }
     }
-    flushAttribute();
+    FlushAttribute(node, name, {});
     return {i, false};
 }
 
@@ -358,13 +358,7 @@ public:
                     if (run.StopRequested()) {
                         return false;
                     }
-                    ++found;
-                    if (tag == Tag::List) {
-                        OpenList();
-                    } else {
-                        CloseList();
-                    }
-                    at = SkipTag(text, at);
+                    at = ReadListTag(at, tag);
                     break;
                 case Tag::Item:
                     // An item begins: a folder read before it has no list of its own.
@@ -406,6 +400,16 @@ private:
         BookmarkNode* child = MergeChild(*lists.back().folder, node);
         folderAwaitingList = IsFolderKind(node.kind) ? child : nullptr;
         return next;
+    }
+
+    size_t ReadListTag(size_t at, Tag tag) {
+        ++found;
+        if (tag == Tag::List) {
+            OpenList();
+        } else {
+            CloseList();
+        }
+        return SkipTag(text, at);
     }
 
     void OpenList() {
@@ -472,6 +476,33 @@ void AppendDateAttribute(std::string& out, std::string_view prefix, int32_t date
         out.append(digits, end.ptr);
         out += '"';
     }
+}
+
+// Appends the start tag of `node`'s element ("<DT><A ...>" or "<DT><H3 ...>"), with its
+// `mozillaTags` trimmed at the end.
+void AppendStartTag(std::string& out, BookmarkNode& node) {
+    out += IsFolderKind(node.kind) ? std::string_view("<DT><H3") : std::string_view("<DT><A");
+    if (!node.url.empty()) {
+        AppendQuotedAttribute(out, " HREF=\"", node.url, true);
+    }
+    if (!node.feedUrl.empty()) {
+        AppendQuotedAttribute(out, " FEEDURL=\"", node.feedUrl, true);
+    }
+    AppendDateAttribute(out, " ADD_DATE=\"", node.addDate);
+    AppendDateAttribute(out, " LAST_VISIT=\"", node.lastVisit);
+    AppendDateAttribute(out, " LAST_MODIFIED=\"", node.lastModified);
+    if (!node.shortcutUrl.empty()) {
+        AppendQuotedAttribute(out, " SHORTCUTURL=\"", node.shortcutUrl);
+    }
+    if (IsToolbarFolder(node.kind)) {
+        out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
+    }
+    node.mozillaTags.resize(TrimEnd(node.mozillaTags).size());
+    if (!node.mozillaTags.empty()) {
+        out += ' ';
+        out += node.mozillaTags;
+    }
+    out += '>';
 }
 
 // The charset a META tag of the head declares ("windows-1252" of CONTENT="text/html;
@@ -554,28 +585,7 @@ void WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
          child = child->NextSibling()) {
         const bool folder = IsFolderKind(child->kind);
         out.append(indent, ' ');
-        out += folder ? std::string_view("<DT><H3") : std::string_view("<DT><A");
-        if (!child->url.empty()) {
-            AppendQuotedAttribute(out, " HREF=\"", child->url, true);
-        }
-        if (!child->feedUrl.empty()) {
-            AppendQuotedAttribute(out, " FEEDURL=\"", child->feedUrl, true);
-        }
-        AppendDateAttribute(out, " ADD_DATE=\"", child->addDate);
-        AppendDateAttribute(out, " LAST_VISIT=\"", child->lastVisit);
-        AppendDateAttribute(out, " LAST_MODIFIED=\"", child->lastModified);
-        if (!child->shortcutUrl.empty()) {
-            AppendQuotedAttribute(out, " SHORTCUTURL=\"", child->shortcutUrl);
-        }
-        if (IsToolbarFolder(child->kind)) {
-            out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
-        }
-        child->mozillaTags.resize(TrimEnd(child->mozillaTags).size());
-        if (!child->mozillaTags.empty()) {
-            out += ' ';
-            out += child->mozillaTags;
-        }
-        out += '>';
+        AppendStartTag(out, *child);
         out += IsToolbarFolder(child->kind) ? kToolbarFolderTitle : std::string_view(child->name);
         out += folder ? std::string_view("</H3>\n") : std::string_view("</A>\n");
         if (!child->description.empty()) {

@@ -1,6 +1,7 @@
 // Tests of BookmarkNode: keys, child numbering, the chain of children and attributes.
 #include "bookmarks/bookmark_node.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -128,6 +129,53 @@ TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
             EXPECT_NE(Add(folder, NodeKind::Feed, key, "elsewhere")->ieName, key) << key;
         }
     }
+}
+
+TEST(BookmarkNodeTest, IndexLookupsIgnoreTheCaseOfEveryByte) {
+    // The hash takes eight bytes a step: a capital in any place, and a tail of any length, must
+    // find the child all the same.
+    const std::string url = "http://www.example.org/a-path/with?query=1&x=yz";
+    BookmarkNode folder;
+    BookmarkNode* child = Add(folder, NodeKind::Link, "title", url);
+    for (size_t length = 1; length <= url.size(); ++length) {
+        BookmarkNode* shorter = Add(folder, NodeKind::Link, "t", url.substr(0, length) + "#");
+        for (size_t at = 0; at < length; ++at) {
+            std::string upper = url.substr(0, length) + "#";
+            upper[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[at])));
+            EXPECT_EQ(FindMatch(folder, *MakeNode(NodeKind::Link, "t", upper)), shorter) << upper;
+        }
+    }
+    EXPECT_EQ(FindMatch(folder, *MakeNode(NodeKind::Link, "t",
+                                          "HTTP://WWW.EXAMPLE.ORG/A-PATH/"
+                                          "WITH?QUERY=1&X=YZ")),
+              child);
+    // Bytes above 0x7F whose low seven bits spell a capital are no capitals.
+    BookmarkNode* accented = Add(folder, NodeKind::Link, "t", "http://x/\xc3\x81\xc3\x9a");
+    EXPECT_EQ(FindMatch(folder, *MakeNode(NodeKind::Link, "t", "http://x/\xc3\xa1\xc3\xba")),
+              nullptr);
+    EXPECT_EQ(FindMatch(folder, *MakeNode(NodeKind::Link, "t", "HTTP://X/\xc3\x81\xc3\x9a")),
+              accented);
+}
+
+TEST(BookmarkNodeTest, RenumberingReachesStaleFoldersBelowAnyFolder) {
+    // Folders are found through their parents' index: one below a toolbar and a folder, among
+    // links, is renumbered as one at the top.
+    BookmarkNode root;
+    Add(root, NodeKind::Link, "before", "b");
+    BookmarkNode* toolbar = Add(root, NodeKind::ToolbarFolder, "Toolbar", "");
+    Add(*toolbar, NodeKind::Link, "link", "l");
+    BookmarkNode* middle = Add(*toolbar, NodeKind::Folder, "Middle", "");
+    BookmarkNode* deep = Add(*middle, NodeKind::Folder, "Deep", "");
+    BookmarkNode* first = Add(*deep, NodeKind::Link, "T", "a");
+    BookmarkNode* second = Add(*deep, NodeKind::Link, "T", "b");
+    ASSERT_EQ(second->IeKey(), "T 1");
+
+    std::unique_ptr<BookmarkNode> renamed = MakeNode(NodeKind::Link, "U", "a");
+    renamed->lastModified = first->lastModified + 1;
+    ASSERT_EQ(MergeChild(*deep, *renamed), first);
+    root.RenumberStaleFileNames();
+    EXPECT_EQ(first->IeKey(), "U");
+    EXPECT_EQ(second->IeKey(), "T");
 }
 
 TEST(BookmarkNodeTest, UntitledSiblingsAreNumberedFromOne) {
