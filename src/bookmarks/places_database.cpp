@@ -742,6 +742,20 @@ private:
     // container's own children first), then descends into folders.
     void PlanContainer(size_t index, const std::vector<size_t>& pool,
                        const std::vector<const BookmarkNode*>& children, int depth);
+    // A container's children as matched against its pool.
+    struct MatchedChildren {
+        std::vector<std::pair<size_t, const BookmarkNode*>> folders;  // slot, node
+        std::set<std::string> linkKeys;    // of the links that found a row
+        std::set<std::string> folderKeys;  // of the folders that found a row
+    };
+    // Gives each child a slot in container `index`: a row of the pool it matches, or a fresh
+    // item.
+    MatchedChildren MatchChildren(size_t index, const std::vector<size_t>& pool,
+                                  const std::vector<const BookmarkNode*>& children);
+    // Keeps, gives away or deletes the rows of the pool no child took. The result holds the rows
+    // that further folders of a matched folder's name leave to it, by folder key.
+    std::unordered_map<std::string, std::vector<size_t>> SettleUnmatched(
+        size_t index, const std::vector<size_t>& pool, const MatchedChildren& matched);
     void PairMovedLinks();
     void CollectDeletions();
     void LayOut(Container& container);
@@ -861,6 +875,31 @@ void PlacesWriter::Plan(const BookmarkNode& root) {
 
 void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
                                  const std::vector<const BookmarkNode*>& children, int depth) {
+    const MatchedChildren matched = MatchChildren(index, pool, children);
+    const std::unordered_map<std::string, std::vector<size_t>> extraPools =
+        SettleUnmatched(index, pool, matched);
+    if (depth >= kMaxFolderDepth) {
+        return;
+    }
+    for (const auto& [slotIndex, node] : matched.folders) {
+        const Slot slot = containers[index].slots[slotIndex];
+        std::vector<size_t> childPool;
+        if (slot.row != kNone) {
+            childPool = snapshot.items[slot.row].children;
+            auto extra = extraPools.find(
+                FolderKey(places_database_internal::PlacesTitleFromName(node->name)));
+            if (extra != extraPools.end()) {
+                childPool.insert(childPool.end(), extra->second.begin(), extra->second.end());
+            }
+        }
+        PlanContainer(AddContainer(slot.row, slot.fresh), childPool, StorableChildren(node, false),
+                      depth + 1);
+    }
+}
+
+PlacesWriter::MatchedChildren PlacesWriter::MatchChildren(
+    size_t index, const std::vector<size_t>& pool,
+    const std::vector<const BookmarkNode*>& children) {
     // Rows of the pool by what makes them the same bookmark, in pool order.
     std::unordered_map<std::string, std::vector<size_t>> linksByKey, foldersByKey;
     for (size_t row : pool) {
@@ -887,8 +926,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         return found == map.end() ? nullptr : &found->second;
     };
 
-    std::vector<std::pair<size_t, const BookmarkNode*>> folders;  // slot, node
-    std::set<std::string> matchedLinks, matchedFolders;
+    MatchedChildren matched;
     for (const BookmarkNode* child : children) {
         const bool folder = IsFolderKind(child->kind);
         const std::string title = places_database_internal::PlacesTitleFromName(child->name);
@@ -898,7 +936,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         if (row != kNone) {
             slot.row = row;
             NoteTitle(row, *child);
-            (folder ? matchedFolders : matchedLinks).insert(key);
+            (folder ? matched.folderKeys : matched.linkKeys).insert(key);
         } else {
             slot.fresh = fresh.size();
             fresh.push_back(FreshItem{child, index, containers[index].slots.size()});
@@ -906,11 +944,15 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         if (!folder) {
             links.push_back(PlacedLink{child, slot.row, slot.fresh});
         } else {
-            folders.emplace_back(containers[index].slots.size(), child);
+            matched.folders.emplace_back(containers[index].slots.size(), child);
         }
         containers[index].slots.push_back(slot);
     }
+    return matched;
+}
 
+std::unordered_map<std::string, std::vector<size_t>> PlacesWriter::SettleUnmatched(
+    size_t index, const std::vector<size_t>& pool, const MatchedChildren& matched) {
     // What is left of the pool: twins of matched links stay where they are, further folders of
     // a matched name give their content to it, and the rest goes.
     const size_t ownRow = containers[index].row;
@@ -924,12 +966,12 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         // What the reader does not show (separators, links without a page) stays in place.
         const bool shown =
             (item.type == kTypeBookmark && !item.url.empty()) || item.type == kTypeFolder;
-        if (item.type == kTypeFolder && matchedFolders.count(FolderKey(item.title)) > 0) {
+        if (item.type == kTypeFolder && matched.folderKeys.count(FolderKey(item.title)) > 0) {
             std::vector<size_t>& extra = extraPools[FolderKey(item.title)];
             extra.insert(extra.end(), item.children.begin(), item.children.end());
             deleteRoots.push_back(row);
         } else if (item.type == kTypeBookmark && own && shown &&
-                   matchedLinks.count(LinkKey(item.url)) > 0) {
+                   matched.linkKeys.count(LinkKey(item.url)) > 0) {
             used[row] = true;
             containers[index].keptRows.push_back(row);
         } else if (shown || !own) {
@@ -939,24 +981,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
             containers[index].keptRows.push_back(row);
         }
     }
-
-    if (depth >= kMaxFolderDepth) {
-        return;
-    }
-    for (const auto& [slotIndex, node] : folders) {
-        const Slot slot = containers[index].slots[slotIndex];
-        std::vector<size_t> childPool;
-        if (slot.row != kNone) {
-            childPool = snapshot.items[slot.row].children;
-            auto extra = extraPools.find(
-                FolderKey(places_database_internal::PlacesTitleFromName(node->name)));
-            if (extra != extraPools.end()) {
-                childPool.insert(childPool.end(), extra->second.begin(), extra->second.end());
-            }
-        }
-        PlanContainer(AddContainer(slot.row, slot.fresh), childPool, StorableChildren(node, false),
-                      depth + 1);
-    }
+    return extraPools;
 }
 
 void PlacesWriter::PairMovedLinks() {
@@ -1298,24 +1323,35 @@ bool PlacesWriter::UpdateKeywords() {
     return true;
 }
 
-bool PlacesWriter::AddTags() {
-    const Item& tagsRoot = snapshot.items[snapshot.tags];
-    std::unordered_map<std::string, int64_t> folderOfTag;
+// The tag folders as a write adds to them.
+struct TagFolders {
+    std::unordered_map<std::string, int64_t> folderOfTag;  // by lower-case tag
     std::unordered_map<int64_t, int64_t> entriesOfFolder;
     std::set<std::pair<int64_t, int64_t>> tagged;  // folder, place
+    int64_t nextPosition = 0;                      // of a new folder
+};
+
+TagFolders ExistingTagFolders(const Snapshot& snapshot) {
+    const Item& tagsRoot = snapshot.items[snapshot.tags];
+    TagFolders tags;
     for (size_t index : tagsRoot.children) {
         const Item& folder = snapshot.items[index];
         if (folder.type != kTypeFolder) {
             continue;
         }
-        folderOfTag.try_emplace(LowerAscii(folder.title), folder.id);
-        entriesOfFolder[folder.id] = static_cast<int64_t>(folder.children.size());
+        tags.folderOfTag.try_emplace(LowerAscii(folder.title), folder.id);
+        tags.entriesOfFolder[folder.id] = static_cast<int64_t>(folder.children.size());
         for (size_t entry : folder.children) {
-            tagged.emplace(folder.id, snapshot.items[entry].placeId);
+            tags.tagged.emplace(folder.id, snapshot.items[entry].placeId);
         }
     }
-    int64_t nextTagPosition = static_cast<int64_t>(tagsRoot.children.size());
+    tags.nextPosition = static_cast<int64_t>(tagsRoot.children.size());
+    return tags;
+}
 
+bool PlacesWriter::AddTags() {
+    const int64_t tagsRootId = snapshot.items[snapshot.tags].id;
+    TagFolders tags = ExistingTagFolders(snapshot);
     Statement insert(db,
                      "INSERT INTO moz_bookmarks (type, fk, parent, position, title, dateAdded, "
                      "lastModified, guid, syncStatus, syncChangeCounter) "
@@ -1330,11 +1366,11 @@ bool PlacesWriter::AddTags() {
         }
         const int64_t place = PlaceOf(link);
         for (const std::string& tag : SplitTags(value)) {
-            auto [folder, created] = folderOfTag.try_emplace(LowerAscii(tag), 0);
+            auto [folder, created] = tags.folderOfTag.try_emplace(LowerAscii(tag), 0);
             if (created) {
                 insert.Bind(1, kTypeFolder)
-                    .Bind(3, tagsRoot.id)
-                    .Bind(4, nextTagPosition++)
+                    .Bind(3, tagsRootId)
+                    .Bind(4, tags.nextPosition++)
                     .Bind(5, tag)
                     .Bind(6, now)
                     .Bind(7, places_database_internal::NewPlacesGuid());
@@ -1342,15 +1378,15 @@ bool PlacesWriter::AddTags() {
                     return false;
                 }
                 folder->second = sqlite3_last_insert_rowid(db);
-                Bump(tagsRoot.id);
+                Bump(tagsRootId);
             }
-            if (!tagged.emplace(folder->second, place).second) {
+            if (!tags.tagged.emplace(folder->second, place).second) {
                 continue;
             }
             insert.Bind(1, kTypeBookmark)
                 .Bind(2, place)
                 .Bind(3, folder->second)
-                .Bind(4, entriesOfFolder[folder->second]++)
+                .Bind(4, tags.entriesOfFolder[folder->second]++)
                 .Bind(6, now)
                 .Bind(7, places_database_internal::NewPlacesGuid());
             if (!insert.Run() || !bump.Bind(1, place).Run()) {
