@@ -62,12 +62,12 @@ void AppendNumber(std::string& out, std::string_view attrName, int32_t value) {
     }
 }
 
-// Appends `value` under `attributeName` as it is, or escaped under `escapedName` when it holds
+// Appends `value` under `attrName` as it is, or escaped under `escapedName` when it holds
 // a double quote.
-void AppendQuotableAttribute(std::string& out, std::string_view attributeName,
+void AppendQuotableAttribute(std::string& out, std::string_view attrName,
                              std::string_view escapedName, std::string_view value) {
     if (value.find('"') == std::string_view::npos) {
-        AppendAttribute(out, attributeName, value);
+        AppendAttribute(out, attrName, value);
     } else {
         AppendEscapedAttribute(out, escapedName, value);
     }
