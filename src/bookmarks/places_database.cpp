@@ -641,25 +641,22 @@ public:
     // Makes the wished page show the wished keyword, or none.
     Outcome Show(const KeywordWish& wish) {
         Keyword* shown = ShownFor(wish.place);
-        bool done = true;
         if (wish.keyword.empty()) {
-            if (shown == nullptr) {
-                return Outcome::Unchanged;
-            }
-            done = Erase(shown->id);
-        } else if (shown != nullptr && shown->keyword == wish.keyword) {
+            return shown == nullptr ? Outcome::Unchanged : ChangedIf(Erase(shown->id));
+        }
+        if (shown != nullptr && shown->keyword == wish.keyword) {
             if (shown->postData == wish.postData) {
                 return Outcome::Unchanged;
             }
             shown->postData = wish.postData;
-            done = Update(*shown);
-        } else {
-            done = Give(wish, shown);
+            return ChangedIf(Update(*shown));
         }
-        return done ? Outcome::Changed : Outcome::Failed;
+        return ChangedIf(Give(wish, shown));
     }
 
 private:
+    static Outcome ChangedIf(bool written) { return written ? Outcome::Changed : Outcome::Failed; }
+
     Keyword* ShownFor(int64_t place) {
         for (auto& [id, keyword] : table) {
             if (keyword.placeId == place) {
