@@ -62,223 +62,319 @@ void AppendNumber(std::string& out, std::string_view attrName, int32_t value) {
     }
 }
 
+// Appends `value` under `attrName` as it is, or escaped under `escapedName` when it holds
+// a double quote.
+void AppendQuotableAttribute(std::string& out, std::string_view attrName,
+                             std::string_view escapedName, std::string_view value) {
+    if (value.find('"') == std::string_view::npos) {
+        AppendAttribute(out, attrName, value);
+    } else {
+        AppendEscapedAttribute(out, escapedName, value);
+    }
+}
+
+// Trimmed as the reader trims a stored name: a name derived from a title with blanks around it
+// would otherwise read back as another one. A toolbar folder without one would read back with
+// one derived from the title it is written with.
+void AppendStoredName(std::string& out, BookmarkNode& node) {
+    const std::string key = node.IeKey();
+    std::string_view trimmedKey = Trim(key);
+    if (node.kind == NodeKind::ToolbarFolder && trimmedKey.empty()) {
+        trimmedKey = kToolbarFolderTitle;
+    }
+    if (!trimmedKey.empty()) {
+        AppendEscapedAttribute(out, "IENAME", trimmedKey);
+    }
+}
+
+// Every attribute of a link or folder but a folder's name, each only when it has a value.
+void AppendAttributes(std::string& out, BookmarkNode& node) {
+    AppendStoredName(out, node);
+    if (!node.url.empty()) {
+        AppendEscapedAttribute(out, "HREF", node.url);
+    }
+    if (!node.feedUrl.empty()) {
+        AppendEscapedAttribute(out, "FEEDURL", node.feedUrl);
+    }
+    AppendNumber(out, "ADD_DATE", node.addDate);
+    AppendNumber(out, "LAST_VISIT", node.lastVisit);
+    AppendNumber(out, "LAST_MODIFIED", node.lastModified);
+    // Written whole, trailing line ends included: a description read from a CR LF file ends in
+    // its CR, and the next write of that file must give it back.
+    if (!node.description.empty()) {
+        AppendQuotableAttribute(out, "DESCRIPTION", kEscapedDescription, node.description);
+    }
+    if (!node.shortcutUrl.empty()) {
+        AppendEscapedAttribute(out, "SHORTCUTURL", node.shortcutUrl);
+    }
+    if (node.kind == NodeKind::ToolbarFolder) {
+        out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
+    }
+    node.mozillaTags.resize(TrimEnd(node.mozillaTags).size());
+    if (!node.mozillaTags.empty()) {
+        AppendEscapedAttribute(out, "MOZILLATAGS", node.mozillaTags);
+    }
+}
+
+void WriteElements(std::string& out, BookmarkNode& parent, int depth);
+
+void WriteLink(std::string& out, BookmarkNode& link) {
+    out += "<link";
+    const size_t attributesStart = out.size();
+    AppendAttributes(out, link);
+    if (out.size() == attributesStart) {
+        out += ' ';  // "<link>" alone is no element to the reader
+    }
+    out += '>';
+    out += link.name;
+    out += "</link>\n";
+}
+
+// A folder in a folder at nesting `depth`; the caller has indented its start tag.
+void WriteFolder(std::string& out, BookmarkNode& folder, int depth) {
+    out += "<folder";
+    AppendAttributes(out, folder);
+    const std::string_view name = folder.kind == NodeKind::ToolbarFolder
+                                      ? kToolbarFolderTitle
+                                      : std::string_view(folder.name);
+    AppendQuotableAttribute(out, "NAME", kEscapedName, name);
+    out += ">\n";
+    WriteElements(out, folder, depth + 1);
+    out.append(static_cast<size_t>(depth) + 1, '\t');
+    out += "</folder>\n";
+}
+
 void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
     for (BookmarkNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
         out.append(static_cast<size_t>(depth) + 1, '\t');
-        const bool folder = IsFolderKind(node->kind);
-        out += folder ? "<folder" : "<link";
-        const size_t attributesStart = out.size();
-
-        // Trimmed as the reader trims a stored name: a name derived from a title with blanks
-        // around it would otherwise read back as another one. A toolbar folder without one
-        // would read back with one derived from the title it is written with.
-        const bool toolbar = node->kind == NodeKind::ToolbarFolder;
-        const std::string key = node->IeKey();
-        std::string_view trimmedKey = Trim(key);
-        if (toolbar && trimmedKey.empty()) {
-            trimmedKey = kToolbarFolderTitle;
-        }
-        if (!trimmedKey.empty()) {
-            AppendEscapedAttribute(out, "IENAME", trimmedKey);
-        }
-        if (!node->url.empty()) {
-            AppendEscapedAttribute(out, "HREF", node->url);
-        }
-        if (!node->feedUrl.empty()) {
-            AppendEscapedAttribute(out, "FEEDURL", node->feedUrl);
-        }
-        AppendNumber(out, "ADD_DATE", node->addDate);
-        AppendNumber(out, "LAST_VISIT", node->lastVisit);
-        AppendNumber(out, "LAST_MODIFIED", node->lastModified);
-        if (!node->description.empty()) {
-            // Written whole, trailing line ends included: a description read from a CR LF
-            // file ends in its CR, and the next write of that file must give it back.
-            const std::string_view description = node->description;
-            if (description.find('"') == std::string_view::npos) {
-                AppendAttribute(out, "DESCRIPTION", description);
-            } else {
-                AppendEscapedAttribute(out, kEscapedDescription, description);
-            }
-        }
-        if (!node->shortcutUrl.empty()) {
-            AppendEscapedAttribute(out, "SHORTCUTURL", node->shortcutUrl);
-        }
-        if (toolbar) {
-            out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
-        }
-        node->mozillaTags.resize(TrimEnd(node->mozillaTags).size());
-        if (!node->mozillaTags.empty()) {
-            AppendEscapedAttribute(out, "MOZILLATAGS", node->mozillaTags);
-        }
-
-        if (!folder) {
-            if (out.size() == attributesStart) {
-                out += ' ';  // "<link>" alone is no element to the reader
-            }
-            out += '>';
-            out += node->name;
-            out += "</link>\n";
-            continue;
-        }
-        std::string_view name = toolbar ? kToolbarFolderTitle : std::string_view(node->name);
-        if (name.find('"') == std::string_view::npos) {
-            AppendAttribute(out, "NAME", name);
+        if (IsFolderKind(node->kind)) {
+            WriteFolder(out, *node, depth);
         } else {
-            AppendEscapedAttribute(out, kEscapedName, name);
+            WriteLink(out, *node);
         }
-        out += ">\n";
-        WriteElements(out, *node, depth + 1);
-        out.append(static_cast<size_t>(depth) + 1, '\t');
-        out += "</folder>\n";
     }
 }
+
+// Reads the elements of one folder, character by character. Each state has a step of its own;
+// the states that wait for one character (a stop) take the run before it whole, so their steps
+// see that character only. A nested folder is read by a scanner of its own.
+class ElementScanner {
+public:
+    ElementScanner(std::string_view text, size_t& position, BookmarkNode& parent, int depth)
+        : text(text), position(position), parent(parent), depth(depth) {}
+
+    // Reads up to the end tag of the folder, which it leaves unread, or to the end of the text.
+    void Scan() {
+        while (position < text.size()) {
+            const char stop = Stop();
+            if (stop != '\0' && text[position] != stop) {
+                TakeRun(stop);
+                continue;
+            }
+            const char c = text[position];
+            Step step = Step::Next;
+            switch (state) {
+                case ScanState::Text:
+                    step = OnTagInText();
+                    break;
+                case ScanState::ElementName:
+                    OnElementName(c);
+                    break;
+                case ScanState::InTag:
+                    OnInTag(c);
+                    break;
+                case ScanState::AttrName:
+                    OnAttributeName(c);
+                    break;
+                case ScanState::AttrValue:
+                    OnAttributeEnd();
+                    break;
+                case ScanState::Content:
+                    step = OnTagInContent();
+                    break;
+                case ScanState::Comment:
+                    OnCommentEnd();
+                    break;
+                case ScanState::SkipTag:
+                    state = ScanState::Text;
+                    break;
+            }
+            if (step == Step::FolderEnd) {
+                return;
+            }
+            previous = c;
+            if (step == Step::Next) {
+                ++position;
+            }
+        }
+    }
+
+private:
+    // What a step leaves to the loop: the next character, this one again, or nothing more.
+    enum class Step { Next, Again, FolderEnd };
+
+    // The one character that can change the state, or '\0' where every character can.
+    char Stop() const {
+        switch (state) {
+            case ScanState::AttrValue:
+                return '"';
+            case ScanState::SkipTag:
+            case ScanState::Comment:
+                return '>';
+            case ScanState::Text:
+            case ScanState::Content:
+                return '<';
+            default:
+                return '\0';
+        }
+    }
+
+    // Takes the characters up to `stop` or the end of the text in one step.
+    void TakeRun(char stop) {
+        const size_t end = std::min(text.find(stop, position), text.size());
+        if (state == ScanState::Content || state == ScanState::AttrValue) {
+            valueBuffer.append(text, position, end - position);
+        }
+        previous = text[end - 1];
+        position = end;
+    }
+
+    char NextCharacter() const { return position + 1 < text.size() ? text[position + 1] : '\0'; }
+
+    void ClearElement() {
+        element.Reset();
+        nameBuffer.clear();
+        valueBuffer.clear();
+    }
+
+    // A "<" between elements: the folder's end tag, a comment or an element.
+    Step OnTagInText() {
+        if (NextCharacter() == '/') {
+            if (inlineFolders == 0) {
+                return Step::FolderEnd;  // left for the caller to skip
+            }
+            --inlineFolders;
+            state = ScanState::SkipTag;
+        } else if (text.compare(position, 4, "<!--") == 0) {
+            state = ScanState::Comment;
+        } else {
+            ClearElement();
+            state = ScanState::ElementName;
+        }
+        return Step::Next;
+    }
+
+    void OnElementName(char c) {
+        if (!IsTagSpace(c) && c != '/') {
+            nameBuffer += c;
+            return;
+        }
+        const std::string name = LowerAscii(nameBuffer);
+        if (name == "folder") {
+            element.kind = NodeKind::NewFolder;
+        } else if (name == "link") {
+            element.kind = NodeKind::NewLink;
+        }
+        nameBuffer.clear();
+        state = c == '/' ? ScanState::Text : ScanState::InTag;
+    }
+
+    void OnInTag(char c) {
+        if (c == '>') {
+            state = previous == '/' ? ScanState::Text : ScanState::Content;
+        } else if (!IsTagSpace(c) && c != '/') {
+            nameBuffer += c;
+            state = ScanState::AttrName;
+        }
+    }
+
+    void OnAttributeName(char c) {
+        if (c == '"' && previous == '=') {
+            state = ScanState::AttrValue;
+        } else if (c != '=') {
+            nameBuffer += c;
+        }
+    }
+
+    // The closing quote of an attribute's value.
+    void OnAttributeEnd() {
+        ApplyAttribute(element, nameBuffer, valueBuffer);
+        nameBuffer.clear();
+        valueBuffer.clear();
+        state = ScanState::InTag;
+    }
+
+    // A "<" in an element's content: its end tag, or the first element inside a folder. Anywhere
+    // else it is dropped.
+    Step OnTagInContent() {
+        if (NextCharacter() == '/') {
+            EndElement();
+            state = ScanState::SkipTag;
+            return Step::Next;
+        }
+        if (!IsFolderKind(element.kind)) {
+            return Step::Next;
+        }
+        OpenFolder();
+        // The child's "<" is read again, by the nested scan or by this one.
+        return Step::Again;
+    }
+
+    // The end tag of a link or of an empty folder.
+    void EndElement() {
+        if (IsLink(element.kind)) {
+            element.name = valueBuffer;
+            if (!element.feedUrl.empty()) {
+                element.kind = NodeKind::NewFeed;
+            }
+        } else if (!IsFolderKind(element.kind)) {
+            return;
+        }
+        element.ieNameFixed = true;
+        MergeChild(parent, element);
+        ClearElement();
+    }
+
+    // Merges the folder whose content begins and reads that content into it. At the depth limit
+    // the content is read here instead, and the folder's end tag counted off.
+    void OpenFolder() {
+        element.ieNameFixed = true;
+        BookmarkNode* folder = MergeChild(parent, element);
+        ClearElement();
+        if (depth + 1 < kMaxFolderDepth) {
+            ElementScanner(text, position, *folder, depth + 1).Scan();
+        } else {
+            ++inlineFolders;
+            state = ScanState::Text;
+        }
+    }
+
+    void OnCommentEnd() {
+        if (previous == '-' && position >= 2 && text.compare(position - 2, 3, "-->") == 0) {
+            state = ScanState::Text;
+        }
+    }
+
+    std::string_view text;
+    size_t& position;
+    BookmarkNode& parent;
+    const int depth;
+    ScanState state = ScanState::Text;
+    char previous = '\0';
+    BookmarkNode element;  // the element being read
+    std::string nameBuffer;
+    std::string valueBuffer;
+    // Folders met at the depth limit, read here as if their content were ours, whose end tags
+    // are still to come.
+    int inlineFolders = 0;
+};
 
 }  // namespace
 
 namespace bookset_file_internal {
 
-bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent, int depth) {
-    BookmarkNode scratch;
-    std::string nameBuffer;
-    std::string valueBuffer;
-    ScanState state = ScanState::Text;
-    char previous = '\0';
-    // Folders met at the depth limit are read in this call as if their content were ours; their
-    // end tags are counted off here instead of ending this folder.
-    int inlineFolders = 0;
-
-    auto resetScratch = [&] {
-        scratch.Reset();
-        nameBuffer.clear();
-        valueBuffer.clear();
-    };
-
-    while (position < text.size()) {
-        // A run of characters that cannot change the state is taken in one step.
-        const char stop = state == ScanState::AttrValue                                ? '"'
-                          : state == ScanState::SkipTag || state == ScanState::Comment ? '>'
-                          : state == ScanState::Text || state == ScanState::Content    ? '<'
-                                                                                       : '\0';
-        if (stop != '\0' && text[position] != stop) {
-            const size_t end = std::min(text.find(stop, position), text.size());
-            if (state == ScanState::Content || state == ScanState::AttrValue) {
-                valueBuffer.append(text, position, end - position);
-            }
-            previous = text[end - 1];
-            position = end;
-            continue;
-        }
-        const char c = text[position];
-        const char next = position + 1 < text.size() ? text[position + 1] : '\0';
-        bool advance = true;
-        switch (state) {
-            case ScanState::Text:
-                if (c == '<' && next == '/') {
-                    if (inlineFolders == 0) {
-                        return true;  // our folder's end tag: left for the caller to skip
-                    }
-                    --inlineFolders;
-                    state = ScanState::SkipTag;
-                } else if (c == '<' && text.compare(position, 4, "<!--") == 0) {
-                    state = ScanState::Comment;
-                } else if (c == '<') {
-                    resetScratch();
-                    state = ScanState::ElementName;
-                }
-                break;
-            case ScanState::ElementName:
-                if (IsTagSpace(c) || c == '/') {
-                    const std::string element = LowerAscii(nameBuffer);
-                    if (element == "folder") {
-                        scratch.kind = NodeKind::NewFolder;
-                    } else if (element == "link") {
-                        scratch.kind = NodeKind::NewLink;
-                    }
-                    nameBuffer.clear();
-                    state = c == '/' ? ScanState::Text : ScanState::InTag;
-                } else {
-                    nameBuffer += c;
-                }
-                break;
-            case ScanState::InTag:
-                if (c == '>') {
-                    state = previous == '/' ? ScanState::Text : ScanState::Content;
-                } else if (!IsTagSpace(c) && c != '/') {
-                    nameBuffer += c;
-                    state = ScanState::AttrName;
-                }
-                break;
-            case ScanState::AttrName:
-                if (c == '"' && previous == '=') {
-                    state = ScanState::AttrValue;
-                } else if (c != '=') {
-                    nameBuffer += c;
-                }
-                break;
-            case ScanState::AttrValue:
-                if (c == '"') {
-                    ApplyAttribute(scratch, nameBuffer, valueBuffer);
-                    nameBuffer.clear();
-                    valueBuffer.clear();
-                    state = ScanState::InTag;
-                } else {
-                    valueBuffer += c;
-                }
-                break;
-            case ScanState::Content:
-                if (c == '<' && next == '/') {
-                    if (IsLink(scratch.kind)) {
-                        scratch.name = valueBuffer;
-                        scratch.ieNameFixed = true;
-                        if (!scratch.feedUrl.empty()) {
-                            scratch.kind = NodeKind::NewFeed;
-                        }
-                        MergeChild(parent, scratch);
-                        resetScratch();
-                    } else if (IsFolderKind(scratch.kind)) {
-                        scratch.ieNameFixed = true;  // an empty folder
-                        MergeChild(parent, scratch);
-                        resetScratch();
-                    }
-                    state = ScanState::SkipTag;
-                } else if (c == '<') {
-                    if (IsFolderKind(scratch.kind)) {
-                        scratch.ieNameFixed = true;
-                        BookmarkNode* folder = MergeChild(parent, scratch);
-                        resetScratch();
-                        // The child's "<" is read again, by the nested scan or by this one.
-                        advance = false;
-                        if (depth + 1 < kMaxFolderDepth) {
-                            if (!ScanElements(text, position, *folder, depth + 1)) {
-                                return false;
-                            }
-                        } else {
-                            ++inlineFolders;
-                            state = ScanState::Text;
-                        }
-                    }
-                } else {
-                    valueBuffer += c;
-                }
-                break;
-            case ScanState::Comment:
-                if (c == '>' && previous == '-' && position >= 2 &&
-                    text.compare(position - 2, 3, "-->") == 0) {
-                    state = ScanState::Text;
-                }
-                break;
-            case ScanState::SkipTag:
-                if (c == '>') {
-                    state = ScanState::Text;
-                }
-                break;
-        }
-        previous = c;
-        if (advance) {
-            ++position;
-        }
-    }
-    return true;
+void ScanElements(std::string_view text, size_t& position, BookmarkNode& parent, int depth) {
+    ElementScanner(text, position, parent, depth).Scan();
 }
 
 }  // namespace bookset_file_internal
@@ -291,7 +387,8 @@ bool ParseBookset(std::string_view text, BookmarkNode& root) {
         text.remove_prefix(tagEnd + 1);
     }
     size_t position = 0;
-    return bookset_file_internal::ScanElements(text, position, root, 0);
+    bookset_file_internal::ScanElements(text, position, root, 0);
+    return true;
 }
 
 bool ReadBooksetFile(const std::string& path, BookmarkNode& root) {

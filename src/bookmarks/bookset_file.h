@@ -24,7 +24,7 @@ namespace bookset_file_internal {
 
 // The element scanner: reads elements of `text` from `position` (moved on) into `parent`, a
 // folder at nesting `depth`, up to the end tag of that folder, which it leaves unread. Folders
-// deeper than kMaxFolderDepth are read into the deepest folder that fits. True.
-bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent, int depth);
+// deeper than kMaxFolderDepth are read into the deepest folder that fits.
+void ScanElements(std::string_view text, size_t& position, BookmarkNode& parent, int depth);
 
 }  // namespace bookset_file_internal

@@ -313,10 +313,8 @@ bool IsHostCharacter(char c) {
     return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '_' || c == '.';
 }
 
-// The authority of a web address (what follows "//"), held to what the browser surely accepts:
-// an optional user part, a host of ASCII letters, digits, "-", "_" and dots (an IPv4 address
-// when it ends in a number, or an IPv6 address in brackets), and an optional port.
-bool IsPlainAuthority(std::string_view rest) {
+// What follows "//" up to the path, without a user part.
+std::string_view AuthorityOf(std::string_view rest) {
     size_t end = 0;
     size_t at = std::string_view::npos;
     for (; end < rest.size(); ++end) {
@@ -332,57 +330,73 @@ bool IsPlainAuthority(std::string_view rest) {
     if (at != std::string_view::npos) {
         authority.remove_prefix(at + 1);
     }
-    std::string_view host = authority;
+    return authority;
+}
+
+// What stands between the brackets of an IPv6 host.
+bool IsPlainIpv6(std::string_view inside) {
+    return !inside.empty() && inside.find(':') != std::string_view::npos &&
+           inside.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+}
+
+// A host name of ASCII letters, digits, "-", "_" and dots, or an IPv4 address when it ends in a
+// number.
+bool IsPlainHostName(std::string_view host) {
+    size_t lastDot = std::string_view::npos;
+    for (size_t i = 0; i < host.size(); ++i) {
+        if (!IsHostCharacter(host[i])) {
+            return false;
+        }
+        if (host[i] == '.' && i + 1 < host.size()) {
+            lastDot = i;
+        }
+    }
+    std::string_view trimmed = host;
+    if (trimmed.ends_with('.')) {
+        trimmed.remove_suffix(1);
+    }
+    const std::string_view lastLabel =
+        lastDot == std::string_view::npos ? trimmed : trimmed.substr(lastDot + 1);
+    const bool endsInNumber = AllDigits(lastLabel) || StartsWithIgnoringCase(lastLabel, "0x");
+    return !trimmed.empty() && (!endsInNumber || IsIpv4(trimmed));
+}
+
+// A port with its ":", or nothing: no number, or one up to 65535.
+bool IsPlainPort(std::string_view port) {
+    if (port.empty()) {
+        return true;
+    }
+    port.remove_prefix(1);
+    return port.empty() ||
+           (AllDigits(port) && port.size() <= 5 && std::stoi(std::string(port)) <= 65535);
+}
+
+// The authority of a web address (what follows "//"), held to what the browser surely accepts:
+// an optional user part, a host of ASCII letters, digits, "-", "_" and dots (an IPv4 address
+// when it ends in a number, or an IPv6 address in brackets), and an optional port.
+bool IsPlainAuthority(std::string_view rest) {
+    const std::string_view authority = AuthorityOf(rest);
     std::string_view port;
     if (authority.starts_with('[')) {
         const size_t close = authority.find(']');
         if (close == std::string_view::npos) {
             return false;
         }
-        host = authority.substr(0, close + 1);
         port = authority.substr(close + 1);
-        if (!port.empty() && !port.starts_with(':')) {
-            return false;
-        }
-        const std::string_view inside = host.substr(1, host.size() - 2);
-        if (inside.empty() || inside.find(':') == std::string_view::npos ||
-            inside.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos) {
+        if ((!port.empty() && !port.starts_with(':')) ||
+            !IsPlainIpv6(authority.substr(1, close - 1))) {
             return false;
         }
     } else {
         const size_t colon = authority.rfind(':');
         if (colon != std::string_view::npos) {
-            host = authority.substr(0, colon);
             port = authority.substr(colon);
         }
-        size_t lastDot = std::string_view::npos;
-        for (size_t i = 0; i < host.size(); ++i) {
-            if (!IsHostCharacter(host[i])) {
-                return false;
-            }
-            if (host[i] == '.' && i + 1 < host.size()) {
-                lastDot = i;
-            }
-        }
-        std::string_view trimmed = host;
-        if (trimmed.ends_with('.')) {
-            trimmed.remove_suffix(1);
-        }
-        const std::string_view lastLabel =
-            lastDot == std::string_view::npos ? trimmed : trimmed.substr(lastDot + 1);
-        const bool endsInNumber = AllDigits(lastLabel) || StartsWithIgnoringCase(lastLabel, "0x");
-        if (trimmed.empty() || (endsInNumber && !IsIpv4(trimmed))) {
+        if (!IsPlainHostName(authority.substr(0, colon))) {
             return false;
         }
     }
-    if (!port.empty()) {
-        port.remove_prefix(1);
-        if (!port.empty() &&
-            (!AllDigits(port) || port.size() > 5 || std::stoi(std::string(port)) > 65535)) {
-            return false;
-        }
-    }
-    return true;
+    return IsPlainPort(port);
 }
 
 // ---- The file's nodes -------------------------------------------------------------------------

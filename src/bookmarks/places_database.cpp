@@ -239,7 +239,8 @@ struct Snapshot {
     const Item* ItemAt(size_t index) const { return index == kNone ? nullptr : &items[index]; }
 };
 
-bool LoadSnapshot(sqlite3* db, Snapshot& snapshot) {
+// The bookmark rows, each filed under its parent; the roots found by their GUIDs.
+bool LoadItems(sqlite3* db, Snapshot& snapshot) {
     Statement rows(db,
                    "SELECT b.id, b.type, b.parent, b.position, b.title, b.dateAdded, "
                    "b.lastModified, b.guid, b.syncStatus, h.id, h.url FROM moz_bookmarks b "
@@ -280,35 +281,48 @@ bool LoadSnapshot(sqlite3* db, Snapshot& snapshot) {
             }
         }
     }
+    return true;
+}
 
+bool LoadKeywords(sqlite3* db, Snapshot& snapshot) {
     Statement keywords(db, "SELECT id, keyword, place_id, post_data FROM moz_keywords ORDER BY id");
     while (keywords.Step()) {
         Keyword keyword{keywords.Int(0), keywords.Text(1), keywords.Int(2), keywords.Text(3)};
         snapshot.keywordOfPlace.emplace(keyword.placeId, snapshot.keywords.size());
         snapshot.keywords.push_back(std::move(keyword));
     }
-    if (keywords.Failed()) {
+    return !keywords.Failed();
+}
+
+// A page's tags are the titles of the tag folders that hold a bookmark of it.
+void CollectTags(Snapshot& snapshot) {
+    const Item* tagsRoot = snapshot.ItemAt(snapshot.tags);
+    if (tagsRoot == nullptr) {
+        return;
+    }
+    for (size_t tagIndex : tagsRoot->children) {
+        const Item& tag = snapshot.items[tagIndex];
+        if (tag.type != kTypeFolder || tag.title.empty()) {
+            continue;
+        }
+        for (size_t entryIndex : tag.children) {
+            const Item& entry = snapshot.items[entryIndex];
+            if (entry.type == kTypeBookmark && entry.placeId != 0) {
+                snapshot.tagsOfPlace[entry.placeId].push_back(tag.title);
+            }
+        }
+    }
+    for (auto& [place, names] : snapshot.tagsOfPlace) {
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+    }
+}
+
+bool LoadSnapshot(sqlite3* db, Snapshot& snapshot) {
+    if (!LoadItems(db, snapshot) || !LoadKeywords(db, snapshot)) {
         return false;
     }
-
-    if (const Item* tagsRoot = snapshot.ItemAt(snapshot.tags)) {
-        for (size_t tagIndex : tagsRoot->children) {
-            const Item& tag = snapshot.items[tagIndex];
-            if (tag.type != kTypeFolder || tag.title.empty()) {
-                continue;
-            }
-            for (size_t entryIndex : tag.children) {
-                const Item& entry = snapshot.items[entryIndex];
-                if (entry.type == kTypeBookmark && entry.placeId != 0) {
-                    snapshot.tagsOfPlace[entry.placeId].push_back(tag.title);
-                }
-            }
-        }
-        for (auto& [place, names] : snapshot.tagsOfPlace) {
-            std::sort(names.begin(), names.end());
-            names.erase(std::unique(names.begin(), names.end()), names.end());
-        }
-    }
+    CollectTags(snapshot);
     return true;
 }
 
@@ -398,6 +412,19 @@ bool HasRoots(Snapshot& snapshot, const Reporter& report) {
         return false;
     }
     return true;
+}
+
+// Checks the database and reads what it holds, within the caller's transaction. False, reported,
+// when it is not one Corvonest can read or lacks a root folder.
+bool ReadSnapshot(sqlite3* db, const Reporter& report, Snapshot& snapshot) {
+    if (!CheckDatabase(db, report, snapshot.schemaVersion)) {
+        return false;
+    }
+    if (!LoadSnapshot(db, snapshot)) {
+        report("could not be read (" + std::string(sqlite3_errmsg(db)) + ").");
+        return false;
+    }
+    return HasRoots(snapshot, report);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -589,6 +616,112 @@ std::string FolderKey(std::string_view title) {
     return LowerAscii(title);
 }
 
+// The keyword a page should show, as the tree's links to it decide it.
+struct KeywordWish {
+    int64_t place = 0;
+    std::string keyword;  // empty: the page shows no keyword
+    std::string postData;
+    bool decided = true;  // false: another page took the keyword; this one keeps what it has
+};
+
+// The keyword table as a write changes it, by id, and the statements that change it.
+class KeywordTable {
+public:
+    enum class Outcome { Unchanged, Changed, Failed };
+
+    // Pages that lose a keyword on the way are added to `touchedPlaces`.
+    KeywordTable(sqlite3* db, const std::vector<Keyword>& keywords,
+                 std::set<int64_t>& touchedPlaces)
+        : db(db), touchedPlaces(touchedPlaces) {
+        for (const Keyword& keyword : keywords) {
+            table.emplace(keyword.id, keyword);
+        }
+    }
+
+    // Makes the wished page show the wished keyword, or none.
+    Outcome Show(const KeywordWish& wish) {
+        Keyword* shown = ShownFor(wish.place);
+        if (wish.keyword.empty()) {
+            return shown == nullptr ? Outcome::Unchanged : ChangedIf(Erase(shown->id));
+        }
+        if (shown != nullptr && shown->keyword == wish.keyword) {
+            if (shown->postData == wish.postData) {
+                return Outcome::Unchanged;
+            }
+            shown->postData = wish.postData;
+            return ChangedIf(Update(*shown));
+        }
+        return ChangedIf(Give(wish, shown));
+    }
+
+private:
+    static Outcome ChangedIf(bool written) { return written ? Outcome::Changed : Outcome::Failed; }
+
+    Keyword* ShownFor(int64_t place) {
+        for (auto& [id, keyword] : table) {
+            if (keyword.placeId == place) {
+                return &keyword;
+            }
+        }
+        return nullptr;
+    }
+
+    bool Erase(int64_t id) {
+        touchedPlaces.insert(table[id].placeId);
+        table.erase(id);
+        return remove.Bind(1, id).Run();
+    }
+
+    bool Update(const Keyword& keyword) {
+        update.Bind(1, keyword.keyword)
+            .Bind(2, keyword.placeId)
+            .BindTextOrNull(3, keyword.postData);
+        return update.Bind(4, keyword.id).Run();
+    }
+
+    // The keyword leaves any other page, and nothing else of this page may hold the same post
+    // data (one keyword per page and post data); then the page's keyword row takes it, or a new
+    // one when it has none.
+    bool Give(const KeywordWish& wish, Keyword* shown) {
+        std::vector<int64_t> clash;
+        for (const auto& [id, keyword] : table) {
+            const bool samePostData = keyword.placeId == wish.place &&
+                                      keyword.postData == wish.postData && !wish.postData.empty();
+            if ((keyword.keyword == wish.keyword || samePostData) &&
+                (shown == nullptr || id != shown->id)) {
+                clash.push_back(id);
+            }
+        }
+        for (int64_t id : clash) {
+            if (!Erase(id)) {
+                return false;
+            }
+        }
+        if (shown != nullptr) {
+            shown->keyword = wish.keyword;
+            shown->postData = wish.postData;
+            return Update(*shown);
+        }
+        insert.Bind(1, wish.keyword).Bind(2, wish.place).BindTextOrNull(3, wish.postData);
+        if (!insert.Run()) {
+            return false;
+        }
+        const int64_t id = sqlite3_last_insert_rowid(db);
+        table.emplace(id, Keyword{id, wish.keyword, wish.place, wish.postData});
+        return true;
+    }
+
+    sqlite3* db;
+    std::set<int64_t>& touchedPlaces;
+    std::map<int64_t, Keyword> table;
+    Statement remove{db, "DELETE FROM moz_keywords WHERE id = ?1"};
+    Statement update{db,
+                     "UPDATE moz_keywords SET keyword = ?1, place_id = ?2, post_data = ?3 "
+                     "WHERE id = ?4"};
+    Statement insert{db,
+                     "INSERT INTO moz_keywords (keyword, place_id, post_data) VALUES (?1, ?2, ?3)"};
+};
+
 class PlacesWriter {
 public:
     PlacesWriter(sqlite3* db, const Snapshot& snapshot)
@@ -606,6 +739,20 @@ private:
     // container's own children first), then descends into folders.
     void PlanContainer(size_t index, const std::vector<size_t>& pool,
                        const std::vector<const BookmarkNode*>& children, int depth);
+    // A container's children as matched against its pool.
+    struct MatchedChildren {
+        std::vector<std::pair<size_t, const BookmarkNode*>> folders;  // slot, node
+        std::set<std::string> linkKeys;    // of the links that found a row
+        std::set<std::string> folderKeys;  // of the folders that found a row
+    };
+    // Gives each child a slot in container `index`: a row of the pool it matches, or a fresh
+    // item.
+    MatchedChildren MatchChildren(size_t index, const std::vector<size_t>& pool,
+                                  const std::vector<const BookmarkNode*>& children);
+    // Keeps, gives away or deletes the rows of the pool no child took. The result holds the rows
+    // that further folders of a matched folder's name leave to it, by folder key.
+    std::unordered_map<std::string, std::vector<size_t>> SettleUnmatched(
+        size_t index, const std::vector<size_t>& pool, const MatchedChildren& matched);
     void PairMovedLinks();
     void CollectDeletions();
     void LayOut(Container& container);
@@ -615,10 +762,18 @@ private:
     bool InsertFresh();
     bool MoveAndRetitle();
     bool DeleteRows();
+    // The keyword each page should show: the first one among the tree's links to it. A keyword
+    // that two pages want goes to the first; the other keeps what it has. In the order of the
+    // pages' first links.
+    std::vector<KeywordWish> KeywordWishes() const;
     bool UpdateKeywords();
     bool AddTags();
     bool FinishBookkeeping();
 
+    // The page of a link, 0 when it has none.
+    int64_t PlaceOf(const PlacedLink& link) const {
+        return link.row != kNone ? snapshot.items[link.row].placeId : fresh[link.fresh].placeId;
+    }
     void NoteTitle(size_t row, const BookmarkNode& node) {
         std::string title = places_database_internal::PlacesTitleFromName(node.name);
         if (snapshot.items[row].title != title) {
@@ -717,6 +872,31 @@ void PlacesWriter::Plan(const BookmarkNode& root) {
 
 void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
                                  const std::vector<const BookmarkNode*>& children, int depth) {
+    const MatchedChildren matched = MatchChildren(index, pool, children);
+    const std::unordered_map<std::string, std::vector<size_t>> extraPools =
+        SettleUnmatched(index, pool, matched);
+    if (depth >= kMaxFolderDepth) {
+        return;
+    }
+    for (const auto& [slotIndex, node] : matched.folders) {
+        const Slot slot = containers[index].slots[slotIndex];
+        std::vector<size_t> childPool;
+        if (slot.row != kNone) {
+            childPool = snapshot.items[slot.row].children;
+            auto extra = extraPools.find(
+                FolderKey(places_database_internal::PlacesTitleFromName(node->name)));
+            if (extra != extraPools.end()) {
+                childPool.insert(childPool.end(), extra->second.begin(), extra->second.end());
+            }
+        }
+        PlanContainer(AddContainer(slot.row, slot.fresh), childPool, StorableChildren(node, false),
+                      depth + 1);
+    }
+}
+
+PlacesWriter::MatchedChildren PlacesWriter::MatchChildren(
+    size_t index, const std::vector<size_t>& pool,
+    const std::vector<const BookmarkNode*>& children) {
     // Rows of the pool by what makes them the same bookmark, in pool order.
     std::unordered_map<std::string, std::vector<size_t>> linksByKey, foldersByKey;
     for (size_t row : pool) {
@@ -743,8 +923,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         return found == map.end() ? nullptr : &found->second;
     };
 
-    std::vector<std::pair<size_t, const BookmarkNode*>> folders;  // slot, node
-    std::set<std::string> matchedLinks, matchedFolders;
+    MatchedChildren matched;
     for (const BookmarkNode* child : children) {
         const bool folder = IsFolderKind(child->kind);
         const std::string title = places_database_internal::PlacesTitleFromName(child->name);
@@ -754,7 +933,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         if (row != kNone) {
             slot.row = row;
             NoteTitle(row, *child);
-            (folder ? matchedFolders : matchedLinks).insert(key);
+            (folder ? matched.folderKeys : matched.linkKeys).insert(key);
         } else {
             slot.fresh = fresh.size();
             fresh.push_back(FreshItem{child, index, containers[index].slots.size()});
@@ -762,11 +941,15 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         if (!folder) {
             links.push_back(PlacedLink{child, slot.row, slot.fresh});
         } else {
-            folders.emplace_back(containers[index].slots.size(), child);
+            matched.folders.emplace_back(containers[index].slots.size(), child);
         }
         containers[index].slots.push_back(slot);
     }
+    return matched;
+}
 
+std::unordered_map<std::string, std::vector<size_t>> PlacesWriter::SettleUnmatched(
+    size_t index, const std::vector<size_t>& pool, const MatchedChildren& matched) {
     // What is left of the pool: twins of matched links stay where they are, further folders of
     // a matched name give their content to it, and the rest goes.
     const size_t ownRow = containers[index].row;
@@ -780,12 +963,12 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         // What the reader does not show (separators, links without a page) stays in place.
         const bool shown =
             (item.type == kTypeBookmark && !item.url.empty()) || item.type == kTypeFolder;
-        if (item.type == kTypeFolder && matchedFolders.count(FolderKey(item.title)) > 0) {
+        if (item.type == kTypeFolder && matched.folderKeys.count(FolderKey(item.title)) > 0) {
             std::vector<size_t>& extra = extraPools[FolderKey(item.title)];
             extra.insert(extra.end(), item.children.begin(), item.children.end());
             deleteRoots.push_back(row);
         } else if (item.type == kTypeBookmark && own && shown &&
-                   matchedLinks.count(LinkKey(item.url)) > 0) {
+                   matched.linkKeys.count(LinkKey(item.url)) > 0) {
             used[row] = true;
             containers[index].keptRows.push_back(row);
         } else if (shown || !own) {
@@ -795,24 +978,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
             containers[index].keptRows.push_back(row);
         }
     }
-
-    if (depth >= kMaxFolderDepth) {
-        return;
-    }
-    for (const auto& [slotIndex, node] : folders) {
-        const Slot slot = containers[index].slots[slotIndex];
-        std::vector<size_t> childPool;
-        if (slot.row != kNone) {
-            childPool = snapshot.items[slot.row].children;
-            auto extra = extraPools.find(
-                FolderKey(places_database_internal::PlacesTitleFromName(node->name)));
-            if (extra != extraPools.end()) {
-                childPool.insert(childPool.end(), extra->second.begin(), extra->second.end());
-            }
-        }
-        PlanContainer(AddContainer(slot.row, slot.fresh), childPool, StorableChildren(node, false),
-                      depth + 1);
-    }
+    return extraPools;
 }
 
 void PlacesWriter::PairMovedLinks() {
@@ -1101,151 +1267,88 @@ bool PlacesWriter::DeleteRows() {
     return true;
 }
 
-bool PlacesWriter::UpdateKeywords() {
-    // The keyword each page should show: the first one among the tree's links to it. A keyword
-    // that two pages want goes to the first; the other keeps what it has.
-    struct Wish {
-        std::string keyword;  // empty: the page shows no keyword
-        std::string postData;
-        bool decided = true;
-    };
-    std::vector<int64_t> pages;
-    std::unordered_map<int64_t, Wish> wishes;
+std::vector<KeywordWish> PlacesWriter::KeywordWishes() const {
+    std::vector<KeywordWish> wishes;
+    std::unordered_map<int64_t, size_t> wishOfPlace;
     std::unordered_map<std::string, int64_t> claimed;
     for (const PlacedLink& link : links) {
-        const int64_t place =
-            link.row != kNone ? snapshot.items[link.row].placeId : fresh[link.fresh].placeId;
+        const int64_t place = PlaceOf(link);
         if (place == 0) {
             continue;
         }
-        auto [wish, isNew] = wishes.try_emplace(place);
+        auto [found, isNew] = wishOfPlace.try_emplace(place, wishes.size());
         if (isNew) {
-            pages.push_back(place);
+            wishes.emplace_back().place = place;
         }
+        KeywordWish& wish = wishes[found->second];
         const std::string keyword =
             LowerAscii(Trim(places_database_internal::PlacesTitleFromName(link.node->shortcutUrl)));
-        if (keyword.empty() || !wish->second.keyword.empty() || !wish->second.decided) {
+        if (keyword.empty() || !wish.keyword.empty() || !wish.decided) {
             continue;
         }
         auto [owner, first] = claimed.try_emplace(keyword, place);
         if (!first && owner->second != place) {
-            wish->second.decided = false;
+            wish.decided = false;
             continue;
         }
-        wish->second.keyword = keyword;
-        FindItem(link.node->mozillaTags, "POST_DATA", wish->second.postData);
+        wish.keyword = keyword;
+        FindItem(link.node->mozillaTags, "POST_DATA", wish.postData);
     }
+    return wishes;
+}
 
-    // The keyword table as it changes, by id.
-    std::map<int64_t, Keyword> table;
-    for (const Keyword& keyword : snapshot.keywords) {
-        table.emplace(keyword.id, keyword);
-    }
-    auto shownFor = [&table](int64_t place) {
-        for (auto& [id, keyword] : table) {
-            if (keyword.placeId == place) {
-                return &keyword;
-            }
-        }
-        return static_cast<Keyword*>(nullptr);
-    };
-    Statement remove(db, "DELETE FROM moz_keywords WHERE id = ?1");
-    Statement update(db,
-                     "UPDATE moz_keywords SET keyword = ?1, place_id = ?2, post_data = ?3 "
-                     "WHERE id = ?4");
-    Statement insert(db,
-                     "INSERT INTO moz_keywords (keyword, place_id, post_data) VALUES (?1, ?2, ?3)");
+bool PlacesWriter::UpdateKeywords() {
+    KeywordTable table(db, snapshot.keywords, touchedPlaces);
     Statement bump(db,
                    "UPDATE moz_bookmarks SET syncChangeCounter = syncChangeCounter + 1 "
                    "WHERE type = 1 AND fk = ?1");
-    auto erase = [&](int64_t id) {
-        touchedPlaces.insert(table[id].placeId);
-        table.erase(id);
-        return remove.Bind(1, id).Run();
-    };
-
-    for (int64_t place : pages) {
-        const Wish& wish = wishes[place];
+    for (const KeywordWish& wish : KeywordWishes()) {
         if (!wish.decided) {
             continue;
         }
-        Keyword* shown = shownFor(place);
-        if (wish.keyword.empty()) {
-            if (shown == nullptr) {
-                continue;
-            }
-            if (!erase(shown->id)) {
-                return false;
-            }
-        } else if (shown != nullptr && shown->keyword == wish.keyword) {
-            if (shown->postData == wish.postData) {
-                continue;
-            }
-            shown->postData = wish.postData;
-            update.Bind(1, shown->keyword).Bind(2, place).BindTextOrNull(3, wish.postData);
-            if (!update.Bind(4, shown->id).Run()) {
-                return false;
-            }
-        } else {
-            // The keyword leaves any other page, and nothing else of this page may hold the
-            // same post data (one keyword per page and post data).
-            std::vector<int64_t> clash;
-            for (const auto& [id, keyword] : table) {
-                const bool samePostData = keyword.placeId == place &&
-                                          keyword.postData == wish.postData &&
-                                          !wish.postData.empty();
-                if ((keyword.keyword == wish.keyword || samePostData) &&
-                    (shown == nullptr || id != shown->id)) {
-                    clash.push_back(id);
-                }
-            }
-            for (int64_t id : clash) {
-                if (!erase(id)) {
-                    return false;
-                }
-            }
-            if (shown != nullptr) {
-                shown->keyword = wish.keyword;
-                shown->postData = wish.postData;
-                update.Bind(1, wish.keyword).Bind(2, place).BindTextOrNull(3, wish.postData);
-                if (!update.Bind(4, shown->id).Run()) {
-                    return false;
-                }
-            } else {
-                insert.Bind(1, wish.keyword).Bind(2, place).BindTextOrNull(3, wish.postData);
-                if (!insert.Run()) {
-                    return false;
-                }
-                const int64_t id = sqlite3_last_insert_rowid(db);
-                table.emplace(id, Keyword{id, wish.keyword, place, wish.postData});
-            }
-        }
-        touchedPlaces.insert(place);
-        if (!bump.Bind(1, place).Run()) {
+        const KeywordTable::Outcome outcome = table.Show(wish);
+        if (outcome == KeywordTable::Outcome::Failed) {
             return false;
+        }
+        if (outcome == KeywordTable::Outcome::Changed) {
+            touchedPlaces.insert(wish.place);
+            if (!bump.Bind(1, wish.place).Run()) {
+                return false;
+            }
         }
     }
     return true;
 }
 
-bool PlacesWriter::AddTags() {
-    const Item& tagsRoot = snapshot.items[snapshot.tags];
-    std::unordered_map<std::string, int64_t> folderOfTag;
+// The tag folders as a write adds to them.
+struct TagFolders {
+    std::unordered_map<std::string, int64_t> folderOfTag;  // by lower-case tag
     std::unordered_map<int64_t, int64_t> entriesOfFolder;
     std::set<std::pair<int64_t, int64_t>> tagged;  // folder, place
+    int64_t nextPosition = 0;                      // of a new folder
+};
+
+TagFolders ExistingTagFolders(const Snapshot& snapshot) {
+    const Item& tagsRoot = snapshot.items[snapshot.tags];
+    TagFolders tags;
     for (size_t index : tagsRoot.children) {
         const Item& folder = snapshot.items[index];
         if (folder.type != kTypeFolder) {
             continue;
         }
-        folderOfTag.try_emplace(LowerAscii(folder.title), folder.id);
-        entriesOfFolder[folder.id] = static_cast<int64_t>(folder.children.size());
+        tags.folderOfTag.try_emplace(LowerAscii(folder.title), folder.id);
+        tags.entriesOfFolder[folder.id] = static_cast<int64_t>(folder.children.size());
         for (size_t entry : folder.children) {
-            tagged.emplace(folder.id, snapshot.items[entry].placeId);
+            tags.tagged.emplace(folder.id, snapshot.items[entry].placeId);
         }
     }
-    int64_t nextTagPosition = static_cast<int64_t>(tagsRoot.children.size());
+    tags.nextPosition = static_cast<int64_t>(tagsRoot.children.size());
+    return tags;
+}
 
+bool PlacesWriter::AddTags() {
+    const int64_t tagsRootId = snapshot.items[snapshot.tags].id;
+    TagFolders tags = ExistingTagFolders(snapshot);
     Statement insert(db,
                      "INSERT INTO moz_bookmarks (type, fk, parent, position, title, dateAdded, "
                      "lastModified, guid, syncStatus, syncChangeCounter) "
@@ -1258,14 +1361,13 @@ bool PlacesWriter::AddTags() {
         if (!FindItem(link.node->mozillaTags, "TAGS", value)) {
             continue;
         }
-        const int64_t place =
-            link.row != kNone ? snapshot.items[link.row].placeId : fresh[link.fresh].placeId;
+        const int64_t place = PlaceOf(link);
         for (const std::string& tag : SplitTags(value)) {
-            auto [folder, created] = folderOfTag.try_emplace(LowerAscii(tag), 0);
+            auto [folder, created] = tags.folderOfTag.try_emplace(LowerAscii(tag), 0);
             if (created) {
                 insert.Bind(1, kTypeFolder)
-                    .Bind(3, tagsRoot.id)
-                    .Bind(4, nextTagPosition++)
+                    .Bind(3, tagsRootId)
+                    .Bind(4, tags.nextPosition++)
                     .Bind(5, tag)
                     .Bind(6, now)
                     .Bind(7, places_database_internal::NewPlacesGuid());
@@ -1273,15 +1375,15 @@ bool PlacesWriter::AddTags() {
                     return false;
                 }
                 folder->second = sqlite3_last_insert_rowid(db);
-                Bump(tagsRoot.id);
+                Bump(tagsRootId);
             }
-            if (!tagged.emplace(folder->second, place).second) {
+            if (!tags.tagged.emplace(folder->second, place).second) {
                 continue;
             }
             insert.Bind(1, kTypeBookmark)
                 .Bind(2, place)
                 .Bind(3, folder->second)
-                .Bind(4, entriesOfFolder[folder->second]++)
+                .Bind(4, tags.entriesOfFolder[folder->second]++)
                 .Bind(6, now)
                 .Bind(7, places_database_internal::NewPlacesGuid());
             if (!insert.Run() || !bump.Bind(1, place).Run()) {
@@ -1409,13 +1511,9 @@ bool ReadPlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& 
         return false;
     }
     Snapshot snapshot;
-    bool loaded = CheckDatabase(db.get(), report, snapshot.schemaVersion);
-    if (loaded && !LoadSnapshot(db.get(), snapshot)) {
-        report("could not be read (" + std::string(sqlite3_errmsg(db.get())) + ").");
-        loaded = false;
-    }
+    const bool loaded = ReadSnapshot(db.get(), report, snapshot);
     Execute(db.get(), "COMMIT");
-    if (!loaded || !HasRoots(snapshot, report)) {
+    if (!loaded) {
         return false;
     }
 
@@ -1452,12 +1550,7 @@ bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun&
         return false;
     }
     Snapshot snapshot;
-    bool written = CheckDatabase(db.get(), report, snapshot.schemaVersion);
-    if (written && !LoadSnapshot(db.get(), snapshot)) {
-        report("could not be read (" + std::string(sqlite3_errmsg(db.get())) + ").");
-        written = false;
-    }
-    written = written && HasRoots(snapshot, report);
+    bool written = ReadSnapshot(db.get(), report, snapshot);
     bool unchanged = false;
     if (written) {
         PlacesWriter writer(db.get(), snapshot);

@@ -259,76 +259,63 @@ int RemoveBrowser(BrowserFlow& flow, const BrowserList& browsers, const std::str
     return kEndedEarly;
 }
 
-int Run(const std::string& program, const Command& command) {
+// What a command works on: the profile's files, settings and browsers as they stand.
+struct ProfileState {
+    Profile profile;
+    ProfileFiles files;
+    SettingsSession session;
+    AppSettings settings;
+    ControlSettings controls;
+    BrowserList browsers;
+};
+
+void LoadProfile(const std::string& program, const Command& command, ProfileState& state) {
     // Only the "-profile NAME" pair is the program's command line; the words of the front-end
     // would otherwise count as arguments that set the master file's profile folder aside.
     std::vector<std::string> arguments = {program};
     if (command.profile) {
         arguments.insert(arguments.end(), {"-profile", *command.profile});
     }
+    state.profile.Resolve(arguments);
+    state.files = state.profile.ResolveProfileFiles();
+    LoadSettingsFiles(state.session, state.profile.MasterFilePath(), state.files.settingsFilePath,
+                      state.settings, state.controls, state.browsers);
+    state.session.CloseSettings();
+}
 
-    InstanceLock lock;
-    if (!ClaimSingleInstance(lock)) {
-        std::fprintf(stderr,
-                     "Corvonest is already running for this user; close it before using "
-                     "corvonest-cli.\n");
-        return kAlreadyRunning;
+// "add" and "remove", through the flow the window's wizard and list use.
+int ChangeBrowsers(const Command& command, ProfileState& state, RunController& controller) {
+    ConsoleFlowHost flowHost({command.browserType, command.path, command.name, command.discard},
+                             FindInstalledBrowsers, stdin, stdout, stderr);
+    BrowserFlow flow(flowHost, state.session, state.files.settingsFilePath,
+                     state.profile.BackupFolder(), state.settings, state.browsers, [&controller] {
+                         return controller.RunImportNewBrowser() && controller.LastRunCompleted();
+                     });
+    if (command.action == "remove") {
+        return RemoveBrowser(flow, state.browsers, command.name);
     }
-
-    Profile profile;
-    profile.Resolve(arguments);
-    const ProfileFiles files = profile.ResolveProfileFiles();
-
-    SettingsSession session;
-    AppSettings settings;
-    ControlSettings controls;
-    BrowserList browsers;
-    LoadSettingsFiles(session, profile.MasterFilePath(), files.settingsFilePath, settings, controls,
-                      browsers);
-    session.CloseSettings();
-
-    if (command.action == "browsers") {
-        ListBrowsers(profile, browsers);
-        return kCompleted;
+    NewBrowser browser;
+    if (!flowHost.RunWizard(true, state.browsers, browser)) {
+        std::fprintf(stderr, "Nothing was registered.\n");
+        return kEndedEarly;
     }
-
-    EventLog log;
-    log.SetFilePath(files.logFilePath);
-    log.SetSaveToFile(settings.SaveLog);
-    ConsoleHost host(log, stdin, stdout, stderr);
-    RunController controller(host, settings, browsers, files.booksetFilePath,
-                             profile.BackupFolder());
-
-    if (command.action == "add" || command.action == "remove") {
-        ConsoleFlowHost flowHost({command.browserType, command.path, command.name, command.discard},
-                                 FindInstalledBrowsers, stdin, stdout, stderr);
-        BrowserFlow flow(flowHost, session, files.settingsFilePath, profile.BackupFolder(),
-                         settings, browsers, [&controller] {
-                             return controller.RunImportNewBrowser() &&
-                                    controller.LastRunCompleted();
-                         });
-        if (command.action == "remove") {
-            return RemoveBrowser(flow, browsers, command.name);
-        }
-        NewBrowser browser;
-        if (!flowHost.RunWizard(true, browsers, browser)) {
-            std::fprintf(stderr, "Nothing was registered.\n");
-            return kEndedEarly;
-        }
-        if (!flow.Register(browser)) {
-            std::fprintf(stderr, "The settings file %s could not be written.\n",
-                         files.settingsFilePath.c_str());
-            return kEndedEarly;
-        }
-        return ExitStatusOf(controller.LastRunOutcome());
+    if (!flow.Register(browser)) {
+        std::fprintf(stderr, "The settings file %s could not be written.\n",
+                     state.files.settingsFilePath.c_str());
+        return kEndedEarly;
     }
+    return ExitStatusOf(controller.LastRunOutcome());
+}
 
+// "sync", "import" and "export": one run, waited for.
+int RunAndWait(const Command& command, const ProfileState& state, RunController& controller) {
     bool started = false;
     if (command.action == "sync") {
         started = controller.StartSync(false);
-        if (!started && browsers.empty()) {
+        if (!started && state.browsers.empty()) {
             std::fprintf(stderr, "No browser is registered in the profile \"%s\" (%s).\n",
-                         profile.CurrentProfile().c_str(), files.settingsFilePath.c_str());
+                         state.profile.CurrentProfile().c_str(),
+                         state.files.settingsFilePath.c_str());
         }
     } else if (command.action == "import") {
         started = controller.StartImport(command.kind, command.path);
@@ -340,6 +327,34 @@ int Run(const std::string& program, const Command& command) {
     }
     controller.WaitUntilIdle();
     return ExitStatusOf(controller.LastRunOutcome());
+}
+
+int Run(const std::string& program, const Command& command) {
+    InstanceLock lock;
+    if (!ClaimSingleInstance(lock)) {
+        std::fprintf(stderr,
+                     "Corvonest is already running for this user; close it before using "
+                     "corvonest-cli.\n");
+        return kAlreadyRunning;
+    }
+
+    ProfileState state;
+    LoadProfile(program, command, state);
+    if (command.action == "browsers") {
+        ListBrowsers(state.profile, state.browsers);
+        return kCompleted;
+    }
+
+    EventLog log;
+    log.SetFilePath(state.files.logFilePath);
+    log.SetSaveToFile(state.settings.SaveLog);
+    ConsoleHost host(log, stdin, stdout, stderr);
+    RunController controller(host, state.settings, state.browsers, state.files.booksetFilePath,
+                             state.profile.BackupFolder());
+    if (command.action == "add" || command.action == "remove") {
+        return ChangeBrowsers(command, state, controller);
+    }
+    return RunAndWait(command, state, controller);
 }
 
 }  // namespace

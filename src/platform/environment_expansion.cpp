@@ -12,21 +12,9 @@ bool IsNameCharacter(wxUniChar c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-}  // namespace
-
-std::string ExpandEnvironmentVariables(std::string_view text) {
-    if (text.find_first_of("%$") == std::string_view::npos) {
-        return std::string(text);
-    }
-    // Latin-1 maps every byte to one character and back, so text that is not UTF-8 survives.
-    wxString input = wxString::FromUTF8(text.data(), text.size());
-    bool utf8 = !input.empty();
-    if (!utf8) {
-        input = wxString::From8BitData(text.data(), text.size());
-    }
-
-    // wxExpandEnvVars knows %NAME% only on Windows; that form is done here and everything between
-    // is handed to it, a backslash escape always together with the character it escapes.
+// wxExpandEnvVars knows %NAME% only on Windows; that form is done here and everything between
+// is handed to it, a backslash escape always together with the character it escapes.
+wxString ExpandBothForms(const wxString& input) {
     wxString expanded;
     wxString pending;
     auto flushPending = [&] {
@@ -66,6 +54,23 @@ std::string ExpandEnvironmentVariables(std::string_view text) {
         ++i;
     }
     flushPending();
+    return expanded;
+}
+
+}  // namespace
+
+std::string ExpandEnvironmentVariables(std::string_view text) {
+    if (text.find_first_of("%$") == std::string_view::npos) {
+        return std::string(text);
+    }
+    // Latin-1 maps every byte to one character and back, so text that is not UTF-8 survives.
+    wxString input = wxString::FromUTF8(text.data(), text.size());
+    bool utf8 = !input.empty();
+    if (!utf8) {
+        input = wxString::From8BitData(text.data(), text.size());
+    }
+
+    const wxString expanded = ExpandBothForms(input);
 
     if (utf8) {
         wxScopedCharBuffer bytes = expanded.utf8_str();
