@@ -44,13 +44,13 @@ int32_t ReadDate(std::string_view value) {
 
 // The address the file of `node` holds: none for a folder, whatever a Bookset gave it.
 std::string_view FileAddress(const BookmarkNode& node) {
-    return IsFolderKind(node.kind) ? std::string_view() : std::string_view(node.url);
+    return IsFolderKind(node.Kind()) ? std::string_view() : std::string_view(node.Url());
 }
 
 // True for a folder and a link: they never meet on disk ("X" beside "X.url") and are never taken
 // for each other, so they may hold one file name whatever their addresses.
 bool NeverMeet(const BookmarkNode& a, const BookmarkNode& b) {
-    return (IsFolderKind(a.kind) && IsLink(b.kind)) || (IsLink(a.kind) && IsFolderKind(b.kind));
+    return (IsFolderKind(a.Kind()) && IsLink(b.Kind())) || (IsLink(a.Kind()) && IsFolderKind(b.Kind()));
 }
 
 // True when `a` and `b` must not live under one file name: their files hold other addresses,
@@ -58,7 +58,7 @@ bool NeverMeet(const BookmarkNode& a, const BookmarkNode& b) {
 // would take the other in when read back.
 bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
     return !NeverMeet(a, b) && (!EqualsIgnoringCase(FileAddress(a), FileAddress(b)) ||
-                                IsFeed(a.kind) != IsFeed(b.kind));
+                                IsFeed(a.Kind()) != IsFeed(b.Kind()));
 }
 
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
@@ -72,19 +72,19 @@ std::string_view DerivedKey(std::string_view unescaped) {
 BookmarkNode::BookmarkNode() = default;
 
 BookmarkNode::BookmarkNode(const BookmarkNode& other)
-    : kind(other.kind),
-      seenCount(other.seenCount),
-      name(other.name),
-      url(other.url),
-      feedUrl(other.feedUrl),
+    : seenCount(other.seenCount),
       addDate(other.addDate),
       lastVisit(other.lastVisit),
       lastModified(other.lastModified),
       mozillaTags(other.mozillaTags),
       shortcutUrl(other.shortcutUrl),
       description(other.description),
-      ieName(other.ieName),
       ieNameFixed(other.ieNameFixed),
+      kind(other.kind),
+      name(other.name),
+      url(other.url),
+      feedUrl(other.feedUrl),
+      ieName(other.ieName),
       fromFavorites(other.fromFavorites) {}
 
 BookmarkNode::~BookmarkNode() {
@@ -107,6 +107,53 @@ void BookmarkNode::Reset() {
     ieNameFixed = false;
     fromFavorites = false;
     notesIncomplete = false;
+    Refile();
+}
+
+void BookmarkNode::SetKind(NodeKind value) {
+    // The index tells kinds apart only by these.
+    const bool refile = IsLink(kind) != IsLink(value) || IsFolder(kind) != IsFolder(value) ||
+                        IsFeed(kind) != IsFeed(value) ||
+                        IsToolbarFolder(kind) != IsToolbarFolder(value);
+    kind = value;
+    if (refile) {
+        Refile();
+    }
+}
+
+void BookmarkNode::SetName(std::string_view value) {
+    if (name != value) {
+        name = value;
+        Refile();
+    }
+}
+
+void BookmarkNode::SetUrl(std::string_view value) {
+    if (url != value) {
+        url = value;
+        Refile();
+    }
+}
+
+void BookmarkNode::SetFeedUrl(std::string_view value) {
+    if (feedUrl != value) {
+        feedUrl = value;
+        Refile();
+    }
+}
+
+void BookmarkNode::SetIeName(std::string_view value) {
+    value = Trim(value);
+    if (ieName != value) {
+        ieName = value;
+        Refile();
+    }
+}
+
+void BookmarkNode::Refile() {
+    if (parent != nullptr) {
+        parent->ReindexChild(this);
+    }
 }
 
 void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
@@ -119,6 +166,7 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
         lastChild->nextSibling = std::move(node);
         lastChild = lastChild->nextSibling.get();
     }
+    lastChild->parent = this;
     lastChild->childOrder = nextChildOrder++;
     AddToIndex(lastChild);
 }
@@ -143,7 +191,7 @@ bool BookmarkNode::FileNameHeld(const std::string& candidate, const BookmarkNode
     return false;
 }
 
-std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
+std::string BookmarkNode::UniqueFileName(const BookmarkNode& node) {
     const std::string key = node.IeKey();
     if (!FileNameTaken(key, node)) {
         return key;
@@ -235,15 +283,8 @@ void BookmarkNode::ClearChildren() {
     }
 }
 
-std::string BookmarkNode::IeKey() {
-    if (!ieName.empty()) {
-        std::string_view trimmed = Trim(ieName);
-        if (trimmed.size() != ieName.size()) {
-            ieName = std::string(trimmed);
-        }
-        return ieName;
-    }
-    return KeyOfName(name);
+std::string BookmarkNode::IeKey() const {
+    return ieName.empty() ? KeyOfName(name) : ieName;
 }
 
 std::string BookmarkNode::KeyOfName(std::string_view name) {
@@ -323,12 +364,17 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     } else if (named("IENAME")) {
         if (ieName.empty()) {
             AssignUnescapedText(ieName, value, false);
+            const std::string_view trimmed = Trim(ieName);
+            if (trimmed.size() != ieName.size()) {
+                ieName = std::string(trimmed);
+            }
         }
     } else if (named("PERSONAL_TOOLBAR_FOLDER") && EqualsIgnoringCase(value, "TRUE")) {
         kind = NodeKind::ToolbarFolder;
     } else {
         AddUninterpretedAttribute(attrName, value);
     }
+    Refile();
 }
 
 void BookmarkNode::AddUninterpretedAttribute(std::string_view attrName, std::string_view value) {
@@ -353,9 +399,8 @@ BookmarkNode* BookmarkNode::FirstToolbarChild() const {
 
 void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
     if (FileNameTaken(child->IeKey(), *child)) {
-        child->ieName = UniqueFileName(*child);
+        child->SetIeName(UniqueFileName(*child));
     }
-    ReindexChild(child);
 }
 
 void BookmarkNode::ReindexChild(BookmarkNode* child) {
@@ -367,7 +412,7 @@ void BookmarkNode::ReindexChild(BookmarkNode* child) {
     }
 }
 
-BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
+BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() const {
     IndexEntry entry;
     auto file = [&](IndexKey key, uint64_t hash) {
         entry.hashes[static_cast<size_t>(key)] = hash;
@@ -386,9 +431,8 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
     return entry;
 }
 
-uint64_t BookmarkNode::FileNameHash() {
+uint64_t BookmarkNode::FileNameHash() const {
     if (!ieName.empty()) {
-        IeKey();  // trims the field
         return HashIgnoringCase(IndexKey::FileName, ieName);
     }
     constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";

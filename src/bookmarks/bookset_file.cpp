@@ -29,8 +29,8 @@ void ApplyAttribute(BookmarkNode& node, const std::string& attrName, const std::
         node.shortcutUrl = UnescapeText(value, false);
     } else if (EqualsIgnoringCase(attrName, kEscapedDescription)) {
         node.description = UnescapeText(value, false);
-    } else if (EqualsIgnoringCase(attrName, kEscapedName) && IsFolderKind(node.kind)) {
-        node.name = UnescapeText(value, false);
+    } else if (EqualsIgnoringCase(attrName, kEscapedName) && IsFolderKind(node.Kind())) {
+        node.SetName(UnescapeText(value, false));
     } else {
         node.SetAttribute(attrName, value);
     }
@@ -65,14 +65,14 @@ void AppendNumber(std::string& out, std::string_view attrName, int32_t value) {
 void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
     for (BookmarkNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
         out.append(static_cast<size_t>(depth) + 1, '\t');
-        const bool folder = IsFolderKind(node->kind);
+        const bool folder = IsFolderKind(node->Kind());
         out += folder ? "<folder" : "<link";
         const size_t attributesStart = out.size();
 
         // Trimmed as the reader trims a stored name: a name derived from a title with blanks
         // around it would otherwise read back as another one. A toolbar folder without one
         // would read back with one derived from the title it is written with.
-        const bool toolbar = node->kind == NodeKind::ToolbarFolder;
+        const bool toolbar = node->Kind() == NodeKind::ToolbarFolder;
         const std::string key = node->IeKey();
         std::string_view trimmedKey = Trim(key);
         if (toolbar && trimmedKey.empty()) {
@@ -81,11 +81,11 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         if (!trimmedKey.empty()) {
             AppendEscapedAttribute(out, "IENAME", trimmedKey);
         }
-        if (!node->url.empty()) {
-            AppendEscapedAttribute(out, "HREF", node->url);
+        if (!node->Url().empty()) {
+            AppendEscapedAttribute(out, "HREF", node->Url());
         }
-        if (!node->feedUrl.empty()) {
-            AppendEscapedAttribute(out, "FEEDURL", node->feedUrl);
+        if (!node->FeedUrl().empty()) {
+            AppendEscapedAttribute(out, "FEEDURL", node->FeedUrl());
         }
         AppendNumber(out, "ADD_DATE", node->addDate);
         AppendNumber(out, "LAST_VISIT", node->lastVisit);
@@ -116,11 +116,11 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
                 out += ' ';  // "<link>" alone is no element to the reader
             }
             out += '>';
-            out += node->name;
+            out += node->Name();
             out += "</link>\n";
             continue;
         }
-        std::string_view name = toolbar ? kToolbarFolderTitle : std::string_view(node->name);
+        std::string_view name = toolbar ? kToolbarFolderTitle : std::string_view(node->Name());
         if (name.find('"') == std::string_view::npos) {
             AppendAttribute(out, "NAME", name);
         } else {
@@ -190,9 +190,9 @@ bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent,
                 if (IsTagSpace(c) || c == '/') {
                     const std::string element = LowerAscii(nameBuffer);
                     if (element == "folder") {
-                        scratch.kind = NodeKind::NewFolder;
+                        scratch.SetKind(NodeKind::NewFolder);
                     } else if (element == "link") {
-                        scratch.kind = NodeKind::NewLink;
+                        scratch.SetKind(NodeKind::NewLink);
                     }
                     nameBuffer.clear();
                     state = c == '/' ? ScanState::Text : ScanState::InTag;
@@ -227,22 +227,22 @@ bool ScanElements(std::string_view text, size_t& position, BookmarkNode& parent,
                 break;
             case ScanState::Content:
                 if (c == '<' && next == '/') {
-                    if (IsLink(scratch.kind)) {
-                        scratch.name = valueBuffer;
+                    if (IsLink(scratch.Kind())) {
+                        scratch.SetName(valueBuffer);
                         scratch.ieNameFixed = true;
-                        if (!scratch.feedUrl.empty()) {
-                            scratch.kind = NodeKind::NewFeed;
+                        if (!scratch.FeedUrl().empty()) {
+                            scratch.SetKind(NodeKind::NewFeed);
                         }
                         MergeChild(parent, scratch);
                         resetScratch();
-                    } else if (IsFolderKind(scratch.kind)) {
+                    } else if (IsFolderKind(scratch.Kind())) {
                         scratch.ieNameFixed = true;  // an empty folder
                         MergeChild(parent, scratch);
                         resetScratch();
                     }
                     state = ScanState::SkipTag;
                 } else if (c == '<') {
-                    if (IsFolderKind(scratch.kind)) {
+                    if (IsFolderKind(scratch.Kind())) {
                         scratch.ieNameFixed = true;
                         BookmarkNode* folder = MergeChild(parent, scratch);
                         resetScratch();

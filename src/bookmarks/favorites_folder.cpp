@@ -127,19 +127,19 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
         }
 
         node.Reset();
-        node.fromFavorites = true;
-        node.kind = isFolder                                          ? NodeKind::NewFolder
+        node.SetFromFavorites(true);
+        node.SetKind(isFolder                                          ? NodeKind::NewFolder
                     : EqualsIgnoringCase(address, kFeedNoticeAddress) ? NodeKind::NewFeed
-                                                                      : NodeKind::NewLink;
+                                                                      : NodeKind::NewLink);
         // A name the writer would not give a file (blanks at its ends, control characters) is
         // read as the one it gives, so that the node written back comes back as itself.
         const std::string fileName = favorites_folder_internal::SafeFileName(baseName);
-        node.name = EscapeText(fileName);
-        node.ieName = fileName;
+        node.SetName(EscapeText(fileName));
+        node.SetIeName(fileName);
         node.ieNameFixed = true;
-        node.url = address;
+        node.SetUrl(address);
         if (isFolder && IsToolbarFolderEntry(parent, fileName, topLevel)) {
-            node.kind = NodeKind::ToolbarFolder;
+            node.SetKind(NodeKind::ToolbarFolder);
         }
         BookmarkNode* child = MergeChild(parent, node);
         // The deepest folder is merged but not read: what lies below stays on disk untouched,
@@ -185,7 +185,7 @@ public:
         }
         for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
              child = child->NextSibling()) {
-            const NodeKind kind = child->kind;
+            const NodeKind kind = child->Kind();
             const Place place{ChildIdentity(identity, *child), depth + 1};
             if (IsToolbarFolder(kind) && atRoot) {
                 const std::string sub = JoinPath(folder, kToolbarFolderName);
@@ -264,11 +264,10 @@ private:
 
     // Keeps in `child` the name it lives under, when that is not its key, so that the node read
     // back from there (a feed in particular, which matches only by file name) finds it again.
-    static void KeepFileName(BookmarkNode& parent, BookmarkNode& child, const std::string& key,
+    static void KeepFileName(BookmarkNode& child, const std::string& key,
                              const std::string& fileName) {
         if (fileName != key) {
-            child.ieName = fileName;
-            parent.ReindexChild(&child);
+            child.SetIeName(fileName);
         }
     }
 
@@ -283,7 +282,7 @@ private:
              !taken.try_emplace(LowerAscii(name), TakenName{true, {}, false}).second; ++counter) {
             name = base + " " + std::to_string(counter);
         }
-        KeepFileName(parent, child, key, name);
+        KeepFileName(child, key, name);
         const std::string sub = JoinPath(folder, name);
         if (!CreateFolder(sub)) {
             failed = true;  // a file or a symbolic link is in the way
@@ -293,7 +292,7 @@ private:
         WriteChildren(sub, child, place.identity, place.depth);
         // Removing fails while something is left in it, as it should; a shortcut still waiting
         // in the batch is something too.
-        if (child.kind == NodeKind::Folder && Missing(child) && batch.Size() == stagedBefore &&
+        if (child.Kind() == NodeKind::Folder && Missing(child) && batch.Size() == stagedBefore &&
             RemoveFolder(sub)) {
             return;
         }
@@ -303,10 +302,10 @@ private:
     void WriteShortcut(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
                        const Place& place, std::unordered_map<std::string, TakenName>& taken,
                        const ShortcutFileNames& shortcutFiles) {
-        const bool notice = IsFeed(child.kind) && child.url.empty();
-        const std::string address = notice ? std::string(kFeedNoticeAddress) : child.url;
+        const bool notice = IsFeed(child.Kind()) && child.Url().empty();
+        const std::string address = notice ? std::string(kFeedNoticeAddress) : child.Url();
         const ShortcutIdentity identity{LowerAscii(address),
-                                        notice ? LowerAscii(child.feedUrl) : std::string()};
+                                        notice ? LowerAscii(child.FeedUrl()) : std::string()};
         const std::string key = child.IeKey();
         const std::string base = favorites_folder_internal::SafeFileName(key);
         std::string name = base;
@@ -321,14 +320,14 @@ private:
             }
             name = base + " " + std::to_string(counter);
         }
-        KeepFileName(parent, child, key, name);
+        KeepFileName(child, key, name);
 
         // A shortcut read from "NAME.URL" is rewritten there, not beside it as "NAME.url".
         const std::string fileName = name + std::string(kShortcutExtension);
         const auto onDisk = shortcutFiles.find(fileName);
         const std::string file =
             JoinPath(folder, onDisk != shortcutFiles.end() ? onDisk->second : fileName);
-        const bool settled = child.kind == NodeKind::Link || child.kind == NodeKind::Feed;
+        const bool settled = child.Kind() == NodeKind::Link || child.Kind() == NodeKind::Feed;
         if (slot->written) {
             return;  // an earlier copy of the same bookmark holds the file
         }

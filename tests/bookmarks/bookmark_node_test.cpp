@@ -40,32 +40,32 @@ TEST(BookmarkNodeTest, IeKey) {
     };
     for (const Case& c : kCases) {
         BookmarkNode node;
-        node.name = c.name;
-        node.ieName = c.ieName;
+        node.SetName(c.name);
+        node.SetIeName(c.ieName);
         EXPECT_EQ(node.IeKey(), c.key) << c.name;
-        EXPECT_EQ(node.ieName, c.ieNameAfter) << c.name;
+        EXPECT_EQ(node.IeName(), c.ieNameAfter) << c.name;
     }
 }
 
 TEST(BookmarkNodeTest, AppendChildNumbersConflictingFileNames) {
     BookmarkNode folder;
     BookmarkNode* first = Add(folder, NodeKind::Folder, "news");
-    EXPECT_EQ(first->ieName, "") << "the first child keeps its name untouched";
+    EXPECT_EQ(first->IeName(), "") << "the first child keeps its name untouched";
 
     BookmarkNode* link = Add(folder, NodeKind::Link, "News", "a");
-    EXPECT_EQ(link->ieName, "News") << "a folder and a link of one key meet nowhere on disk";
+    EXPECT_EQ(link->IeName(), "News") << "a folder and a link of one key meet nowhere on disk";
 
     BookmarkNode* sameAddress = Add(folder, NodeKind::Link, "News", "A");
-    EXPECT_EQ(sameAddress->ieName, "News") << "same key and address: one file name";
+    EXPECT_EQ(sameAddress->IeName(), "News") << "same key and address: one file name";
 
     BookmarkNode* other = Add(folder, NodeKind::Link, "News", "b");
-    EXPECT_EQ(other->ieName, "News 1");
+    EXPECT_EQ(other->IeName(), "News 1");
 
     BookmarkNode* secondFolder = Add(folder, NodeKind::Folder, "NEWS");
-    EXPECT_EQ(secondFolder->ieName, "NEWS") << "two folders never conflict";
+    EXPECT_EQ(secondFolder->IeName(), "NEWS") << "two folders never conflict";
 
     BookmarkNode* plain = Add(folder, NodeKind::Link, "Other", "c");
-    EXPECT_EQ(plain->ieName, "Other") << "every later child gets its key as file name";
+    EXPECT_EQ(plain->IeName(), "Other") << "every later child gets its key as file name";
 }
 
 TEST(BookmarkNodeTest, AFeedNeverSharesAFileNameWithALinkOrAFolder) {
@@ -91,7 +91,7 @@ TEST(BookmarkNodeTest, AFeedNeverSharesAFileNameWithALinkOrAFolder) {
         BookmarkNode folder;
         Add(folder, NodeKind::Link, "First", "f");
         Add(folder, c.heldBy, "N", c.heldUrl);
-        EXPECT_EQ(Add(folder, c.appended, "N", c.url)->ieName, c.ieName)
+        EXPECT_EQ(Add(folder, c.appended, "N", c.url)->IeName(), c.ieName)
             << static_cast<int>(c.heldBy) << " then " << static_cast<int>(c.appended);
     }
 }
@@ -116,8 +116,7 @@ TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
         for (const Case& c : pair) {
             BookmarkNode* node = Add(folder, c.kind, c.name, c.url);
             if (!c.ieName.empty()) {
-                node->ieName = c.ieName;
-                folder.ReindexChild(node);
+                node->SetIeName(c.ieName);
             }
             added.push_back(node);
         }
@@ -125,7 +124,7 @@ TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
             EXPECT_EQ(FindMatch(folder, BookmarkNode(*added[i])), added[i]) << pair[i].name;
             // Every chain ends: a feed under the node's file name is numbered.
             const std::string key = added[i]->IeKey();
-            EXPECT_NE(Add(folder, NodeKind::Feed, key, "elsewhere")->ieName, key) << key;
+            EXPECT_NE(Add(folder, NodeKind::Feed, key, "elsewhere")->IeName(), key) << key;
         }
     }
 }
@@ -134,7 +133,7 @@ TEST(BookmarkNodeTest, UntitledSiblingsAreNumberedFromOne) {
     BookmarkNode folder;
     std::vector<std::string> names;
     for (const char* url : {"a", "b", "c", "d"}) {
-        names.push_back(Add(folder, NodeKind::Link, "", url)->ieName);
+        names.push_back(Add(folder, NodeKind::Link, "", url)->IeName());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"", "1", "2", "3"}));
 }
@@ -144,24 +143,24 @@ TEST(BookmarkNodeTest, ANameChangedByAMergeIsNumberedAgainstItsSiblings) {
     BookmarkNode folder;
     BookmarkNode* untitled = Add(folder, NodeKind::Link, "", "u");
     BookmarkNode* other = Add(folder, NodeKind::Link, "X", "v");
-    untitled->name = "X";
+    untitled->SetName("X");
     folder.NumberIfTaken(untitled);
-    EXPECT_EQ(untitled->ieName, "X 1");
+    EXPECT_EQ(untitled->IeName(), "X 1");
     EXPECT_EQ(other->IeKey(), "X");
 
     // Without a conflict the key stays the name's; a file name held already is never touched.
     BookmarkNode* renamed = Add(folder, NodeKind::Link, "", "w");
-    renamed->name = "Y";
+    renamed->SetName("Y");
     folder.NumberIfTaken(renamed);
-    EXPECT_EQ(renamed->ieName, "");
+    EXPECT_EQ(renamed->IeName(), "");
     EXPECT_EQ(renamed->IeKey(), "Y");
     BookmarkNode* named = Add(folder, NodeKind::Link, "Z", "z");
-    named->name = "X";
+    named->SetName("X");
     folder.NumberIfTaken(named);
     EXPECT_EQ(named->IeKey(), "Z");
 
     // A file name changed in place to one a sibling of another address holds is numbered too.
-    named->ieName = "x";
+    named->SetIeName("x");
     folder.NumberIfTaken(named);
     EXPECT_EQ(named->IeKey(), "x 2");
 }
@@ -208,15 +207,14 @@ TEST(BookmarkNodeTest, AppendChildNumbersAfterRemovalAndReindex) {
     BookmarkNode folder;
     Add(folder, NodeKind::Link, "Home", "a");
     BookmarkNode* second = Add(folder, NodeKind::Link, "Home", "b");
-    ASSERT_EQ(second->ieName, "Home 1");
+    ASSERT_EQ(second->IeName(), "Home 1");
     folder.RemoveChild(folder.FirstChild());
     BookmarkNode* third = Add(folder, NodeKind::Link, "Home", "c");
-    EXPECT_EQ(third->ieName, "Home") << "the removed child no longer holds its name";
+    EXPECT_EQ(third->IeName(), "Home") << "the removed child no longer holds its name";
 
-    second->ieName = "Renamed";
-    folder.ReindexChild(second);
+    second->SetIeName("Renamed");
     BookmarkNode* fourth = Add(folder, NodeKind::Link, "Home 1", "d");
-    EXPECT_EQ(fourth->ieName, "Home 1");
+    EXPECT_EQ(fourth->IeName(), "Home 1");
 }
 
 TEST(BookmarkNodeTest, RemoveChildKeepsTheChain) {
@@ -262,26 +260,26 @@ TEST(BookmarkNodeTest, WideAndDeepTreesAreDestroyedWithoutRecursingPerSibling) {
 
 TEST(BookmarkNodeTest, CopyTakesAttributesOnlyAndResetClearsThem) {
     BookmarkNode folder;
-    folder.kind = NodeKind::NewFolder;
-    folder.name = "f";
+    folder.SetKind(NodeKind::NewFolder);
+    folder.SetName("f");
     folder.seenCount = 3;
     folder.ieNameFixed = true;
-    folder.fromFavorites = true;
+    folder.SetFromFavorites(true);
     folder.addDate = 7;
     Add(folder, NodeKind::Link, "child", "u");
 
     BookmarkNode copy(folder);
     EXPECT_EQ(copy.FirstChild(), nullptr);
-    EXPECT_EQ(copy.name, "f");
+    EXPECT_EQ(copy.Name(), "f");
     EXPECT_EQ(copy.seenCount, 3);
-    EXPECT_TRUE(copy.ieNameFixed && copy.fromFavorites);
+    EXPECT_TRUE(copy.ieNameFixed && copy.FromFavorites());
     EXPECT_EQ(copy.addDate, 7);
 
     folder.Reset();
-    EXPECT_EQ(folder.kind, NodeKind::None);
+    EXPECT_EQ(folder.Kind(), NodeKind::None);
     EXPECT_EQ(folder.seenCount, 1);
-    EXPECT_FALSE(folder.ieNameFixed || folder.fromFavorites);
-    EXPECT_EQ(folder.name, "");
+    EXPECT_FALSE(folder.ieNameFixed || folder.FromFavorites());
+    EXPECT_EQ(folder.Name(), "");
     EXPECT_EQ(folder.addDate, 0);
     EXPECT_NE(folder.FirstChild(), nullptr) << "children are left alone";
 }

@@ -38,7 +38,7 @@ TEST(BooksetFileTest, WritesTheExactLayout) {
     link->shortcutUrl = "kw";
     link->mozillaTags = "ICON=\"data:x\"  ";
     BookmarkNode* feed = Add(root, NodeKind::Feed, "Feed", "");
-    feed->feedUrl = "http://f/rss";
+    feed->SetFeedUrl("http://f/rss");
     Add(root, NodeKind::Folder, "Empty");
 
     EXPECT_EQ(FormatBookset(root, "My \"Set\""),
@@ -136,7 +136,7 @@ TEST(BooksetFileTest, ReadsBackWhatItWrote) {
     BookmarkNode* folder = Add(root, NodeKind::Folder, "He said \"so\"");
     Add(*folder, NodeKind::Link, std::string("bytes \0\x01\xff\xfe", 10), "u\x80");
     BookmarkNode* feed = Add(*folder, NodeKind::Feed, "Feed", "site");
-    feed->feedUrl = "rss&x";
+    feed->SetFeedUrl("rss&x");
     Add(root, NodeKind::Folder, "Empty");
 
     BookmarkNode read;
@@ -146,12 +146,12 @@ TEST(BooksetFileTest, ReadsBackWhatItWrote) {
     std::vector<std::string> names, addresses;
     PruneMissing(read, 0, names, addresses);
     PruneMissing(root, 0, names, addresses);
-    toolbar->name = "Bookmarks Toolbar Folder";
+    toolbar->SetName("Bookmarks Toolbar Folder");
     for (BookmarkNode* n : {toolbar, link, folder, folder->FirstChild(), feed, root.LastChild()}) {
-        n->ieName = n->IeKey();
+        n->SetIeName(n->IeKey());
         n->ieNameFixed = true;
     }
-    toolbar->ieName = "Links";
+    toolbar->SetIeName("Links");
     EXPECT_TRUE(SameTree(root, read));
 }
 
@@ -268,7 +268,7 @@ TEST(BooksetFileTest, DeepNestingKeepsWhatFitsWithoutOverflow) {
     int depth = 0;
     const BookmarkNode* parent = nullptr;
     const BookmarkNode* node = &root;
-    while (node->FirstChild() && IsFolderKind(node->FirstChild()->kind)) {
+    while (node->FirstChild() && IsFolderKind(node->FirstChild()->Kind())) {
         parent = node;
         node = node->FirstChild();
         ++depth;
@@ -276,8 +276,8 @@ TEST(BooksetFileTest, DeepNestingKeepsWhatFitsWithoutOverflow) {
     EXPECT_EQ(depth, kMaxFolderDepth);
     EXPECT_EQ(node->FirstChild(), nullptr);
     ASSERT_NE(parent, nullptr);
-    EXPECT_EQ(parent->LastChild()->url, "deep") << "deeper content lands in the deepest folder";
-    EXPECT_EQ(root.LastChild()->url, "after") << "what follows the deep folders stays in place";
+    EXPECT_EQ(parent->LastChild()->Url(), "deep") << "deeper content lands in the deepest folder";
+    EXPECT_EQ(root.LastChild()->Url(), "after") << "what follows the deep folders stays in place";
 }
 
 TEST(BooksetFileTest, SaveAndLoadThroughTheDispatchers) {
