@@ -103,7 +103,8 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
         if (t.Name() != s.Name()) {
             // A file name that no file fixed but the old title gave follows the new title, as
             // the title alone gives it when read back from a file that keeps no file names.
-            if (!t.ieNameFixed && !t.IeName().empty() && BookmarkNode::NamedAfter(t.IeName(), t.Name())) {
+            if (!t.ieNameFixed && !t.IeName().empty() &&
+                BookmarkNode::NamedAfter(t.IeName(), t.Name())) {
                 t.SetIeName("");
             }
             t.SetName(s.Name());

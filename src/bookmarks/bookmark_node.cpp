@@ -50,7 +50,8 @@ std::string_view FileAddress(const BookmarkNode& node) {
 // True for a folder and a link: they never meet on disk ("X" beside "X.url") and are never taken
 // for each other, so they may hold one file name whatever their addresses.
 bool NeverMeet(const BookmarkNode& a, const BookmarkNode& b) {
-    return (IsFolderKind(a.Kind()) && IsLink(b.Kind())) || (IsLink(a.Kind()) && IsFolderKind(b.Kind()));
+    return (IsFolderKind(a.Kind()) && IsLink(b.Kind())) ||
+           (IsLink(a.Kind()) && IsFolderKind(b.Kind()));
 }
 
 // True when `a` and `b` must not live under one file name: their files hold other addresses,
@@ -143,7 +144,9 @@ void BookmarkNode::SetFeedUrl(std::string_view value) {
 }
 
 void BookmarkNode::SetIeName(std::string_view value) {
-    value = Trim(value);
+    if (parent != nullptr) {
+        value = Trim(value);
+    }
     if (ieName != value) {
         ieName = value;
         Refile();
@@ -157,6 +160,7 @@ void BookmarkNode::Refile() {
 }
 
 void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
+    node->TrimIeName();
     if (lastChild == nullptr) {
         childIndex = std::make_unique<ChildIndex>();
         firstChild = std::move(node);
@@ -284,7 +288,14 @@ void BookmarkNode::ClearChildren() {
 }
 
 std::string BookmarkNode::IeKey() const {
-    return ieName.empty() ? KeyOfName(name) : ieName;
+    return ieName.empty() ? KeyOfName(name) : std::string(Trim(ieName));
+}
+
+void BookmarkNode::TrimIeName() {
+    const std::string_view trimmed = Trim(ieName);
+    if (trimmed.size() != ieName.size()) {
+        ieName = std::string(trimmed);
+    }
 }
 
 std::string BookmarkNode::KeyOfName(std::string_view name) {
@@ -364,10 +375,6 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     } else if (named("IENAME")) {
         if (ieName.empty()) {
             AssignUnescapedText(ieName, value, false);
-            const std::string_view trimmed = Trim(ieName);
-            if (trimmed.size() != ieName.size()) {
-                ieName = std::string(trimmed);
-            }
         }
     } else if (named("PERSONAL_TOOLBAR_FOLDER") && EqualsIgnoringCase(value, "TRUE")) {
         kind = NodeKind::ToolbarFolder;
@@ -404,6 +411,7 @@ void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
 }
 
 void BookmarkNode::ReindexChild(BookmarkNode* child) {
+    child->TrimIeName();
     IndexEntry fresh = child->ComputeIndexEntry();
     if (fresh.hashes != child->indexEntry.hashes || fresh.keys != child->indexEntry.keys ||
         fresh.toolbar != child->indexEntry.toolbar) {

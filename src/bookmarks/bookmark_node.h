@@ -96,9 +96,9 @@ public:
     // Destroys every child.
     void ClearChildren();
 
-    // The name under which the node lives in a Favorites folder: `ieName`, or, while it is
-    // empty, the unescaped name without the characters a file name cannot hold, trimmed and cut
-    // to 127 bytes, never inside a UTF-8 character.
+    // The name under which the node lives in a Favorites folder: `ieName` trimmed, or, while it
+    // is empty, the unescaped name without the characters a file name cannot hold, trimmed and
+    // cut to 127 bytes, never inside a UTF-8 character.
     std::string IeKey() const;
 
     // The key IeKey() derives from an escaped `name` while `ieName` is empty.
@@ -152,8 +152,9 @@ public:
     const std::string& Name() const { return name; }
     const std::string& Url() const { return url; }
     const std::string& FeedUrl() const { return feedUrl; }
-    // The file name the node was read from or is written under, trimmed; empty while its title
-    // gives it.
+    // The file name the node was read from or is written under; empty while its title gives it.
+    // A child holds it trimmed, as its parent files it; a node outside a tree holds it as found
+    // (" News" on disk is another file than "News").
     const std::string& IeName() const { return ieName; }
     // True for a node read from a Favorites folder.
     bool FromFavorites() const { return fromFavorites; }
@@ -164,7 +165,6 @@ public:
     void SetName(std::string_view value);
     void SetUrl(std::string_view value);
     void SetFeedUrl(std::string_view value);
-    // Held trimmed, as the file name it stands for.
     void SetIeName(std::string_view value);
     void SetFromFavorites(bool value) { fromFavorites = value; }
 
@@ -209,8 +209,11 @@ private:
     void RemoveFromIndex(BookmarkNode* child);
     // Refiles this node in its parent's index, if it has one.
     void Refile();
+    // Drops the white space around `ieName`, as a child holds it.
+    void TrimIeName();
 
-    // In this order the fields leave no holes that the parent link would not fill.
+    // Ordered so that `kind` and the flags fill what would be padding: the parent link then
+    // costs the node no room.
     NodeKind kind = NodeKind::None;
     std::string name;
     std::string url;

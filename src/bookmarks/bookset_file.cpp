@@ -62,8 +62,9 @@ void AppendNumber(std::string& out, std::string_view attrName, int32_t value) {
     }
 }
 
-void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
-    for (BookmarkNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
+void WriteElements(std::string& out, const BookmarkNode& parent, int depth) {
+    for (const BookmarkNode* node = parent.FirstChild(); node != nullptr;
+         node = node->NextSibling()) {
         out.append(static_cast<size_t>(depth) + 1, '\t');
         const bool folder = IsFolderKind(node->Kind());
         out += folder ? "<folder" : "<link";
@@ -106,9 +107,9 @@ void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
         if (toolbar) {
             out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
         }
-        node->mozillaTags.resize(TrimEnd(node->mozillaTags).size());
-        if (!node->mozillaTags.empty()) {
-            AppendEscapedAttribute(out, "MOZILLATAGS", node->mozillaTags);
+        const std::string_view tags = TrimEnd(node->mozillaTags);
+        if (!tags.empty()) {
+            AppendEscapedAttribute(out, "MOZILLATAGS", tags);
         }
 
         if (!folder) {
@@ -299,7 +300,7 @@ bool ReadBooksetFile(const std::string& path, BookmarkNode& root) {
     return ReadWholeFile(path, text) && ParseBookset(text, root);
 }
 
-std::string FormatBookset(BookmarkNode& root, const std::string& booksetName) {
+std::string FormatBookset(const BookmarkNode& root, const std::string& booksetName) {
     // "Corvonnest" as every Bookset ever written has it: files and tools rely on it as written.
     std::string out =
         "<?xml version=\"1.0\"?>\n"
@@ -313,6 +314,7 @@ std::string FormatBookset(BookmarkNode& root, const std::string& booksetName) {
     return out;
 }
 
-bool SaveBookset(const std::string& path, BookmarkNode& root, const std::string& booksetName) {
+bool SaveBookset(const std::string& path, const BookmarkNode& root,
+                 const std::string& booksetName) {
     return WriteFileAtomically(path, FormatBookset(root, booksetName));
 }

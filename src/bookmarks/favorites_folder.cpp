@@ -129,8 +129,8 @@ bool ReadEntries(const std::string& folder, BookmarkNode& parent, const Bookmark
         node.Reset();
         node.SetFromFavorites(true);
         node.SetKind(isFolder                                          ? NodeKind::NewFolder
-                    : EqualsIgnoringCase(address, kFeedNoticeAddress) ? NodeKind::NewFeed
-                                                                      : NodeKind::NewLink);
+                     : EqualsIgnoringCase(address, kFeedNoticeAddress) ? NodeKind::NewFeed
+                                                                       : NodeKind::NewLink);
         // A name the writer would not give a file (blanks at its ends, control characters) is
         // read as the one it gives, so that the node written back comes back as itself.
         const std::string fileName = favorites_folder_internal::SafeFileName(baseName);
@@ -197,9 +197,9 @@ public:
                 }
             } else if (IsFolderKind(kind)) {
                 // Below the top level a toolbar folder is an ordinary folder on disk.
-                WriteFolder(folder, parent, *child, place, taken);
+                WriteFolder(folder, *child, place, taken);
             } else if (IsLink(kind) || IsFeed(kind)) {
-                WriteShortcut(folder, parent, *child, place, taken, shortcutFiles);
+                WriteShortcut(folder, *child, place, taken, shortcutFiles);
             }
         }
     }
@@ -271,8 +271,8 @@ private:
         }
     }
 
-    void WriteFolder(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                     const Place& place, std::unordered_map<std::string, TakenName>& taken) {
+    void WriteFolder(const std::string& folder, BookmarkNode& child, const Place& place,
+                     std::unordered_map<std::string, TakenName>& taken) {
         const std::string key = child.IeKey();
         const std::string base = favorites_folder_internal::SafeFileName(key);
         // Folders whose keys meet (on disk, once made safe) would share one folder, and the
@@ -299,8 +299,8 @@ private:
         Hold(place);
     }
 
-    void WriteShortcut(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                       const Place& place, std::unordered_map<std::string, TakenName>& taken,
+    void WriteShortcut(const std::string& folder, BookmarkNode& child, const Place& place,
+                       std::unordered_map<std::string, TakenName>& taken,
                        const ShortcutFileNames& shortcutFiles) {
         const bool notice = IsFeed(child.Kind()) && child.Url().empty();
         const std::string address = notice ? std::string(kFeedNoticeAddress) : child.Url();

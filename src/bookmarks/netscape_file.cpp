@@ -553,9 +553,9 @@ bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
     return false;
 }
 
-void WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
+void WriteNetscape(std::string& out, const BookmarkNode& parent, int depth) {
     const size_t indent = static_cast<size_t>(depth + 1) * 4;
-    for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
+    for (const BookmarkNode* child = parent.FirstChild(); child != nullptr;
          child = child->NextSibling()) {
         const bool folder = IsFolderKind(child->Kind());
         out.append(indent, ' ');
@@ -575,13 +575,14 @@ void WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
         if (IsToolbarFolder(child->Kind())) {
             out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
         }
-        child->mozillaTags.resize(TrimEnd(child->mozillaTags).size());
-        if (!child->mozillaTags.empty()) {
+        const std::string_view tags = TrimEnd(child->mozillaTags);
+        if (!tags.empty()) {
             out += ' ';
-            out += child->mozillaTags;
+            out += tags;
         }
         out += '>';
-        out += IsToolbarFolder(child->Kind()) ? kToolbarFolderTitle : std::string_view(child->Name());
+        out +=
+            IsToolbarFolder(child->Kind()) ? kToolbarFolderTitle : std::string_view(child->Name());
         out += folder ? std::string_view("</H3>\n") : std::string_view("</A>\n");
         if (!child->description.empty()) {
             out += "<DD>";
@@ -598,7 +599,7 @@ void WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
     }
 }
 
-std::string FormatNetscape(BookmarkNode& root) {
+std::string FormatNetscape(const BookmarkNode& root) {
     std::string out(kHeader);
     WriteNetscape(out, root, 0);
     out += kListEnd;

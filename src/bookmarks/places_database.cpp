@@ -1438,7 +1438,7 @@ bool ReadPlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& 
            builder.MergeRootFolder(snapshot.mobile, mobile, root);
 }
 
-bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+bool WritePlaces(const std::string& path, const BookmarkNode& root, const BookmarkRun& run) {
     const std::string file = PlacesDatabasePath(path);
     const Reporter report(run, file);
     DatabaseHandle db = OpenDatabase(file, true, report);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -39,11 +40,15 @@ TEST(BookmarkNodeTest, IeKey) {
         {std::string(125, 'n') + "\xc3\xa9z", "", std::string(125, 'n') + "\xc3\xa9", ""},
     };
     for (const Case& c : kCases) {
-        BookmarkNode node;
-        node.SetName(c.name);
-        node.SetIeName(c.ieName);
-        EXPECT_EQ(node.IeKey(), c.key) << c.name;
-        EXPECT_EQ(node.IeName(), c.ieNameAfter) << c.name;
+        auto node = std::make_unique<BookmarkNode>();
+        node->SetName(c.name);
+        node->SetIeName(c.ieName);
+        EXPECT_EQ(node->IeKey(), c.key) << c.name;
+        // A child holds the field trimmed.
+        BookmarkNode folder;
+        BookmarkNode* child = node.get();
+        folder.AppendChild(std::move(node));
+        EXPECT_EQ(child->IeName(), c.ieNameAfter) << c.name;
     }
 }
 
@@ -127,6 +132,81 @@ TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
             EXPECT_NE(Add(folder, NodeKind::Feed, key, "elsewhere")->IeName(), key) << key;
         }
     }
+}
+
+TEST(BookmarkNodeTest, ASetterRefilesAChildInItsParentsIndex) {
+    using Key = BookmarkNode::IndexKey;
+    struct Lookup {
+        Key key;
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(BookmarkNode&);
+        std::optional<Lookup> lost;  // finds the child before the change, not after
+        Lookup gained;               // finds it after the change, not before
+    } const kCases[] = {
+        {"address",
+         [](BookmarkNode& n) { n.SetUrl("http://new/"); },
+         Lookup{Key::Url, "http://old/"},
+         {Key::Url, "HTTP://NEW/"}},
+        {"title",
+         [](BookmarkNode& n) { n.SetName("New"); },
+         Lookup{Key::FileName, "old"},
+         {Key::FileName, "NEW"}},
+        {"file name, held trimmed",
+         [](BookmarkNode& n) { n.SetIeName(" Kept "); },
+         Lookup{Key::FileName, "old"},
+         {Key::FileName, "kept"}},
+        {"kind",
+         [](BookmarkNode& n) { n.SetKind(NodeKind::NewFolder); },
+         std::nullopt,
+         {Key::FolderName, "OLD"}},
+        {"feed address",
+         [](BookmarkNode& n) {
+             n.SetKind(NodeKind::Feed);
+             n.SetFeedUrl("http://feed/");
+         },
+         std::nullopt,
+         {Key::FeedUrl, "http://FEED/"}},
+        {"attribute",
+         [](BookmarkNode& n) { n.SetAttribute("HREF", "http://new/"); },
+         Lookup{Key::Url, "http://old/"},
+         {Key::Url, "http://new/"}},
+        {"reset",
+         [](BookmarkNode& n) { n.Reset(); },
+         Lookup{Key::Url, "http://old/"},
+         {Key::FileName, ""}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        BookmarkNode folder;
+        BookmarkNode* child = Add(folder, NodeKind::Link, "Old", "http://old/");
+        auto finds = [&](const Lookup& lookup) {
+            return folder.FirstIndexed(lookup.key, lookup.text) == child;
+        };
+        ASSERT_FALSE(finds(c.gained));
+        ASSERT_TRUE(!c.lost || finds(*c.lost));
+        c.change(*child);
+        EXPECT_TRUE(finds(c.gained));
+        EXPECT_TRUE(!c.lost || !finds(*c.lost));
+        if (child->Kind() != NodeKind::None) {
+            EXPECT_EQ(FindMatch(folder, BookmarkNode(*child)), child);
+        }
+    }
+}
+
+TEST(BookmarkNodeTest, ABlankFileNameLeavesTheTitleToNameTheNode) {
+    // Filed under the blank name, the first link let the second, of another address, take the
+    // name its title gave it.
+    BookmarkNode root;
+    ParseBookset(
+        "<BookSet>\n\t<link IENAME=\" \" HREF=\"a\">News</link>\n"
+        "\t<link HREF=\"b\">News</link>\n</BookSet>\n",
+        root);
+    ASSERT_NE(root.FirstChild(), nullptr);
+    EXPECT_EQ(root.FirstChild()->IeKey(), "News");
+    EXPECT_EQ(root.LastChild()->IeKey(), "News 1");
 }
 
 TEST(BookmarkNodeTest, UntitledSiblingsAreNumberedFromOne) {

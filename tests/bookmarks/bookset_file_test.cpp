@@ -41,7 +41,8 @@ TEST(BooksetFileTest, WritesTheExactLayout) {
     feed->SetFeedUrl("http://f/rss");
     Add(root, NodeKind::Folder, "Empty");
 
-    EXPECT_EQ(FormatBookset(root, "My \"Set\""),
+    const std::string written = FormatBookset(root, "My \"Set\"");
+    EXPECT_EQ(written,
               kHeader +
                   "<BookSet NAME=\"My \"Set\"\">\n"
                   "\t<folder IENAME=\"Links\" PERSONAL_TOOLBAR_FOLDER=\"true\" NAME=\"Bookmarks "
@@ -54,7 +55,8 @@ TEST(BooksetFileTest, WritesTheExactLayout) {
                   "\t<folder IENAME=\"Empty\" NAME=\"Empty\">\n"
                   "\t</folder>\n"
                   "</BookSet>\n");
-    EXPECT_EQ(link->mozillaTags, "ICON=\"data:x\"") << "the writer trims the field itself";
+    EXPECT_EQ(link->mozillaTags, "ICON=\"data:x\"  ") << "the writer leaves the tree as it is";
+    EXPECT_EQ(FormatBookset(root, "My \"Set\""), written) << "and writes it again the same";
 }
 
 // Descriptions lost their trailing CR (read from CR LF files) through the Bookset, so the next

@@ -105,8 +105,8 @@ bool Parse(std::string_view text, BookmarkNode& root) {
 std::string Outline(const BookmarkNode& parent, int depth = 0) {
     std::ostringstream out;
     for (const BookmarkNode* n = parent.FirstChild(); n; n = n->NextSibling()) {
-        out << std::string(static_cast<size_t>(depth) * 2, ' ') << static_cast<int>(n->Kind()) << ' '
-            << n->Name() << (n->Url().empty() ? "" : " " + n->Url()) << '\n'
+        out << std::string(static_cast<size_t>(depth) * 2, ' ') << static_cast<int>(n->Kind())
+            << ' ' << n->Name() << (n->Url().empty() ? "" : " " + n->Url()) << '\n'
             << Outline(*n, depth + 1);
     }
     return out.str();

@@ -50,9 +50,9 @@ void FlattenInto(const BookmarkNode& parent, const std::string& path,
                  std::vector<std::string>& lines) {
     for (const BookmarkNode* n : Children(parent)) {
         const std::string here = path + "/" + n->Name();
-        lines.push_back(here + " " + std::to_string(static_cast<int>(n->Kind())) + " url=" + n->Url() +
-                        " ie=" + n->IeName() + (n->ieNameFixed ? " fixed" : "") +
-                        (n->FromFavorites() ? " fav" : ""));
+        lines.push_back(here + " " + std::to_string(static_cast<int>(n->Kind())) +
+                        " url=" + n->Url() + " ie=" + n->IeName() +
+                        (n->ieNameFixed ? " fixed" : "") + (n->FromFavorites() ? " fav" : ""));
         FlattenInto(*n, here, lines);
     }
 }

@@ -246,7 +246,8 @@ TEST(NetscapeParseElementTest, ScansElementsAsTheBrowsersWriteThem) {
         // Left-overs of a previous line must not survive the reset.
         BookmarkNode node;
         node.SetKind(NodeKind::Folder);
-        for (auto set : {&BookmarkNode::SetName, &BookmarkNode::SetUrl, &BookmarkNode::SetFeedUrl}) {
+        for (auto set :
+             {&BookmarkNode::SetName, &BookmarkNode::SetUrl, &BookmarkNode::SetFeedUrl}) {
             (node.*set)("stale");
         }
         node.mozillaTags = node.description = "stale";
@@ -735,7 +736,8 @@ TEST(NetscapeWriteTest, WritesTheFileByteForByte) {
         "    </DL><p>\n"
         "</DL><p>\n";
     EXPECT_EQ(FormatNetscape(root), expected);
-    EXPECT_EQ(link->mozillaTags, "ID=\"1\"");
+    EXPECT_EQ(link->mozillaTags, "ID=\"1\" \t ") << "the writer leaves the tree as it is";
+    EXPECT_EQ(FormatNetscape(root), expected) << "and writes it again the same";
 }
 
 TEST(NetscapeWriteTest, EmptyTreeGivesHeaderAndListEnd) {
