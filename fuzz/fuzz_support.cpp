@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii_text.h"
+
 namespace fuzzing {
 
 namespace {
@@ -40,7 +42,8 @@ std::string Describe(const BookmarkNode& parent, int depth, bool fileNames, bool
             Field(out, "name", toolbar ? std::string() : node->Name());
             Field(out, "url", node->Url());
             Field(out, "feed", node->FeedUrl());
-            Field(out, "tags", node->mozillaTags);
+            // Every writer leaves out the white space at the end of the tags.
+            Field(out, "tags", std::string(TrimEnd(node->mozillaTags)));
             Field(out, "key", node->shortcutUrl);
             Field(out, "desc", node->description);
             // No format keeps a date of 0 or less: they all read back as 0.
