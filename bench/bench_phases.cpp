@@ -102,9 +102,9 @@ private:
             pending.pop_back();
             for (const BookmarkNode* child = node->FirstChild(); child != nullptr;
                  child = child->NextSibling()) {
-                if (IsFeed(child->kind)) {
+                if (IsFeed(child->Kind())) {
                     ++feeds;
-                } else if (IsFolderKind(child->kind)) {
+                } else if (IsFolderKind(child->Kind())) {
                     ++folders;
                 } else {
                     ++links;
@@ -412,17 +412,17 @@ void ChangeLinks(BookmarkNode& root, int period) {
         folders.pop_back();
         BookmarkNode* previous = nullptr;
         for (BookmarkNode* child = folder->FirstChild(); child != nullptr;) {
-            if (IsFolderKind(child->kind)) {
+            if (IsFolderKind(child->Kind())) {
                 folders.push_back(child);
-            } else if (IsLink(child->kind) && ++count % period == 0) {
-                child->name += " (renamed)";
+            } else if (IsLink(child->Kind()) && ++count % period == 0) {
+                child->SetName(child->Name() + " (renamed)");
                 child->lastModified += 1;
-            } else if (IsLink(child->kind) && count % period == period / 2) {
+            } else if (IsLink(child->Kind()) && count % period == period / 2) {
                 child = folder->RemoveChildAfter(previous);
                 auto fresh = std::make_unique<BookmarkNode>();
-                fresh->kind = NodeKind::NewLink;
-                fresh->name = "Added " + std::to_string(added);
-                fresh->url = "https://added.example/" + std::to_string(added++);
+                fresh->SetKind(NodeKind::NewLink);
+                fresh->SetName("Added " + std::to_string(added));
+                fresh->SetUrl("https://added.example/" + std::to_string(added++));
                 folder->AppendChild(std::move(fresh));
                 continue;
             }

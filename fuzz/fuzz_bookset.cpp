@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     BookmarkNode read;
     ParseBookset(text, read);
-    // Writing settles what the writer normalises in the tree itself (trimmed keys and tags).
     const std::string written = FormatBookset(read, "Fuzz");
     BookmarkNode reread;
     ParseBookset(written, reread);

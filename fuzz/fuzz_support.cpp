@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii_text.h"
+
 namespace fuzzing {
 
 namespace {
@@ -26,21 +28,22 @@ void Field(std::string& out, const char* label, const std::string& value) {
 // Each node on a line of its own, its children's lines below it, indented; with `anyOrder`,
 // siblings sorted by their whole description, so that a folder read in another order compares
 // equal.
-std::string Describe(BookmarkNode& parent, int depth, bool fileNames, bool anyOrder) {
+std::string Describe(const BookmarkNode& parent, int depth, bool fileNames, bool anyOrder) {
     std::vector<std::string> children;
-    for (BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
+    for (const BookmarkNode* node = parent.FirstChild(); node; node = node->NextSibling()) {
         std::string out(static_cast<size_t>(depth) * 2, ' ');
-        const bool toolbar = IsToolbarFolder(node->kind);
+        const bool toolbar = IsToolbarFolder(node->Kind());
         if (fileNames) {
             // The Favorites writer names the toolbar folder itself.
             Field(out, "ie", toolbar ? std::string() : node->IeKey());
         } else {
-            out += std::to_string(static_cast<int>(node->kind));
+            out += std::to_string(static_cast<int>(node->Kind()));
             // Every writer gives the toolbar folder a name of its own; the one held is unused.
-            Field(out, "name", toolbar ? std::string() : node->name);
-            Field(out, "url", node->url);
-            Field(out, "feed", node->feedUrl);
-            Field(out, "tags", node->mozillaTags);
+            Field(out, "name", toolbar ? std::string() : node->Name());
+            Field(out, "url", node->Url());
+            Field(out, "feed", node->FeedUrl());
+            // Every writer leaves out the white space at the end of the tags.
+            Field(out, "tags", std::string(TrimEnd(node->mozillaTags)));
             Field(out, "key", node->shortcutUrl);
             Field(out, "desc", node->description);
             // No format keeps a date of 0 or less: they all read back as 0.
@@ -79,11 +82,11 @@ std::string Visible(const std::string& text) {
 
 }  // namespace
 
-std::string DescribeTree(BookmarkNode& root, bool anyOrder) {
+std::string DescribeTree(const BookmarkNode& root, bool anyOrder) {
     return Describe(root, 0, false, anyOrder);
 }
 
-std::string DescribeFileNames(BookmarkNode& root, bool anyOrder) {
+std::string DescribeFileNames(const BookmarkNode& root, bool anyOrder) {
     return Describe(root, 0, true, anyOrder);
 }
 
@@ -128,7 +131,7 @@ void RequireSame(std::string_view name, const std::string& expected, const std::
     std::abort();
 }
 
-void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual, bool anyOrder) {
+void RequireSameTree(const BookmarkNode& expected, const BookmarkNode& actual, bool anyOrder) {
     RequireSame("tree", DescribeTree(expected, anyOrder), DescribeTree(actual, anyOrder));
     RequireSame("ienames", DescribeFileNames(expected, anyOrder),
                 DescribeFileNames(actual, anyOrder));

@@ -26,15 +26,16 @@ private:
 // sorted, with `anyOrder`), but the file name; no name for the toolbar folder, which every
 // writer names itself, and dates below 0 as 0. Sighting counts are left out: they count merges,
 // which a written file has already done. Non-const: IeKey() trims `ieName`.
-std::string DescribeTree(BookmarkNode& root, bool anyOrder = false);
+std::string DescribeTree(const BookmarkNode& root, bool anyOrder = false);
 
 // The file name (IeKey()) every node below `root` goes by, whether stored or derived from its
 // name; none for the toolbar folder, which the Favorites writer names itself.
-std::string DescribeFileNames(BookmarkNode& root, bool anyOrder = false);
+std::string DescribeFileNames(const BookmarkNode& root, bool anyOrder = false);
 
 // The properties "tree" (DescribeTree) and "ienames" (DescribeFileNames) of two trees that
 // must be the same; a Favorites folder has no order, so its trees compare with `anyOrder`.
-void RequireSameTree(BookmarkNode& expected, BookmarkNode& actual, bool anyOrder = false);
+void RequireSameTree(const BookmarkNode& expected, const BookmarkNode& actual,
+                     bool anyOrder = false);
 
 // A folder of this process's own below $TMPDIR (else /tmp) for the files of one input at a
 // time, named after `target`; removed when the process ends normally. Empty when it could not

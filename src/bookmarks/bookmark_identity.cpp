@@ -53,7 +53,7 @@ void CollectBelow(const BookmarkNode& parent, uint64_t parentIdentity, int depth
                   GivesBack givesBack, std::vector<uint64_t>& identities) {
     for (const BookmarkNode* child = parent.FirstChild(); child != nullptr;
          child = child->NextSibling()) {
-        if (child->kind == NodeKind::None) {
+        if (child->Kind() == NodeKind::None) {
             continue;  // written as something else, so never read back as itself
         }
         if (givesBack != nullptr && !givesBack(*child, depth + 1)) {
@@ -72,17 +72,17 @@ void CollectBelow(const BookmarkNode& parent, uint64_t parentIdentity, int depth
 uint64_t ChildIdentity(uint64_t parentIdentity, const BookmarkNode& child) {
     uint64_t group = 'N';
     std::string_view text;
-    if (IsToolbarFolder(child.kind)) {
+    if (IsToolbarFolder(child.Kind())) {
         group = 'T';
-    } else if (IsFolder(child.kind)) {
+    } else if (IsFolder(child.Kind())) {
         group = 'F';
-        text = child.name;
-    } else if (IsLink(child.kind)) {
+        text = child.Name();
+    } else if (IsLink(child.Kind())) {
         group = 'L';
-        text = child.url;
-    } else if (IsFeed(child.kind)) {
+        text = child.Url();
+    } else if (IsFeed(child.Kind())) {
         group = 'R';
-        text = child.feedUrl;
+        text = child.FeedUrl();
     }
     // Eight bytes at a time, lowered in place; the length keeps apart texts that differ only in
     // trailing NUL bytes.

@@ -7,31 +7,31 @@
 namespace bookmark_merge_internal {
 
 bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
-    const NodeKind r = child.kind;
-    const NodeKind n = node.kind;
+    const NodeKind r = child.Kind();
+    const NodeKind n = node.Kind();
     // An empty ieName names no file: matching it would let an untitled link take in any feed.
     auto sameFileName = [&] {
-        return !node.ieName.empty() && EqualsIgnoringCase(node.ieName, child.IeKey());
+        return !node.IeName().empty() && EqualsIgnoringCase(node.IeName(), child.IeKey());
     };
     if (IsToolbarFolder(r)) {
         return IsToolbarFolder(n);
     }
     if (IsLink(r)) {
-        return (IsLink(n) && EqualsIgnoringCase(node.url, child.url)) ||
+        return (IsLink(n) && EqualsIgnoringCase(node.Url(), child.Url())) ||
                (IsFeed(n) && sameFileName());
     }
     if (IsFolder(r)) {
         // A folder name loses the characters a file name cannot hold on its way through a
         // Favorites folder; its file name still tells it apart.
-        return (IsFolder(n) && (EqualsIgnoringCase(node.name, child.name) ||
-                                (node.fromFavorites && sameFileName()))) ||
-               (IsFeed(n) && child.fromFavorites && sameFileName());
+        return (IsFolder(n) && (EqualsIgnoringCase(node.Name(), child.Name()) ||
+                                (node.FromFavorites() && sameFileName()))) ||
+               (IsFeed(n) && child.FromFavorites() && sameFileName());
     }
     if (IsFeed(r)) {
         // A feed without a site address comes back from a Favorites folder as a feed holding
         // only the notice address; its file name is all that ties it to the original.
-        return (IsFeed(n) && EqualsIgnoringCase(node.feedUrl, child.feedUrl)) ||
-               ((IsLink(n) || IsFolder(n) || IsFeed(n)) && node.fromFavorites && sameFileName());
+        return (IsFeed(n) && EqualsIgnoringCase(node.FeedUrl(), child.FeedUrl())) ||
+               ((IsLink(n) || IsFolder(n) || IsFeed(n)) && node.FromFavorites() && sameFileName());
     }
     return false;
 }
@@ -40,7 +40,7 @@ bool IsSameBookmark(BookmarkNode& child, const BookmarkNode& node) {
 
 BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     using Key = BookmarkNode::IndexKey;
-    if (IsToolbarFolder(node.kind)) {
+    if (IsToolbarFolder(node.Kind())) {
         return parent.FirstToolbarChild();
     }
     // The index narrows the children to those that share a key with `node`; the rule itself
@@ -59,34 +59,34 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
         }
     };
     auto any = [](BookmarkNode&) { return true; };
-    const bool byFileName = (IsFeed(node.kind) || node.fromFavorites) && !node.ieName.empty();
-    if (node.fromFavorites && byFileName) {
+    const bool byFileName = (IsFeed(node.Kind()) || node.FromFavorites()) && !node.IeName().empty();
+    if (node.FromFavorites() && byFileName) {
         // An entry on disk is the node that was written under its name, even where another
         // folder's name reads the same once the characters a file name cannot hold are gone,
         // or a link holds the address of a feed written beside it.
-        consider(Key::FileName, node.ieName, [&](BookmarkNode& child) {
-            return EqualsIgnoringCase(child.IeKey(), node.ieName);
+        consider(Key::FileName, node.IeName(), [&](BookmarkNode& child) {
+            return EqualsIgnoringCase(child.IeKey(), node.IeName());
         });
         if (best != nullptr) {
             return best;
         }
     }
-    if (IsLink(node.kind)) {
-        consider(Key::Url, node.url, any);
-    } else if (IsFolder(node.kind)) {
-        consider(Key::FolderName, node.name, any);
-    } else if (IsFeed(node.kind)) {
-        consider(Key::FeedUrl, node.feedUrl, any);
+    if (IsLink(node.Kind())) {
+        consider(Key::Url, node.Url(), any);
+    } else if (IsFolder(node.Kind())) {
+        consider(Key::FolderName, node.Name(), any);
+    } else if (IsFeed(node.Kind())) {
+        consider(Key::FeedUrl, node.FeedUrl(), any);
         // A feed of that feed address is the feed itself: a link found by the file name would
         // turn into a second copy of it.
-        if (best != nullptr && !node.feedUrl.empty()) {
+        if (best != nullptr && !node.FeedUrl().empty()) {
             return best;
         }
     } else {
         return nullptr;
     }
     if (byFileName) {
-        consider(Key::FileName, node.ieName, any);
+        consider(Key::FileName, node.IeName(), any);
     }
     return best;
 }
@@ -100,30 +100,31 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
     const BookmarkNode& s = source;
     bool keysChanged = false;
     auto setName = [&] {
-        if (t.name != s.name) {
+        if (t.Name() != s.Name()) {
             // A file name that no file fixed but the old title gave follows the new title, as
             // the title alone gives it when read back from a file that keeps no file names.
-            if (!t.ieNameFixed && !t.ieName.empty() && BookmarkNode::NamedAfter(t.ieName, t.name)) {
-                t.ieName.clear();
+            if (!t.ieNameFixed && !t.IeName().empty() &&
+                BookmarkNode::NamedAfter(t.IeName(), t.Name())) {
+                t.SetIeName("");
             }
-            t.name = s.name;
+            t.SetName(s.Name());
             keysChanged = true;
         }
     };
-    if (IsToolbarFolder(t.kind)) {
+    if (IsToolbarFolder(t.Kind())) {
         // A toolbar folder read from a Favorites folder takes the browser's name for it.
-        if (EqualsIgnoringCase(t.name, "links")) {
+        if (EqualsIgnoringCase(t.Name(), "links")) {
             setName();
         }
     } else {
         // A name read from a Favorites folder that is only the file name the node was written
         // under was made up for an untitled node: it is no title.
-        if (t.name.empty() && !(s.fromFavorites && EqualsIgnoringCase(s.ieName, t.IeKey()))) {
+        if (t.Name().empty() && !(s.FromFavorites() && EqualsIgnoringCase(s.IeName(), t.IeKey()))) {
             setName();
         }
-        if (t.feedUrl.empty() && !s.feedUrl.empty()) {
-            t.feedUrl = s.feedUrl;
-            t.kind = s.kind;
+        if (t.FeedUrl().empty() && !s.FeedUrl().empty()) {
+            t.SetFeedUrl(s.FeedUrl());
+            t.SetKind(s.Kind());
             keysChanged = true;
         }
     }
@@ -151,14 +152,14 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
         }
     }
 
-    if ((t.ieName.size() < s.ieName.size() && !t.ieNameFixed) ||
-        (t.ieName.size() > s.ieName.size() && s.ieNameFixed)) {
+    if ((t.IeName().size() < s.IeName().size() && !t.ieNameFixed) ||
+        (t.IeName().size() > s.IeName().size() && s.ieNameFixed)) {
         // Two shortcuts of one address: a title that is only the name of the first file follows
         // the file the bookmark is now written as, or it would come back under another title.
-        if (t.fromFavorites && s.fromFavorites && t.name == EscapeText(t.ieName)) {
-            t.name = s.name;
+        if (t.FromFavorites() && s.FromFavorites() && t.Name() == EscapeText(t.IeName())) {
+            t.SetName(s.Name());
         }
-        t.ieName = s.ieName;
+        t.SetIeName(s.IeName());
         keysChanged = true;
     }
 
@@ -194,12 +195,12 @@ void PruneMissing(BookmarkNode& node, int threshold, std::vector<std::string>& n
     BookmarkNode* previous = nullptr;
     BookmarkNode* child = node.FirstChild();
     while (child != nullptr) {
-        const NodeKind kind = child->kind;
+        const NodeKind kind = child->Kind();
         const bool settled = kind != NodeKind::ToolbarFolder && kind != NodeKind::NewLink &&
                              kind != NodeKind::NewFolder && kind != NodeKind::NewFeed;
         if (settled && child->seenCount < threshold) {
-            names.push_back(child->name);
-            addresses.push_back(IsFeed(kind) ? child->feedUrl : child->url);
+            names.push_back(child->Name());
+            addresses.push_back(IsFeed(kind) ? child->FeedUrl() : child->Url());
             child = node.RemoveChildAfter(previous);
         } else {
             PruneMissing(*child, threshold, names, addresses);
@@ -207,15 +208,15 @@ void PruneMissing(BookmarkNode& node, int threshold, std::vector<std::string>& n
             child = child->NextSibling();
         }
     }
-    switch (node.kind) {
+    switch (node.Kind()) {
         case NodeKind::NewLink:
-            node.kind = NodeKind::Link;
+            node.SetKind(NodeKind::Link);
             break;
         case NodeKind::NewFolder:
-            node.kind = NodeKind::Folder;
+            node.SetKind(NodeKind::Folder);
             break;
         case NodeKind::NewFeed:
-            node.kind = NodeKind::Feed;
+            node.SetKind(NodeKind::Feed);
             break;
         default:
             break;

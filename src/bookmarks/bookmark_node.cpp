@@ -71,13 +71,14 @@ int32_t ReadDate(std::string_view value) {
 
 // The address the file of `node` holds: none for a folder, whatever a Bookset gave it.
 std::string_view FileAddress(const BookmarkNode& node) {
-    return IsFolderKind(node.kind) ? std::string_view() : std::string_view(node.url);
+    return IsFolderKind(node.Kind()) ? std::string_view() : std::string_view(node.Url());
 }
 
 // True for a folder and a link: they never meet on disk ("X" beside "X.url") and are never taken
 // for each other, so they may hold one file name whatever their addresses.
 bool NeverMeet(const BookmarkNode& a, const BookmarkNode& b) {
-    return (IsFolderKind(a.kind) && IsLink(b.kind)) || (IsLink(a.kind) && IsFolderKind(b.kind));
+    return (IsFolderKind(a.Kind()) && IsLink(b.Kind())) ||
+           (IsLink(a.Kind()) && IsFolderKind(b.Kind()));
 }
 
 // True when `a` and `b` must not live under one file name: their files hold other addresses,
@@ -85,7 +86,7 @@ bool NeverMeet(const BookmarkNode& a, const BookmarkNode& b) {
 // would take the other in when read back.
 bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
     return !NeverMeet(a, b) && (!EqualsIgnoringCase(FileAddress(a), FileAddress(b)) ||
-                                IsFeed(a.kind) != IsFeed(b.kind));
+                                IsFeed(a.Kind()) != IsFeed(b.Kind()));
 }
 
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
@@ -99,19 +100,19 @@ std::string_view DerivedKey(std::string_view unescaped) {
 BookmarkNode::BookmarkNode() = default;
 
 BookmarkNode::BookmarkNode(const BookmarkNode& other)
-    : kind(other.kind),
-      seenCount(other.seenCount),
-      name(other.name),
-      url(other.url),
-      feedUrl(other.feedUrl),
+    : seenCount(other.seenCount),
       addDate(other.addDate),
       lastVisit(other.lastVisit),
       lastModified(other.lastModified),
       mozillaTags(other.mozillaTags),
       shortcutUrl(other.shortcutUrl),
       description(other.description),
-      ieName(other.ieName),
       ieNameFixed(other.ieNameFixed),
+      kind(other.kind),
+      name(other.name),
+      url(other.url),
+      feedUrl(other.feedUrl),
+      ieName(other.ieName),
       fromFavorites(other.fromFavorites) {}
 
 BookmarkNode::~BookmarkNode() {
@@ -134,9 +135,59 @@ void BookmarkNode::Reset() {
     ieNameFixed = false;
     fromFavorites = false;
     notesIncomplete = false;
+    Refile();
+}
+
+void BookmarkNode::SetKind(NodeKind value) {
+    // The index tells kinds apart only by these.
+    const bool refile = IsLink(kind) != IsLink(value) || IsFolder(kind) != IsFolder(value) ||
+                        IsFeed(kind) != IsFeed(value) ||
+                        IsToolbarFolder(kind) != IsToolbarFolder(value);
+    kind = value;
+    if (refile) {
+        Refile();
+    }
+}
+
+void BookmarkNode::SetName(std::string_view value) {
+    if (name != value) {
+        name = value;
+        Refile();
+    }
+}
+
+void BookmarkNode::SetUrl(std::string_view value) {
+    if (url != value) {
+        url = value;
+        Refile();
+    }
+}
+
+void BookmarkNode::SetFeedUrl(std::string_view value) {
+    if (feedUrl != value) {
+        feedUrl = value;
+        Refile();
+    }
+}
+
+void BookmarkNode::SetIeName(std::string_view value) {
+    if (parent != nullptr) {
+        value = Trim(value);
+    }
+    if (ieName != value) {
+        ieName = value;
+        Refile();
+    }
+}
+
+void BookmarkNode::Refile() {
+    if (parent != nullptr) {
+        parent->ReindexChild(this);
+    }
 }
 
 void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
+    node->TrimIeName();
     if (lastChild == nullptr) {
         childIndex = std::make_unique<ChildIndex>();
         firstChild = std::move(node);
@@ -146,6 +197,7 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
         lastChild->nextSibling = std::move(node);
         lastChild = lastChild->nextSibling.get();
     }
+    lastChild->parent = this;
     lastChild->childOrder = nextChildOrder++;
     AddToIndex(lastChild);
 }
@@ -170,7 +222,7 @@ bool BookmarkNode::FileNameHeld(const std::string& candidate, const BookmarkNode
     return false;
 }
 
-std::string BookmarkNode::UniqueFileName(BookmarkNode& node) {
+std::string BookmarkNode::UniqueFileName(const BookmarkNode& node) {
     const std::string key = node.IeKey();
     if (!FileNameTaken(key, node)) {
         return key;
@@ -262,12 +314,8 @@ void BookmarkNode::ClearChildren() {
     }
 }
 
-std::string BookmarkNode::IeKey() {
-    if (!ieName.empty()) {
-        TrimIeName();
-        return ieName;
-    }
-    return KeyOfName(name);
+std::string BookmarkNode::IeKey() const {
+    return ieName.empty() ? KeyOfName(name) : std::string(Trim(ieName));
 }
 
 void BookmarkNode::TrimIeName() {
@@ -374,6 +422,7 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     } else {
         AddUninterpretedAttribute(attrName, value);
     }
+    Refile();
 }
 
 void BookmarkNode::AddUninterpretedAttribute(std::string_view attrName, std::string_view value) {
@@ -398,12 +447,12 @@ BookmarkNode* BookmarkNode::FirstToolbarChild() const {
 
 void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
     if (FileNameTaken(child->IeKey(), *child)) {
-        child->ieName = UniqueFileName(*child);
+        child->SetIeName(UniqueFileName(*child));
     }
-    ReindexChild(child);
 }
 
 void BookmarkNode::ReindexChild(BookmarkNode* child) {
+    child->TrimIeName();
     IndexEntry fresh = child->ComputeIndexEntry();
     if (fresh.hashes != child->indexEntry.hashes || fresh.keys != child->indexEntry.keys ||
         fresh.toolbar != child->indexEntry.toolbar) {
@@ -412,7 +461,7 @@ void BookmarkNode::ReindexChild(BookmarkNode* child) {
     }
 }
 
-BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
+BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() const {
     IndexEntry entry;
     auto file = [&](IndexKey key, uint64_t hash) {
         entry.hashes[static_cast<size_t>(key)] = hash;
@@ -431,9 +480,8 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() {
     return entry;
 }
 
-uint64_t BookmarkNode::FileNameHash() {
+uint64_t BookmarkNode::FileNameHash() const {
     if (!ieName.empty()) {
-        TrimIeName();
         return HashIgnoringCase(IndexKey::FileName, ieName);
     }
     constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";

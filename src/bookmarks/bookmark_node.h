@@ -52,10 +52,9 @@ constexpr int kMaxFolderDepth = 256;
 // A node carries the union of what the three bookmark formats know about a bookmark. Names are
 // held in the escaped form of the bookmark files, addresses decoded (see bookmark_text.h).
 //
-// The parent keeps an index of its children for the merge. The fields it indexes (kind, name,
-// url, feedUrl, ieName, fromFavorites) may be changed freely before the node is appended; once
-// it is a child, change them through MergeChild, or call ReindexChild on the parent afterwards.
-// A tree belongs to one thread.
+// The parent keeps an index of its children for the merge, over the fields it tells bookmarks
+// apart by (kind, name, url, feedUrl, ieName, fromFavorites): these change only through their
+// setters, which refile the node in its parent's index. A tree belongs to one thread.
 class BookmarkNode {
 public:
     // The lookups the parent's index answers; each child is filed under the lower-case text of
@@ -97,10 +96,10 @@ public:
     // Destroys every child.
     void ClearChildren();
 
-    // The name under which the node lives in a Favorites folder: `ieName` trimmed (the field
-    // itself is trimmed), or, while it is empty, the unescaped name without the characters a file
-    // name cannot hold, trimmed and cut to 127 bytes, never inside a UTF-8 character.
-    std::string IeKey();
+    // The name under which the node lives in a Favorites folder: `ieName` trimmed, or, while it
+    // is empty, the unescaped name without the characters a file name cannot hold, trimmed and
+    // cut to 127 bytes, never inside a UTF-8 character.
+    std::string IeKey() const;
 
     // The key IeKey() derives from an escaped `name` while `ieName` is empty.
     static std::string KeyOfName(std::string_view name);
@@ -131,12 +130,9 @@ public:
     // The first child of kind ToolbarFolder, or nullptr.
     BookmarkNode* FirstToolbarChild() const;
 
-    // Refiles `child` after its indexed fields changed in place.
-    void ReindexChild(BookmarkNode* child);
-
-    // ReindexChild, for a `child` whose name or file name changed in place: when another child
-    // holds its key and may not share it (see AppendChild), `child` gets a numbered file name,
-    // as AppendChild would have given it.
+    // For a `child` whose name or file name changed: when another child holds its key and may
+    // not share it (see AppendChild), `child` gets a numbered file name, as AppendChild would
+    // have given it.
     void NumberIfTaken(BookmarkNode* child);
 
     // Notes that a child's title, kind or file name changed after the children were numbered:
@@ -151,20 +147,35 @@ public:
     // Position of a child among its siblings: increases in child order.
     uint64_t ChildOrder() const { return childOrder; }
 
-    NodeKind kind = NodeKind::None;
+    NodeKind Kind() const { return kind; }
+    // The title, escaped as in the bookmark files.
+    const std::string& Name() const { return name; }
+    const std::string& Url() const { return url; }
+    const std::string& FeedUrl() const { return feedUrl; }
+    // The file name the node was read from or is written under; empty while its title gives it.
+    // A child holds it trimmed, as its parent files it; a node outside a tree holds it as found
+    // (" News" on disk is another file than "News").
+    const std::string& IeName() const { return ieName; }
+    // True for a node read from a Favorites folder.
+    bool FromFavorites() const { return fromFavorites; }
+
+    // Each setter refiles the node in its parent's index where the value changes what the index
+    // holds; a node without a parent is only set.
+    void SetKind(NodeKind value);
+    void SetName(std::string_view value);
+    void SetUrl(std::string_view value);
+    void SetFeedUrl(std::string_view value);
+    void SetIeName(std::string_view value);
+    void SetFromFavorites(bool value) { fromFavorites = value; }
+
     int32_t seenCount = 1;
-    std::string name;
-    std::string url;
-    std::string feedUrl;
     int32_t addDate = 0;
     int32_t lastVisit = 0;
     int32_t lastModified = 0;
     std::string mozillaTags;
     std::string shortcutUrl;
     std::string description;
-    std::string ieName;
     bool ieNameFixed = false;
-    bool fromFavorites = false;
     // Read from a store that keeps no descriptions and not every attribute a Netscape file keeps
     // (a Chromium file, Firefox's database): a newer date there does not mean they were cleared.
     bool notesIncomplete = false;
@@ -182,26 +193,40 @@ private:
     };
 
     // The file name `node` gets among the current children: its key, or the key numbered.
-    std::string UniqueFileName(BookmarkNode& node);
+    std::string UniqueFileName(const BookmarkNode& node);
     // True when a child holds `candidate` as file name and may not share it with `node`.
     bool FileNameTaken(const std::string& candidate, const BookmarkNode& node) const;
     // True when a child holds `candidate` as file name that meets `node` on disk, whatever its
     // address.
     bool FileNameHeld(const std::string& candidate, const BookmarkNode& node) const;
 
-    // Trims white space off the ends of `ieName`, as IeKey() gives it.
-    void TrimIeName();
-    IndexEntry ComputeIndexEntry();
+    // Refiles `child` after its indexed fields changed.
+    void ReindexChild(BookmarkNode* child);
+    IndexEntry ComputeIndexEntry() const;
     // The hash of IeKey() under FileName, without building the key where it can be helped.
-    uint64_t FileNameHash();
+    uint64_t FileNameHash() const;
     void AddToIndex(BookmarkNode* child);
     void RemoveFromIndex(BookmarkNode* child);
+    // Refiles this node in its parent's index, if it has one.
+    void Refile();
+    // Drops the white space around `ieName`, as a child holds it.
+    void TrimIeName();
+
+    // Ordered so that `kind` and the flags fill what would be padding: the parent link then
+    // costs the node no room.
+    NodeKind kind = NodeKind::None;
+    std::string name;
+    std::string url;
+    std::string feedUrl;
+    std::string ieName;
+    bool fromFavorites = false;
+    bool fileNamesStale = false;
 
     std::unique_ptr<BookmarkNode> firstChild;
     BookmarkNode* lastChild = nullptr;  // not owning: the last link of the chain
     std::unique_ptr<BookmarkNode> nextSibling;
     std::unique_ptr<ChildIndex> childIndex;  // present while the node has children
-    bool fileNamesStale = false;
+    BookmarkNode* parent = nullptr;          // not owning; null for a root or an unlinked node
     uint64_t nextChildOrder = 0;
     uint64_t childOrder = 0;
     IndexEntry indexEntry;

@@ -29,8 +29,8 @@ void ApplyAttribute(BookmarkNode& node, const std::string& attrName, const std::
         node.shortcutUrl = UnescapeText(value, false);
     } else if (EqualsIgnoringCase(attrName, kEscapedDescription)) {
         node.description = UnescapeText(value, false);
-    } else if (EqualsIgnoringCase(attrName, kEscapedName) && IsFolderKind(node.kind)) {
-        node.name = UnescapeText(value, false);
+    } else if (EqualsIgnoringCase(attrName, kEscapedName) && IsFolderKind(node.Kind())) {
+        node.SetName(UnescapeText(value, false));
     } else {
         node.SetAttribute(attrName, value);
     }
@@ -76,10 +76,10 @@ void AppendQuotableAttribute(std::string& out, std::string_view attrName,
 // Trimmed as the reader trims a stored name: a name derived from a title with blanks around it
 // would otherwise read back as another one. A toolbar folder without one would read back with
 // one derived from the title it is written with.
-void AppendStoredName(std::string& out, BookmarkNode& node) {
+void AppendStoredName(std::string& out, const BookmarkNode& node) {
     const std::string key = node.IeKey();
     std::string_view trimmedKey = Trim(key);
-    if (node.kind == NodeKind::ToolbarFolder && trimmedKey.empty()) {
+    if (node.Kind() == NodeKind::ToolbarFolder && trimmedKey.empty()) {
         trimmedKey = kToolbarFolderTitle;
     }
     if (!trimmedKey.empty()) {
@@ -88,13 +88,13 @@ void AppendStoredName(std::string& out, BookmarkNode& node) {
 }
 
 // Every attribute of a link or folder but a folder's name, each only when it has a value.
-void AppendAttributes(std::string& out, BookmarkNode& node) {
+void AppendAttributes(std::string& out, const BookmarkNode& node) {
     AppendStoredName(out, node);
-    if (!node.url.empty()) {
-        AppendEscapedAttribute(out, "HREF", node.url);
+    if (!node.Url().empty()) {
+        AppendEscapedAttribute(out, "HREF", node.Url());
     }
-    if (!node.feedUrl.empty()) {
-        AppendEscapedAttribute(out, "FEEDURL", node.feedUrl);
+    if (!node.FeedUrl().empty()) {
+        AppendEscapedAttribute(out, "FEEDURL", node.FeedUrl());
     }
     AppendNumber(out, "ADD_DATE", node.addDate);
     AppendNumber(out, "LAST_VISIT", node.lastVisit);
@@ -107,18 +107,18 @@ void AppendAttributes(std::string& out, BookmarkNode& node) {
     if (!node.shortcutUrl.empty()) {
         AppendEscapedAttribute(out, "SHORTCUTURL", node.shortcutUrl);
     }
-    if (node.kind == NodeKind::ToolbarFolder) {
+    if (node.Kind() == NodeKind::ToolbarFolder) {
         out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
     }
-    node.mozillaTags.resize(TrimEnd(node.mozillaTags).size());
-    if (!node.mozillaTags.empty()) {
-        AppendEscapedAttribute(out, "MOZILLATAGS", node.mozillaTags);
+    const std::string_view tags = TrimEnd(node.mozillaTags);
+    if (!tags.empty()) {
+        AppendEscapedAttribute(out, "MOZILLATAGS", tags);
     }
 }
 
-void WriteElements(std::string& out, BookmarkNode& parent, int depth);
+void WriteElements(std::string& out, const BookmarkNode& parent, int depth);
 
-void WriteLink(std::string& out, BookmarkNode& link) {
+void WriteLink(std::string& out, const BookmarkNode& link) {
     out += "<link";
     const size_t attributesStart = out.size();
     AppendAttributes(out, link);
@@ -126,17 +126,17 @@ void WriteLink(std::string& out, BookmarkNode& link) {
         out += ' ';  // "<link>" alone is no element to the reader
     }
     out += '>';
-    out += link.name;
+    out += link.Name();
     out += "</link>\n";
 }
 
 // A folder in a folder at nesting `depth`; the caller has indented its start tag.
-void WriteFolder(std::string& out, BookmarkNode& folder, int depth) {
+void WriteFolder(std::string& out, const BookmarkNode& folder, int depth) {
     out += "<folder";
     AppendAttributes(out, folder);
-    const std::string_view name = folder.kind == NodeKind::ToolbarFolder
+    const std::string_view name = folder.Kind() == NodeKind::ToolbarFolder
                                       ? kToolbarFolderTitle
-                                      : std::string_view(folder.name);
+                                      : std::string_view(folder.Name());
     AppendQuotableAttribute(out, "NAME", kEscapedName, name);
     out += ">\n";
     WriteElements(out, folder, depth + 1);
@@ -144,10 +144,11 @@ void WriteFolder(std::string& out, BookmarkNode& folder, int depth) {
     out += "</folder>\n";
 }
 
-void WriteElements(std::string& out, BookmarkNode& parent, int depth) {
-    for (BookmarkNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
+void WriteElements(std::string& out, const BookmarkNode& parent, int depth) {
+    for (const BookmarkNode* node = parent.FirstChild(); node != nullptr;
+         node = node->NextSibling()) {
         out.append(static_cast<size_t>(depth) + 1, '\t');
-        if (IsFolderKind(node->kind)) {
+        if (IsFolderKind(node->Kind())) {
             WriteFolder(out, *node, depth);
         } else {
             WriteLink(out, *node);
@@ -271,9 +272,9 @@ private:
         }
         const std::string name = LowerAscii(nameBuffer);
         if (name == "folder") {
-            element.kind = NodeKind::NewFolder;
+            element.SetKind(NodeKind::NewFolder);
         } else if (name == "link") {
-            element.kind = NodeKind::NewLink;
+            element.SetKind(NodeKind::NewLink);
         }
         nameBuffer.clear();
         state = c == '/' ? ScanState::Text : ScanState::InTag;
@@ -312,7 +313,7 @@ private:
             state = ScanState::SkipTag;
             return Step::Next;
         }
-        if (!IsFolderKind(element.kind)) {
+        if (!IsFolderKind(element.Kind())) {
             return Step::Next;
         }
         OpenFolder();
@@ -322,12 +323,12 @@ private:
 
     // The end tag of a link or of an empty folder.
     void EndElement() {
-        if (IsLink(element.kind)) {
-            element.name = valueBuffer;
-            if (!element.feedUrl.empty()) {
-                element.kind = NodeKind::NewFeed;
+        if (IsLink(element.Kind())) {
+            element.SetName(valueBuffer);
+            if (!element.FeedUrl().empty()) {
+                element.SetKind(NodeKind::NewFeed);
             }
-        } else if (!IsFolderKind(element.kind)) {
+        } else if (!IsFolderKind(element.Kind())) {
             return;
         }
         element.ieNameFixed = true;
@@ -396,7 +397,7 @@ bool ReadBooksetFile(const std::string& path, BookmarkNode& root) {
     return ReadWholeFile(path, text) && ParseBookset(text, root);
 }
 
-std::string FormatBookset(BookmarkNode& root, const std::string& booksetName) {
+std::string FormatBookset(const BookmarkNode& root, const std::string& booksetName) {
     // "Corvonnest" as every Bookset ever written has it: files and tools rely on it as written.
     std::string out =
         "<?xml version=\"1.0\"?>\n"
@@ -410,6 +411,7 @@ std::string FormatBookset(BookmarkNode& root, const std::string& booksetName) {
     return out;
 }
 
-bool SaveBookset(const std::string& path, BookmarkNode& root, const std::string& booksetName) {
+bool SaveBookset(const std::string& path, const BookmarkNode& root,
+                 const std::string& booksetName) {
     return WriteFileAtomically(path, FormatBookset(root, booksetName));
 }

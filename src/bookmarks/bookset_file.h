@@ -8,7 +8,7 @@ class BookmarkNode;
 
 // Writes the tree below `root` as a Bookset file named `booksetName` to `path`, replacing the
 // previous file atomically. False when the file could not be written; the old one then stays.
-bool SaveBookset(const std::string& path, BookmarkNode& root, const std::string& booksetName);
+bool SaveBookset(const std::string& path, const BookmarkNode& root, const std::string& booksetName);
 
 // Merges the Bookset file `path` into `root`. False only when the file cannot be read.
 bool ReadBooksetFile(const std::string& path, BookmarkNode& root);
@@ -18,7 +18,7 @@ bool ReadBooksetFile(const std::string& path, BookmarkNode& root);
 bool ParseBookset(std::string_view text, BookmarkNode& root);
 
 // The whole text of a Bookset file for the tree below `root`.
-std::string FormatBookset(BookmarkNode& root, const std::string& booksetName);
+std::string FormatBookset(const BookmarkNode& root, const std::string& booksetName);
 
 namespace bookset_file_internal {
 

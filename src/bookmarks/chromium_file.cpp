@@ -696,13 +696,15 @@ public:
     BookmarkNode* Merge(const FileNode& node, NodeKind kind, BookmarkNode& parent) {
         const NodeView& view = node.view;
         scratch.Reset();
-        scratch.kind = kind;
+        scratch.SetKind(kind);
         scratch.notesIncomplete = true;
-        AppendEscapedText(scratch.name, view.name);
+        title.clear();
+        AppendEscapedText(title, view.name);
+        scratch.SetName(title);
         scratch.addDate = chromium_file_internal::SecondsFromChromiumTime(view.dateAdded);
         scratch.lastVisit = chromium_file_internal::SecondsFromChromiumTime(view.dateLastUsed);
         if (kind == NodeKind::NewLink) {
-            scratch.url.assign(view.url);
+            scratch.SetUrl(view.url);
         } else {
             scratch.lastModified =
                 chromium_file_internal::SecondsFromChromiumTime(view.dateModified);
@@ -745,6 +747,7 @@ private:
     const BookmarksFile& file;
     const BookmarkRun& run;
     BookmarkNode scratch;
+    std::string title;  // the escaped title, before it goes into `scratch`
 };
 
 // ---- Writing ----------------------------------------------------------------------------------
@@ -992,10 +995,10 @@ private:
         const std::string syncedName =
             EscapeText(file != nullptr ? file->Root(kSynced).view.name : kRoots[kSynced].name);
         for (const BookmarkNode* child = tree.FirstChild(); child; child = child->NextSibling()) {
-            if (toolbar == nullptr && IsToolbarFolder(child->kind)) {
+            if (toolbar == nullptr && IsToolbarFolder(child->Kind())) {
                 toolbar = child;
-            } else if (synced == nullptr && IsFolder(child->kind) && child->FirstChild() &&
-                       EqualsIgnoringCase(child->name, syncedName)) {
+            } else if (synced == nullptr && IsFolder(child->Kind()) && child->FirstChild() &&
+                       EqualsIgnoringCase(child->Name(), syncedName)) {
                 synced = child;
             }
         }
@@ -1089,14 +1092,14 @@ private:
             if (child == toolbar || child == synced) {
                 continue;
             }
-            if (IsFolderKind(child->kind)) {
+            if (IsFolderKind(child->Kind())) {
                 if (flatten) {
                     Plan(*child, existing, true, plan);
                 } else {
-                    plan.push_back({child, existing.TakeFolder(child->name)});
+                    plan.push_back({child, existing.TakeFolder(child->Name())});
                 }
             } else if (ChromiumCanHold(*child)) {
-                plan.push_back({child, existing.TakeLink(child->url)});
+                plan.push_back({child, existing.TakeLink(child->Url())});
             }
         }
     }
@@ -1279,7 +1282,7 @@ private:
     void WriteExisting(const BookmarkNode& node, uint32_t index, int level, int folderLevel) {
         const FileNode& existingNode = file->nodes[index];
         const NodeView& view = existingNode.view;
-        const std::string title = ValidUtf8(UnescapeText(node.name, false));
+        const std::string title = ValidUtf8(UnescapeText(node.Name(), false));
         const std::string id = KeptId(index);
         std::string freshGuid;
         const std::string_view guid = KeptGuid(index, freshGuid);
@@ -1299,10 +1302,10 @@ private:
     }
 
     void WriteNew(const BookmarkNode& node, int level, int folderLevel) {
-        const std::string title = ValidUtf8(UnescapeText(node.name, false));
+        const std::string title = ValidUtf8(UnescapeText(node.Name(), false));
         const std::string id = FreshId();
-        const bool isUrl = !IsFolderKind(node.kind);
-        sums.AddNode(id, title, isUrl, node.url);
+        const bool isUrl = !IsFolderKind(node.Kind());
+        sums.AddNode(id, title, isUrl, node.Url());
         const int64_t added = chromium_file_internal::ChromiumTimeFromSeconds(node.addDate);
         const std::string dateAdded = std::to_string(added > 0 ? added : now);
         const std::string lastUsed =
@@ -1318,7 +1321,7 @@ private:
                                            {"id", id},
                                            {"name", title},
                                            {"type", "url"},
-                                           {"url", node.url}});
+                                           {"url", node.Url()}});
         } else {
             ExistingChildren none(nullptr, nullptr, taken);
             std::vector<PlannedChild> plan;
@@ -1498,8 +1501,8 @@ std::optional<std::string> FormatChromium(const BookmarkNode& root, std::string 
 }  // namespace chromium_file_internal
 
 bool ChromiumCanHold(const BookmarkNode& node) {
-    return IsFolderKind(node.kind) ||
-           (IsLink(node.kind) && chromium_file_internal::IsChromiumUrl(node.url));
+    return IsFolderKind(node.Kind()) ||
+           (IsLink(node.Kind()) && chromium_file_internal::IsChromiumUrl(node.Url()));
 }
 
 bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
@@ -1540,14 +1543,14 @@ bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const B
 }
 
 bool ChromiumGivesBack(const BookmarkNode& node, int level) {
-    if (!ChromiumCanHold(node) || (IsFolderKind(node.kind) && level > kMaxWrittenFolderLevels)) {
+    if (!ChromiumCanHold(node) || (IsFolderKind(node.Kind()) && level > kMaxWrittenFolderLevels)) {
         return false;
     }
     // Below the top a toolbar folder is written as a plain folder, and read back as one.
-    if (IsToolbarFolder(node.kind)) {
+    if (IsToolbarFolder(node.Kind())) {
         return level == 1;
     }
-    if (level > 1 || !IsFolder(node.kind) || node.FirstChild() == nullptr) {
+    if (level > 1 || !IsFolder(node.Kind()) || node.FirstChild() == nullptr) {
         return true;
     }
     // It may be written as the mobile bookmarks, which would then be empty and not read.

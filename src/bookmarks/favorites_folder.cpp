@@ -212,10 +212,10 @@ std::optional<ReadEntry> ReadEntryOf(const FolderEntry& entry) {
 void FillNode(BookmarkNode& node, const ReadEntry& entry, BookmarkNode& parent, bool topLevel,
               ReadNames& names) {
     node.Reset();
-    node.fromFavorites = true;
-    node.kind = entry.folder                                            ? NodeKind::NewFolder
-                : EqualsIgnoringCase(entry.address, kFeedNoticeAddress) ? NodeKind::NewFeed
-                                                                        : NodeKind::NewLink;
+    node.SetFromFavorites(true);
+    node.SetKind(entry.folder                                            ? NodeKind::NewFolder
+                 : EqualsIgnoringCase(entry.address, kFeedNoticeAddress) ? NodeKind::NewFeed
+                                                                         : NodeKind::NewLink);
     // A name the writer would not give a file (blanks at its ends, control characters) is read
     // as the one it gives, so that the node written back comes back as itself.
     const std::string fileName = favorites_folder_internal::SafeFileName(entry.baseName);
@@ -227,12 +227,12 @@ void FillNode(BookmarkNode& node, const ReadEntry& entry, BookmarkNode& parent, 
         name = entry.folder ? taken.TakeFolder(fileName, true)
                             : taken.TakeShortcut(fileName, {LowerAscii(entry.address), {}}).first;
     }
-    node.name = EscapeText(name);
-    node.ieName = name;
+    node.SetName(EscapeText(name));
+    node.SetIeName(name);
     node.ieNameFixed = true;
-    node.url = entry.address;
+    node.SetUrl(entry.address);
     if (entry.folder && IsToolbarFolderEntry(parent, name, topLevel)) {
-        node.kind = NodeKind::ToolbarFolder;
+        node.SetKind(NodeKind::ToolbarFolder);
     }
 }
 
@@ -278,7 +278,7 @@ public:
         }
         for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
              child = child->NextSibling()) {
-            const NodeKind kind = child->kind;
+            const NodeKind kind = child->Kind();
             const Place place{ChildIdentity(identity, *child), depth + 1};
             if (IsToolbarFolder(kind) && atRoot) {
                 const std::string sub = JoinPath(folder, kToolbarFolderName);
@@ -290,9 +290,9 @@ public:
                 }
             } else if (IsFolderKind(kind)) {
                 // Below the top level a toolbar folder is an ordinary folder on disk.
-                WriteFolder(folder, parent, *child, place, taken);
+                WriteFolder(folder, *child, place, taken);
             } else if (IsLink(kind) || IsFeed(kind)) {
-                WriteShortcut(folder, parent, *child, place, taken, shortcutFiles);
+                WriteShortcut(folder, *child, place, taken, shortcutFiles);
             }
         }
     }
@@ -357,22 +357,21 @@ private:
 
     // Keeps in `child` the name it lives under, when that is not its key, so that the node read
     // back from there (a feed in particular, which matches only by file name) finds it again.
-    static void KeepFileName(BookmarkNode& parent, BookmarkNode& child, const std::string& key,
+    static void KeepFileName(BookmarkNode& child, const std::string& key,
                              const std::string& fileName) {
         if (fileName != key) {
-            child.ieName = fileName;
-            parent.ReindexChild(&child);
+            child.SetIeName(fileName);
         }
     }
 
-    void WriteFolder(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                     const Place& place, EntryNames& taken) {
+    void WriteFolder(const std::string& folder, BookmarkNode& child, const Place& place,
+                     EntryNames& taken) {
         const std::string key = child.IeKey();
         const std::string base = favorites_folder_internal::SafeFileName(key);
         // Folders whose keys meet (on disk, once made safe) would share one folder, and the
         // second would read back as the first: numbered as shortcuts are.
         const std::string name = taken.TakeFolder(base, false);
-        KeepFileName(parent, child, key, name);
+        KeepFileName(child, key, name);
         const std::string sub = JoinPath(folder, name);
         if (!CreateFolder(sub)) {
             failed = true;  // a file or a symbolic link is in the way
@@ -382,31 +381,30 @@ private:
         WriteChildren(sub, child, place.identity, place.depth);
         // Removing fails while something is left in it, as it should; a shortcut still waiting
         // in the batch is something too.
-        if (child.kind == NodeKind::Folder && Missing(child) && batch.Size() == stagedBefore &&
+        if (child.Kind() == NodeKind::Folder && Missing(child) && batch.Size() == stagedBefore &&
             RemoveFolder(sub)) {
             return;
         }
         Hold(place);
     }
 
-    void WriteShortcut(const std::string& folder, BookmarkNode& parent, BookmarkNode& child,
-                       const Place& place, EntryNames& taken,
-                       const ShortcutFileNames& shortcutFiles) {
-        const bool notice = IsFeed(child.kind) && child.url.empty();
-        const std::string address = notice ? std::string(kFeedNoticeAddress) : child.url;
+    void WriteShortcut(const std::string& folder, BookmarkNode& child, const Place& place,
+                       EntryNames& taken, const ShortcutFileNames& shortcutFiles) {
+        const bool notice = IsFeed(child.Kind()) && child.Url().empty();
+        const std::string address = notice ? std::string(kFeedNoticeAddress) : child.Url();
         const ShortcutIdentity identity{LowerAscii(address),
-                                        notice ? LowerAscii(child.feedUrl) : std::string()};
+                                        notice ? LowerAscii(child.FeedUrl()) : std::string()};
         const std::string key = child.IeKey();
         const std::string base = favorites_folder_internal::SafeFileName(key);
         const auto [name, slot] = taken.TakeShortcut(base, identity);
-        KeepFileName(parent, child, key, name);
+        KeepFileName(child, key, name);
 
         // A shortcut read from "NAME.URL" is rewritten there, not beside it as "NAME.url".
         const std::string fileName = name + std::string(kShortcutExtension);
         const auto onDisk = shortcutFiles.find(fileName);
         const std::string file =
             JoinPath(folder, onDisk != shortcutFiles.end() ? onDisk->second : fileName);
-        const bool settled = child.kind == NodeKind::Link || child.kind == NodeKind::Feed;
+        const bool settled = child.Kind() == NodeKind::Link || child.Kind() == NodeKind::Feed;
         if (slot->written) {
             return;  // an earlier copy of the same bookmark holds the file
         }

@@ -314,20 +314,23 @@ size_t ReadDescription(std::string_view text, size_t at, std::string& descriptio
 }
 
 // Reads the link or folder element whose start tag (`tag`) begins at `at` into `node`, after
-// resetting it, and returns where reading goes on.
-size_t ReadElement(std::string_view text, size_t at, Tag tag, BookmarkNode& node) {
+// resetting it, and returns where reading goes on. `title` is room for the title on its way.
+size_t ReadElement(std::string_view text, size_t at, Tag tag, BookmarkNode& node,
+                   std::string& title) {
     node.Reset();
     const bool link = tag == Tag::Link;
-    node.kind = link ? NodeKind::NewLink : NodeKind::NewFolder;
+    node.SetKind(link ? NodeKind::NewLink : NodeKind::NewFolder);
     const StartTagEnd startTag = ReadAttributes(text, at + (link ? 2 : 3), node);
-    const size_t next = startTag.closed ? ReadTitle(text, startTag.position,
-                                                    link ? Tag::LinkEnd : Tag::FolderEnd, node.name)
-                                        : startTag.position;
-    if (IsToolbarFolder(node.kind)) {
+    size_t next = startTag.position;
+    if (startTag.closed) {
+        next = ReadTitle(text, startTag.position, link ? Tag::LinkEnd : Tag::FolderEnd, title);
+        node.SetName(title);
+    }
+    if (IsToolbarFolder(node.Kind())) {
         // The writer gives it this title whatever it was: reading it back must find the same.
-        node.name = kToolbarFolderTitle;
-    } else if (node.kind == NodeKind::NewLink && !node.feedUrl.empty()) {
-        node.kind = NodeKind::NewFeed;
+        node.SetName(kToolbarFolderTitle);
+    } else if (node.Kind() == NodeKind::NewLink && !node.FeedUrl().empty()) {
+        node.SetKind(NodeKind::NewFeed);
     }
     return next;
 }
@@ -392,13 +395,13 @@ private:
 
     size_t ReadEntry(size_t at, Tag tag) {
         ++found;
-        size_t next = ReadElement(text, at, tag, node);
+        size_t next = ReadElement(text, at, tag, node, title);
         const size_t after = SkipWhiteSpace(text, next);
         if (after < text.size() && text[after] == '<' && TagAt(text, after) == Tag::Description) {
             next = ReadDescription(text, after, node.description);
         }
         BookmarkNode* child = MergeChild(*lists.back().folder, node);
-        folderAwaitingList = IsFolderKind(node.kind) ? child : nullptr;
+        folderAwaitingList = IsFolderKind(node.Kind()) ? child : nullptr;
         return next;
     }
 
@@ -438,6 +441,7 @@ private:
     std::vector<List> lists;                     // the outermost holds the root
     BookmarkNode* folderAwaitingList = nullptr;  // the folder just read, until its list opens
     BookmarkNode node;                           // the element being read
+    std::string title;                           // its title, before it goes into `node`
     std::string strayDescription;
     size_t found = 0;
 };
@@ -480,13 +484,13 @@ void AppendDateAttribute(std::string& out, std::string_view prefix, int32_t date
 
 // Appends the start tag of `node`'s element ("<DT><A ...>" or "<DT><H3 ...>"), with its
 // `mozillaTags` trimmed at the end.
-void AppendStartTag(std::string& out, BookmarkNode& node) {
-    out += IsFolderKind(node.kind) ? std::string_view("<DT><H3") : std::string_view("<DT><A");
-    if (!node.url.empty()) {
-        AppendQuotedAttribute(out, " HREF=\"", node.url, true);
+void AppendStartTag(std::string& out, const BookmarkNode& node) {
+    out += IsFolderKind(node.Kind()) ? std::string_view("<DT><H3") : std::string_view("<DT><A");
+    if (!node.Url().empty()) {
+        AppendQuotedAttribute(out, " HREF=\"", node.Url(), true);
     }
-    if (!node.feedUrl.empty()) {
-        AppendQuotedAttribute(out, " FEEDURL=\"", node.feedUrl, true);
+    if (!node.FeedUrl().empty()) {
+        AppendQuotedAttribute(out, " FEEDURL=\"", node.FeedUrl(), true);
     }
     AppendDateAttribute(out, " ADD_DATE=\"", node.addDate);
     AppendDateAttribute(out, " LAST_VISIT=\"", node.lastVisit);
@@ -494,13 +498,13 @@ void AppendStartTag(std::string& out, BookmarkNode& node) {
     if (!node.shortcutUrl.empty()) {
         AppendQuotedAttribute(out, " SHORTCUTURL=\"", node.shortcutUrl);
     }
-    if (IsToolbarFolder(node.kind)) {
+    if (IsToolbarFolder(node.Kind())) {
         out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
     }
-    node.mozillaTags.resize(TrimEnd(node.mozillaTags).size());
-    if (!node.mozillaTags.empty()) {
+    const std::string_view tags = TrimEnd(node.mozillaTags);
+    if (!tags.empty()) {
         out += ' ';
-        out += node.mozillaTags;
+        out += tags;
     }
     out += '>';
 }
@@ -571,7 +575,8 @@ bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
         const Tag tag = TagAt(text, at);
         if (tag == Tag::Link || tag == Tag::Folder) {
-            ReadElement(text, at, tag, node);
+            std::string title;
+            ReadElement(text, at, tag, node, title);
             return true;
         }
     }
@@ -579,14 +584,15 @@ bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
     return false;
 }
 
-void WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
+void WriteNetscape(std::string& out, const BookmarkNode& parent, int depth) {
     const size_t indent = static_cast<size_t>(depth + 1) * 4;
-    for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
+    for (const BookmarkNode* child = parent.FirstChild(); child != nullptr;
          child = child->NextSibling()) {
-        const bool folder = IsFolderKind(child->kind);
+        const bool folder = IsFolderKind(child->Kind());
         out.append(indent, ' ');
         AppendStartTag(out, *child);
-        out += IsToolbarFolder(child->kind) ? kToolbarFolderTitle : std::string_view(child->name);
+        out +=
+            IsToolbarFolder(child->Kind()) ? kToolbarFolderTitle : std::string_view(child->Name());
         out += folder ? std::string_view("</H3>\n") : std::string_view("</A>\n");
         if (!child->description.empty()) {
             out += "<DD>";
@@ -603,7 +609,7 @@ void WriteNetscape(std::string& out, BookmarkNode& parent, int depth) {
     }
 }
 
-std::string FormatNetscape(BookmarkNode& root) {
+std::string FormatNetscape(const BookmarkNode& root) {
     std::string out(kHeader);
     WriteNetscape(out, root, 0);
     out += kListEnd;

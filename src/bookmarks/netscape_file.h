@@ -35,9 +35,9 @@ bool ParseNetscapeElement(BookmarkNode& node, std::string_view text);
 
 // Appends the elements of `parent`'s children at `depth` (0 for the root's children) to `out`.
 // Texts go out as held, except that a double quote inside an attribute value is written as
-// "&quot;". Trims trailing white space off each node's `mozillaTags` field.
-void WriteNetscape(std::string& out, BookmarkNode& parent, int depth);
+// "&quot;", and `mozillaTags` go out without trailing white space.
+void WriteNetscape(std::string& out, const BookmarkNode& parent, int depth);
 
 // The whole text of a Netscape bookmark file for the tree below `root`: the fixed header, the
-// elements and the closing list line. Trims `mozillaTags` fields as WriteNetscape does.
-std::string FormatNetscape(BookmarkNode& root);
+// elements and the closing list line, written as WriteNetscape writes them.
+std::string FormatNetscape(const BookmarkNode& root);

@@ -514,7 +514,7 @@ public:
                 FillLink(item, node);
                 MergeChild(parent, node);
             } else if (item.type == kTypeFolder) {
-                node.kind = NodeKind::NewFolder;
+                node.SetKind(NodeKind::NewFolder);
                 FillCommon(item, node);
                 BookmarkNode* folder = MergeChild(parent, node);
                 if (depth < kMaxFolderDepth && !MergeChildren(item, *folder, depth + 1)) {
@@ -543,16 +543,16 @@ private:
     static bool HasContent(const Item& root) { return !root.children.empty(); }
 
     void FillCommon(const Item& item, BookmarkNode& node) const {
-        node.name = places_database_internal::PlacesNameFromTitle(item.title);
+        node.SetName(places_database_internal::PlacesNameFromTitle(item.title));
         node.addDate = SecondsFromMicroseconds(item.dateAdded);
         node.lastModified = SecondsFromMicroseconds(item.lastModified);
         node.notesIncomplete = true;
     }
 
     void FillLink(const Item& item, BookmarkNode& node) const {
-        node.kind = NodeKind::NewLink;
+        node.SetKind(NodeKind::NewLink);
         FillCommon(item, node);
-        node.url = item.url;
+        node.SetUrl(item.url);
         auto keyword = snapshot.keywordOfPlace.find(item.placeId);
         if (keyword != snapshot.keywordOfPlace.end()) {
             const Keyword& found = snapshot.keywords[keyword->second];
@@ -775,7 +775,7 @@ private:
         return link.row != kNone ? snapshot.items[link.row].placeId : fresh[link.fresh].placeId;
     }
     void NoteTitle(size_t row, const BookmarkNode& node) {
-        std::string title = places_database_internal::PlacesTitleFromName(node.name);
+        std::string title = places_database_internal::PlacesTitleFromName(node.Name());
         if (snapshot.items[row].title != title) {
             titles.emplace_back(row, std::move(title),
                                 int64_t{node.lastModified} * kMicrosecondsPerSecond);
@@ -838,13 +838,13 @@ void PlacesWriter::Plan(const BookmarkNode& root) {
     const BookmarkNode* mobile = nullptr;
     std::vector<const BookmarkNode*> menu;
     for (const BookmarkNode* child : StorableChildren(&root, true)) {
-        if (IsToolbarFolder(child->kind) && toolbar == nullptr) {
+        if (IsToolbarFolder(child->Kind()) && toolbar == nullptr) {
             toolbar = child;
-        } else if (IsFolder(child->kind) && unfiled == nullptr &&
-                   EqualsIgnoringCase(child->name, kUnfiledFolderName)) {
+        } else if (IsFolder(child->Kind()) && unfiled == nullptr &&
+                   EqualsIgnoringCase(child->Name(), kUnfiledFolderName)) {
             unfiled = child;
-        } else if (IsFolder(child->kind) && mobile == nullptr && snapshot.mobile != kNone &&
-                   EqualsIgnoringCase(child->name, kMobileFolderName)) {
+        } else if (IsFolder(child->Kind()) && mobile == nullptr && snapshot.mobile != kNone &&
+                   EqualsIgnoringCase(child->Name(), kMobileFolderName)) {
             mobile = child;
         } else {
             menu.push_back(child);
@@ -884,7 +884,7 @@ void PlacesWriter::PlanContainer(size_t index, const std::vector<size_t>& pool,
         if (slot.row != kNone) {
             childPool = snapshot.items[slot.row].children;
             auto extra = extraPools.find(
-                FolderKey(places_database_internal::PlacesTitleFromName(node->name)));
+                FolderKey(places_database_internal::PlacesTitleFromName(node->Name())));
             if (extra != extraPools.end()) {
                 childPool.insert(childPool.end(), extra->second.begin(), extra->second.end());
             }
@@ -925,9 +925,9 @@ PlacesWriter::MatchedChildren PlacesWriter::MatchChildren(
 
     MatchedChildren matched;
     for (const BookmarkNode* child : children) {
-        const bool folder = IsFolderKind(child->kind);
-        const std::string title = places_database_internal::PlacesTitleFromName(child->name);
-        const std::string key = folder ? FolderKey(title) : LinkKey(child->url);
+        const bool folder = IsFolderKind(child->Kind());
+        const std::string title = places_database_internal::PlacesTitleFromName(child->Name());
+        const std::string key = folder ? FolderKey(title) : LinkKey(child->Url());
         const size_t row = folder ? take(find(foldersByKey, key)) : take(find(linksByKey, key));
         Slot slot;
         if (row != kNone) {
@@ -1005,7 +1005,7 @@ void PlacesWriter::PairMovedLinks() {
         if (link.fresh == kNone) {
             continue;
         }
-        const std::string key = LinkKey(link.node->url);
+        const std::string key = LinkKey(link.node->Url());
         auto rows = leaving.find(key);
         if (rows == leaving.end() || next[key] >= rows->second.size()) {
             continue;
@@ -1165,8 +1165,8 @@ bool PlacesWriter::InsertFresh() {
             continue;
         }
         const BookmarkNode& node = *item.node;
-        const bool folder = IsFolderKind(node.kind);
-        if (!folder && !EnsurePlace(node.url, item.placeId)) {
+        const bool folder = IsFolderKind(node.Kind());
+        if (!folder && !EnsurePlace(node.Url(), item.placeId)) {
             return false;
         }
         const int64_t added =
@@ -1181,7 +1181,7 @@ bool PlacesWriter::InsertFresh() {
         }
         insert.Bind(3, parent)
             .Bind(4, static_cast<int64_t>(item.slot))
-            .BindTextOrNull(5, places_database_internal::PlacesTitleFromName(node.name))
+            .BindTextOrNull(5, places_database_internal::PlacesTitleFromName(node.Name()))
             .Bind(6, added)
             .Bind(7, modified)
             .Bind(8, places_database_internal::NewPlacesGuid())
@@ -1454,16 +1454,16 @@ bool IsPlacesProfileLocked(const std::string& path) {
 }
 
 bool PlacesCanHold(const BookmarkNode& node, bool atTopLevel) {
-    if (IsToolbarFolder(node.kind)) {
+    if (IsToolbarFolder(node.Kind())) {
         return atTopLevel;
     }
-    if (IsFolder(node.kind)) {
+    if (IsFolder(node.Kind())) {
         return true;
     }
-    if (!IsLink(node.kind)) {
+    if (!IsLink(node.Kind())) {
         return false;
     }
-    const std::string_view url = node.url;
+    const std::string_view url = node.Url();
     if (url.empty() || url.size() > kMaxUrlLength || SchemeLength(url) == std::string_view::npos) {
         return false;
     }
@@ -1485,9 +1485,9 @@ bool PlacesGivesBack(const BookmarkNode& node, int level) {
     if (!PlacesCanHold(node, level == 1)) {
         return false;
     }
-    if (level > 1 || !IsFolder(node.kind) ||
-        !(EqualsIgnoringCase(node.name, kUnfiledFolderName) ||
-          EqualsIgnoringCase(node.name, kMobileFolderName))) {
+    if (level > 1 || !IsFolder(node.Kind()) ||
+        !(EqualsIgnoringCase(node.Name(), kUnfiledFolderName) ||
+          EqualsIgnoringCase(node.Name(), kMobileFolderName))) {
         return true;
     }
     for (const BookmarkNode* child = node.FirstChild(); child; child = child->NextSibling()) {
@@ -1522,21 +1522,21 @@ bool ReadPlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& 
         return false;
     }
     BookmarkNode toolbar;
-    toolbar.kind = NodeKind::ToolbarFolder;
-    toolbar.name = kToolbarFolderTitle;
+    toolbar.SetKind(NodeKind::ToolbarFolder);
+    toolbar.SetName(kToolbarFolderTitle);
     BookmarkNode unfiled;
-    unfiled.kind = NodeKind::NewFolder;
-    unfiled.name = kUnfiledFolderName;
+    unfiled.SetKind(NodeKind::NewFolder);
+    unfiled.SetName(kUnfiledFolderName);
     unfiled.mozillaTags = kUnfiledAttribute;
     BookmarkNode mobile;
-    mobile.kind = NodeKind::NewFolder;
-    mobile.name = kMobileFolderName;
+    mobile.SetKind(NodeKind::NewFolder);
+    mobile.SetName(kMobileFolderName);
     return builder.MergeRootFolder(snapshot.toolbar, toolbar, root) &&
            builder.MergeRootFolder(snapshot.unfiled, unfiled, root) &&
            builder.MergeRootFolder(snapshot.mobile, mobile, root);
 }
 
-bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+bool WritePlaces(const std::string& path, const BookmarkNode& root, const BookmarkRun& run) {
     const std::string file = PlacesDatabasePath(path);
     const Reporter report(run, file);
     DatabaseHandle db = OpenDatabase(file, true, report);

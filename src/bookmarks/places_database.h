@@ -48,7 +48,7 @@ bool ReadPlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& 
 // and a database that differs in nothing is not written at all. False, with nothing written and a
 // line reported through `run`, in every case where ReadPlaces refuses, and when any statement fails
 // (the transaction is then rolled back).
-bool WritePlaces(const std::string& path, BookmarkNode& root, const BookmarkRun& run);
+bool WritePlaces(const std::string& path, const BookmarkNode& root, const BookmarkRun& run);
 
 // Copies the database `path` to `target` (a new file, replaced atomically) through SQLite's
 // backup, which sees a consistent state even while another connection writes. False on failure.

@@ -140,7 +140,7 @@ bool ServerTransfer::Download(BookmarkNode& tree, std::string& error) {
     return ParseBookset(text, tree);
 }
 
-bool ServerTransfer::Upload(BookmarkNode& tree, std::string& error) {
+bool ServerTransfer::Upload(const BookmarkNode& tree, std::string& error) {
     std::string xml;
     {
         TemporaryFile file("xml");

@@ -38,7 +38,7 @@ public:
     // Replaces the server's Bookset with `tree`, sent compressed through temporary files that
     // are gone afterwards. True when the server answered exactly "SUCCESS"; false with `error`
     // set otherwise (left unchanged when the Bookset could not be written to a temporary file).
-    bool Upload(BookmarkNode& tree, std::string& error);
+    bool Upload(const BookmarkNode& tree, std::string& error);
 
 private:
     void Log(const std::string& line) const;

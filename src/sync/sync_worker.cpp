@@ -318,7 +318,7 @@ void SyncWorker::StartCountingSightings() {
         for (BookmarkNode* child = parent.FirstChild(); child != nullptr;
              child = child->NextSibling()) {
             const uint64_t identity = ChildIdentity(parentIdentity, *child);
-            if (IsSettled(child->kind)) {
+            if (IsSettled(child->Kind())) {
                 settled.emplace_back(identity, child);
             }
             self(self, *child, identity);
@@ -356,7 +356,7 @@ void SyncWorker::CountSourcesThatNeverHeld() {
     const int sourceCount = SourceCount();
     for (const TrackedNode& tracked : trackedNodes) {
         // A node that became a feed during the merge is new now, and never deleted.
-        if (IsSettled(tracked.node->kind)) {
+        if (IsSettled(tracked.node->Kind())) {
             tracked.node->seenCount += sourceCount - tracked.holders;
         }
     }

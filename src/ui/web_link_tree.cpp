@@ -17,15 +17,15 @@ void WebLinkTree::Copy(const BookmarkNode& parent) {
         const size_t k = entries.size();
         entries.emplace_back();
         Entry entry;
-        entry.folder = IsFolderKind(child->kind);
-        std::string title = MenuTitle(child->name);
+        entry.folder = IsFolderKind(child->Kind());
+        std::string title = MenuTitle(child->Name());
         // A menu item needs a label: an untitled link shows its address.
         if (title.empty()) {
-            title = entry.folder || child->url.empty() ? " " : MenuTitle(child->url);
+            title = entry.folder || child->Url().empty() ? " " : MenuTitle(child->Url());
         }
         entry.title = Keep(title, entry.titleLength);
         if (!entry.folder) {
-            entry.url = Keep(child->url, entry.urlLength);
+            entry.url = Keep(child->Url(), entry.urlLength);
         }
         entries[k] = entry;
         if (entry.folder) {

@@ -110,8 +110,8 @@ protected:
         Strings urls;
         const std::function<void(const BookmarkNode&)> collect = [&](const BookmarkNode& parent) {
             for (const BookmarkNode* node : testing_trees::Children(parent)) {
-                if (IsLink(node->kind)) {
-                    urls.push_back(node->url);
+                if (IsLink(node->Kind())) {
+                    urls.push_back(node->Url());
                 }
                 collect(*node);
             }

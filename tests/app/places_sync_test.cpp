@@ -91,10 +91,10 @@ protected:
 
     static void Collect(const BookmarkNode& folder, Strings& urls) {
         for (const BookmarkNode* n = folder.FirstChild(); n; n = n->NextSibling()) {
-            if (IsFolderKind(n->kind)) {
+            if (IsFolderKind(n->Kind())) {
                 Collect(*n, urls);
             } else {
-                urls.push_back(n->url);
+                urls.push_back(n->Url());
             }
         }
     }

@@ -36,7 +36,7 @@ uint64_t IdentityOf(const std::vector<Step>& place) {
     uint64_t identity = kRootIdentity;
     for (const Step& step : place) {
         auto node = MakeNode(step.kind, step.name, step.url);
-        node->feedUrl = step.feedUrl;
+        node->SetFeedUrl(step.feedUrl);
         identity = ChildIdentity(identity, *node);
     }
     return identity;
@@ -145,7 +145,7 @@ TEST(BookmarkIdentityTest, IdentitiesSurviveTheBookmarkFiles) {
     Add(*quoted, NodeKind::Link, "Q", "http://q/?a=\"1\"&b=2");
     Add(*quoted, NodeKind::Link, "No address", "");
     BookmarkNode* feed = Add(*quoted, NodeKind::Feed, "Feed", "http://site/");
-    feed->feedUrl = "http://site/rss";
+    feed->SetFeedUrl("http://site/rss");
     Add(*Add(built, NodeKind::Folder, "Empty"), NodeKind::Folder, "Inner");
 
     for (BookmarkNode* tree : {&exported, &built}) {
@@ -173,7 +173,7 @@ void BuildUnholdable(BookmarkNode& root, const std::vector<std::string>& rootNam
     Add(*mixed, NodeKind::Link, "Kept", "http://kept/");
     Add(*mixed, NodeKind::Link, "No address", "");
     Add(*mixed, NodeKind::Link, "No scheme", "example.org");
-    Add(*mixed, NodeKind::Feed, "Feed", "http://site/")->feedUrl = "http://site/rss";
+    Add(*mixed, NodeKind::Feed, "Feed", "http://site/")->SetFeedUrl("http://site/rss");
     Add(*mixed, NodeKind::None, "Nothing", "http://nothing/");
     Add(*Add(*mixed, NodeKind::ToolbarFolder, "Nested bar"), NodeKind::Link, "Nested",
         "http://nested/");

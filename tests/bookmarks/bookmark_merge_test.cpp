@@ -26,9 +26,9 @@ struct NodeShape {
 
 std::unique_ptr<BookmarkNode> Build(const NodeShape& shape) {
     auto node = MakeNode(shape.kind, shape.name, shape.url);
-    node->feedUrl = shape.feedUrl;
-    node->ieName = shape.ieName;
-    node->fromFavorites = shape.fromFavorites;
+    node->SetFeedUrl(shape.feedUrl);
+    node->SetIeName(shape.ieName);
+    node->SetFromFavorites(shape.fromFavorites);
     return node;
 }
 
@@ -74,8 +74,7 @@ TEST(BookmarkMergeTest, FindMatchFollowsTheRules) {
         parent.AppendChild(Build(c.child));
         BookmarkNode* child = parent.LastChild();
         if (!c.child.ieName.empty()) {
-            child->ieName = c.child.ieName;  // AppendChild gave it its key as file name
-            parent.ReindexChild(child);
+            child->SetIeName(c.child.ieName);  // AppendChild gave it its key as file name
         }
         auto incoming = Build(c.incoming);
         EXPECT_EQ(FindMatch(parent, *incoming), c.match ? child : nullptr) << c.what;
@@ -88,8 +87,7 @@ TEST(BookmarkMergeTest, AFeedFindsTheFeedOfItsAddressBeforeALinkOfItsFileName) {
     BookmarkNode parent;
     Add(parent, NodeKind::Link, "Headlines", "");
     BookmarkNode* feed = Add(parent, NodeKind::Feed, "", "");
-    feed->feedUrl = "f";
-    parent.ReindexChild(feed);
+    feed->SetFeedUrl("f");
     NodeShape incoming{NodeKind::NewFeed, "", "", "F", "Headlines"};
     EXPECT_EQ(FindMatch(parent, *Build(incoming)), feed);
     incoming.feedUrl = "g";
@@ -99,9 +97,8 @@ TEST(BookmarkMergeTest, AFeedFindsTheFeedOfItsAddressBeforeALinkOfItsFileName) {
 TEST(BookmarkMergeTest, FirstMatchInChildOrderWins) {
     BookmarkNode parent;
     BookmarkNode* feed = Add(parent, NodeKind::Feed, "n", "");
-    feed->feedUrl = "f";
-    feed->ieName = "Same";
-    parent.ReindexChild(feed);
+    feed->SetFeedUrl("f");
+    feed->SetIeName("Same");
     Add(parent, NodeKind::Link, "Same", "u");
     BookmarkNode* toolbar = Add(parent, NodeKind::ToolbarFolder, "t");
     Add(parent, NodeKind::ToolbarFolder, "t2");
@@ -117,11 +114,9 @@ TEST(BookmarkMergeTest, AFavoritesFolderFindsTheFolderWrittenUnderItsName) {
     // "TV/Film" was written as "TVFilm", the folder really named "TVFilm" as "TVFilm 1".
     BookmarkNode parent;
     BookmarkNode* slashed = Add(parent, NodeKind::Folder, "TV/Film");
-    slashed->ieName = "TVFilm";
-    parent.ReindexChild(slashed);
+    slashed->SetIeName("TVFilm");
     BookmarkNode* plain = Add(parent, NodeKind::Folder, "TVFilm");
-    plain->ieName = "TVFilm 1";
-    parent.ReindexChild(plain);
+    plain->SetIeName("TVFilm 1");
 
     struct Case {
         NodeShape incoming;
@@ -139,8 +134,8 @@ TEST(BookmarkMergeTest, AFavoritesFolderFindsTheFolderWrittenUnderItsName) {
 
 TEST(BookmarkMergeTest, MergeAttributesNewerCopyWins) {
     BookmarkNode target;
-    target.kind = NodeKind::Link;
-    target.name = "Old";
+    target.SetKind(NodeKind::Link);
+    target.SetName("Old");
     target.description = "old description";
     target.shortcutUrl = "k";
     target.addDate = 10;
@@ -149,31 +144,31 @@ TEST(BookmarkMergeTest, MergeAttributesNewerCopyWins) {
     target.seenCount = 0;
 
     BookmarkNode newer;
-    newer.kind = NodeKind::NewLink;
-    newer.name = "New";
+    newer.SetKind(NodeKind::NewLink);
+    newer.SetName("New");
     newer.addDate = 20;
     newer.lastVisit = 40;
     newer.lastModified = 200;
     newer.mozillaTags = "ICON=\"x\"";
     MergeAttributes(target, newer);
-    EXPECT_EQ(target.name, "New");
+    EXPECT_EQ(target.Name(), "New");
     EXPECT_EQ(target.description, "") << "empty values win too";
     EXPECT_EQ(target.shortcutUrl, "");
     EXPECT_EQ(target.mozillaTags, "ICON=\"x\"");
     EXPECT_EQ(target.addDate, 20);
     EXPECT_EQ(target.lastVisit, 50);
     EXPECT_EQ(target.lastModified, 200);
-    EXPECT_EQ(target.kind, NodeKind::Link) << "a merge keeps the settled kind";
+    EXPECT_EQ(target.Kind(), NodeKind::Link) << "a merge keeps the settled kind";
     EXPECT_EQ(target.seenCount, 1);
 
     BookmarkNode older;
-    older.name = "Older";
+    older.SetName("Older");
     older.description = "fills";
     older.shortcutUrl = "kw";
     older.mozillaTags = "ignored";
     older.lastModified = 200;
     MergeAttributes(target, older);
-    EXPECT_EQ(target.name, "New");
+    EXPECT_EQ(target.Name(), "New");
     EXPECT_EQ(target.description, "fills");
     EXPECT_EQ(target.shortcutUrl, "kw");
     EXPECT_EQ(target.mozillaTags, "ICON=\"x\"");
@@ -182,15 +177,15 @@ TEST(BookmarkMergeTest, MergeAttributesNewerCopyWins) {
 
 TEST(BookmarkMergeTest, MergeAttributesNameFeedAndToolbar) {
     BookmarkNode link;
-    link.kind = NodeKind::Link;
+    link.SetKind(NodeKind::Link);
     BookmarkNode feed;
-    feed.kind = NodeKind::NewFeed;
-    feed.name = "Feed";
-    feed.feedUrl = "f";
+    feed.SetKind(NodeKind::NewFeed);
+    feed.SetName("Feed");
+    feed.SetFeedUrl("f");
     MergeAttributes(link, feed);
-    EXPECT_EQ(link.name, "Feed") << "an empty name is filled";
-    EXPECT_EQ(link.feedUrl, "f");
-    EXPECT_EQ(link.kind, NodeKind::NewFeed) << "the node becomes what the source says";
+    EXPECT_EQ(link.Name(), "Feed") << "an empty name is filled";
+    EXPECT_EQ(link.FeedUrl(), "f");
+    EXPECT_EQ(link.Kind(), NodeKind::NewFeed) << "the node becomes what the source says";
 
     struct Case {
         std::string toolbarName;
@@ -204,14 +199,14 @@ TEST(BookmarkMergeTest, MergeAttributesNameFeedAndToolbar) {
     };
     for (const Case& c : kCases) {
         BookmarkNode toolbar;
-        toolbar.kind = NodeKind::ToolbarFolder;
-        toolbar.name = c.toolbarName;
+        toolbar.SetKind(NodeKind::ToolbarFolder);
+        toolbar.SetName(c.toolbarName);
         BookmarkNode incoming;
-        incoming.kind = NodeKind::ToolbarFolder;
-        incoming.name = c.incomingName;
+        incoming.SetKind(NodeKind::ToolbarFolder);
+        incoming.SetName(c.incomingName);
         incoming.lastModified = c.incomingModified;
         MergeAttributes(toolbar, incoming);
-        EXPECT_EQ(toolbar.name, c.result) << c.toolbarName;
+        EXPECT_EQ(toolbar.Name(), c.result) << c.toolbarName;
     }
 }
 
@@ -231,13 +226,13 @@ TEST(BookmarkMergeTest, MergeAttributesFavoritesFileName) {
     };
     for (const Case& c : kCases) {
         BookmarkNode target;
-        target.ieName = c.target;
+        target.SetIeName(c.target);
         target.ieNameFixed = c.targetFixed;
         BookmarkNode source;
-        source.ieName = c.source;
+        source.SetIeName(c.source);
         source.ieNameFixed = c.sourceFixed;
         MergeAttributes(target, source);
-        EXPECT_EQ(target.ieName, c.result) << c.target << " <- " << c.source;
+        EXPECT_EQ(target.IeName(), c.result) << c.target << " <- " << c.source;
         EXPECT_EQ(target.ieNameFixed, c.targetFixed);
     }
 }
@@ -258,8 +253,8 @@ TEST(BookmarkMergeTest, ATitleThatIsOnlyAFavoritesFileNameFollowsTheFileName) {
         auto shortcut = Build({NodeKind::NewLink, "s", "u", "", "s", true});
         shortcut->ieNameFixed = true;
         MergeAttributes(*target, *shortcut);
-        EXPECT_EQ(target->ieName, "s") << c.what;
-        EXPECT_EQ(target->name, c.name) << c.what;
+        EXPECT_EQ(target->IeName(), "s") << c.what;
+        EXPECT_EQ(target->Name(), c.name) << c.what;
     }
 }
 
@@ -280,12 +275,12 @@ TEST(BookmarkMergeTest, AFileNameMadeUpForAnUntitledNodeIsNoTitle) {
     };
     for (const Case& c : kCases) {
         BookmarkNode target;
-        target.kind = NodeKind::Link;
-        target.url = "u";
-        target.ieName = c.targetIeName;
+        target.SetKind(NodeKind::Link);
+        target.SetUrl("u");
+        target.SetIeName(c.targetIeName);
         target.ieNameFixed = true;
         MergeAttributes(target, *Build(c.source));
-        EXPECT_EQ(target.name, c.name) << c.what;
+        EXPECT_EQ(target.Name(), c.name) << c.what;
     }
 }
 
@@ -308,13 +303,12 @@ TEST(BookmarkMergeTest, AFileNameTheOldTitleGaveFollowsTheNewOne) {
         BookmarkNode parent;
         Add(parent, NodeKind::Link, "", "first");
         BookmarkNode* link = Add(parent, NodeKind::Link, c.name, "u");
-        link->ieName = c.ieName;
+        link->SetIeName(c.ieName);
         link->ieNameFixed = c.fixed;
-        parent.ReindexChild(link);
         auto newer = MakeNode(NodeKind::NewLink, "New", "u");
         newer->lastModified = 10;
         ASSERT_EQ(MergeChild(parent, *newer), link) << c.what;
-        EXPECT_EQ(link->name, "New") << c.what;
+        EXPECT_EQ(link->Name(), "New") << c.what;
         EXPECT_EQ(link->IeKey(), c.key) << c.what;
     }
 }
@@ -340,25 +334,25 @@ TEST(BookmarkMergeTest, MergeChildFindsNodesWhoseKeysChangedInTheMerge) {
     BookmarkNode parent;
     Add(parent, NodeKind::Link, "first", "a");
     BookmarkNode* link = Add(parent, NodeKind::Link, "Old name", "u");
-    ASSERT_EQ(link->ieName, "Old name");
+    ASSERT_EQ(link->IeName(), "Old name");
 
     // A fixed shorter Favorites name replaces the file name the index holds the link under.
     auto fromFavorites = MakeNode(NodeKind::NewLink, "Old", "u");
-    fromFavorites->ieName = "Old";
+    fromFavorites->SetIeName("Old");
     fromFavorites->ieNameFixed = true;
-    fromFavorites->fromFavorites = true;
+    fromFavorites->SetFromFavorites(true);
     ASSERT_EQ(MergeChild(parent, *fromFavorites), link);
-    ASSERT_EQ(link->ieName, "Old");
+    ASSERT_EQ(link->IeName(), "Old");
 
     auto feed = MakeNode(NodeKind::NewFeed, "Feed", "");
-    feed->feedUrl = "f";
-    feed->ieName = "old";
+    feed->SetFeedUrl("f");
+    feed->SetIeName("old");
     EXPECT_EQ(MergeChild(parent, *feed), link) << "found under its new file name";
-    EXPECT_EQ(link->kind, NodeKind::NewFeed);
+    EXPECT_EQ(link->Kind(), NodeKind::NewFeed);
 
     auto byFeed = MakeNode(NodeKind::NewFeed, "x", "");
-    byFeed->feedUrl = "F";
-    byFeed->ieName = "unrelated";
+    byFeed->SetFeedUrl("F");
+    byFeed->SetIeName("unrelated");
     EXPECT_EQ(MergeChild(parent, *byFeed), link) << "found under its new feed address";
 }
 
@@ -374,7 +368,7 @@ TEST(BookmarkMergeTest, PruneMissingDeletesWhatWasNotSeenEverywhere) {
     BookmarkNode* keptFolder = Add(root, NodeKind::Folder, "Kept");
     keptFolder->seenCount = 3;
     BookmarkNode* feed = Add(*keptFolder, NodeKind::Feed, "Feed", "site");
-    feed->feedUrl = "feed";
+    feed->SetFeedUrl("feed");
     feed->seenCount = 1;
     BookmarkNode* fresh = Add(*keptFolder, NodeKind::NewLink, "Fresh", "f");
     Add(root, NodeKind::ToolbarFolder, "Toolbar")->seenCount = 0;
@@ -386,7 +380,7 @@ TEST(BookmarkMergeTest, PruneMissingDeletesWhatWasNotSeenEverywhere) {
     EXPECT_EQ(Children(root),
               (std::vector<const BookmarkNode*>{everywhere, keptFolder, root.LastChild()}));
     EXPECT_EQ(Children(*keptFolder), (std::vector<const BookmarkNode*>{fresh}));
-    EXPECT_EQ(fresh->kind, NodeKind::Link);
+    EXPECT_EQ(fresh->Kind(), NodeKind::Link);
     EXPECT_EQ(fresh->seenCount, 0);
     EXPECT_EQ(root.seenCount, 0);
 }
@@ -400,9 +394,9 @@ TEST(BookmarkMergeTest, PruneMissingWithThresholdZeroOnlySettles) {
     std::vector<std::string> names, addresses;
     PruneMissing(root, 0, names, addresses);
     EXPECT_TRUE(names.empty());
-    EXPECT_EQ(folder->kind, NodeKind::Folder);
-    EXPECT_EQ(feed->kind, NodeKind::Feed);
-    EXPECT_EQ(link->kind, NodeKind::Link);
+    EXPECT_EQ(folder->Kind(), NodeKind::Folder);
+    EXPECT_EQ(feed->Kind(), NodeKind::Feed);
+    EXPECT_EQ(link->Kind(), NodeKind::Link);
     EXPECT_EQ(link->seenCount, 0);
     EXPECT_EQ(folder->seenCount, 0);
 }
@@ -422,28 +416,28 @@ TEST(BookmarkMergeTest, SameLinkTwiceInOneSourceCountsTwice) {
 // Favorites folder, the first such child written under its file name, if there is one; for a
 // feed with a feed address, the first feed of that address, if there is one.
 BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
-    if (node.kind == NodeKind::None) {
+    if (node.Kind() == NodeKind::None) {
         return nullptr;
     }
-    if (IsToolbarFolder(node.kind)) {
+    if (IsToolbarFolder(node.Kind())) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
-            if (IsToolbarFolder(child->kind)) {
+            if (IsToolbarFolder(child->Kind())) {
                 return child;
             }
         }
         return nullptr;
     }
-    if (node.fromFavorites && !node.ieName.empty()) {
+    if (node.FromFavorites() && !node.IeName().empty()) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
             if (bookmark_merge_internal::IsSameBookmark(*child, node) &&
-                EqualsIgnoringCase(child->IeKey(), node.ieName)) {
+                EqualsIgnoringCase(child->IeKey(), node.IeName())) {
                 return child;
             }
         }
     }
-    if (IsFeed(node.kind) && !node.feedUrl.empty()) {
+    if (IsFeed(node.Kind()) && !node.FeedUrl().empty()) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
-            if (IsFeed(child->kind) && EqualsIgnoringCase(child->feedUrl, node.feedUrl)) {
+            if (IsFeed(child->Kind()) && EqualsIgnoringCase(child->FeedUrl(), node.FeedUrl())) {
                 return child;
             }
         }
@@ -461,7 +455,7 @@ BookmarkNode* LinearFindMatch(BookmarkNode& parent, const BookmarkNode& node) {
 // or the other way round.
 std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
     if (parent.FirstChild() == nullptr) {
-        return node.ieName;
+        return node.IeName();
     }
     const std::string key = node.IeKey();
     std::string candidate = key;
@@ -470,15 +464,15 @@ std::string LinearFileName(BookmarkNode& parent, BookmarkNode& node) {
         for (BookmarkNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
             // A folder's file holds no address.
             auto address = [](const BookmarkNode& n) {
-                return IsFolderKind(n.kind) ? std::string() : n.url;
+                return IsFolderKind(n.Kind()) ? std::string() : n.Url();
             };
             // A folder and a link never meet on disk.
-            const bool folderAndLink = (IsFolderKind(child->kind) && IsLink(node.kind)) ||
-                                       (IsLink(child->kind) && IsFolderKind(node.kind));
+            const bool folderAndLink = (IsFolderKind(child->Kind()) && IsLink(node.Kind())) ||
+                                       (IsLink(child->Kind()) && IsFolderKind(node.Kind()));
             conflict =
                 conflict || (EqualsIgnoringCase(child->IeKey(), candidate) && !folderAndLink &&
                              (!EqualsIgnoringCase(address(*child), address(node)) ||
-                              IsFeed(child->kind) != IsFeed(node.kind)));
+                              IsFeed(child->Kind()) != IsFeed(node.Kind())));
         }
         if (!conflict) {
             return candidate;
@@ -503,13 +497,13 @@ TEST(BookmarkMergeTest, IndexedMatchingAgreesWithALinearScan) {
         BookmarkNode parent;
         for (int step = 0; step < 400; ++step) {
             BookmarkNode node;
-            node.kind = kinds[random() % std::size(kinds)];
-            node.name = pick(texts);
-            node.url = pick(texts);
-            node.feedUrl = random() % 2 ? pick(texts) : "";
-            node.ieName = random() % 2 ? pick(texts) : "";
+            node.SetKind(kinds[random() % std::size(kinds)]);
+            node.SetName(pick(texts));
+            node.SetUrl(pick(texts));
+            node.SetFeedUrl(random() % 2 ? pick(texts) : "");
+            node.SetIeName(random() % 2 ? pick(texts) : "");
             node.ieNameFixed = random() % 2;
-            node.fromFavorites = random() % 2;
+            node.SetFromFavorites(random() % 2);
             node.lastModified = static_cast<int32_t>(random() % 4);
             BookmarkNode* match = FindMatch(parent, node);
             ASSERT_EQ(match, LinearFindMatch(parent, node)) << "seed " << seed << " step " << step;
@@ -529,7 +523,7 @@ TEST(BookmarkMergeTest, IndexedMatchingAgreesWithALinearScan) {
                 } else {
                     added = MergeChild(parent, node);
                 }
-                ASSERT_EQ(added->ieName, expected) << "seed " << seed << " step " << step;
+                ASSERT_EQ(added->IeName(), expected) << "seed " << seed << " step " << step;
             } else {
                 MergeChild(parent, node);
             }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,33 +41,37 @@ TEST(BookmarkNodeTest, IeKey) {
         {std::string(125, 'n') + "\xc3\xa9z", "", std::string(125, 'n') + "\xc3\xa9", ""},
     };
     for (const Case& c : kCases) {
-        BookmarkNode node;
-        node.name = c.name;
-        node.ieName = c.ieName;
-        EXPECT_EQ(node.IeKey(), c.key) << c.name;
-        EXPECT_EQ(node.ieName, c.ieNameAfter) << c.name;
+        auto node = std::make_unique<BookmarkNode>();
+        node->SetName(c.name);
+        node->SetIeName(c.ieName);
+        EXPECT_EQ(node->IeKey(), c.key) << c.name;
+        // A child holds the field trimmed.
+        BookmarkNode folder;
+        BookmarkNode* child = node.get();
+        folder.AppendChild(std::move(node));
+        EXPECT_EQ(child->IeName(), c.ieNameAfter) << c.name;
     }
 }
 
 TEST(BookmarkNodeTest, AppendChildNumbersConflictingFileNames) {
     BookmarkNode folder;
     BookmarkNode* first = Add(folder, NodeKind::Folder, "news");
-    EXPECT_EQ(first->ieName, "") << "the first child keeps its name untouched";
+    EXPECT_EQ(first->IeName(), "") << "the first child keeps its name untouched";
 
     BookmarkNode* link = Add(folder, NodeKind::Link, "News", "a");
-    EXPECT_EQ(link->ieName, "News") << "a folder and a link of one key meet nowhere on disk";
+    EXPECT_EQ(link->IeName(), "News") << "a folder and a link of one key meet nowhere on disk";
 
     BookmarkNode* sameAddress = Add(folder, NodeKind::Link, "News", "A");
-    EXPECT_EQ(sameAddress->ieName, "News") << "same key and address: one file name";
+    EXPECT_EQ(sameAddress->IeName(), "News") << "same key and address: one file name";
 
     BookmarkNode* other = Add(folder, NodeKind::Link, "News", "b");
-    EXPECT_EQ(other->ieName, "News 1");
+    EXPECT_EQ(other->IeName(), "News 1");
 
     BookmarkNode* secondFolder = Add(folder, NodeKind::Folder, "NEWS");
-    EXPECT_EQ(secondFolder->ieName, "NEWS") << "two folders never conflict";
+    EXPECT_EQ(secondFolder->IeName(), "NEWS") << "two folders never conflict";
 
     BookmarkNode* plain = Add(folder, NodeKind::Link, "Other", "c");
-    EXPECT_EQ(plain->ieName, "Other") << "every later child gets its key as file name";
+    EXPECT_EQ(plain->IeName(), "Other") << "every later child gets its key as file name";
 }
 
 TEST(BookmarkNodeTest, AFeedNeverSharesAFileNameWithALinkOrAFolder) {
@@ -92,7 +97,7 @@ TEST(BookmarkNodeTest, AFeedNeverSharesAFileNameWithALinkOrAFolder) {
         BookmarkNode folder;
         Add(folder, NodeKind::Link, "First", "f");
         Add(folder, c.heldBy, "N", c.heldUrl);
-        EXPECT_EQ(Add(folder, c.appended, "N", c.url)->ieName, c.ieName)
+        EXPECT_EQ(Add(folder, c.appended, "N", c.url)->IeName(), c.ieName)
             << static_cast<int>(c.heldBy) << " then " << static_cast<int>(c.appended);
     }
 }
@@ -117,8 +122,7 @@ TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
         for (const Case& c : pair) {
             BookmarkNode* node = Add(folder, c.kind, c.name, c.url);
             if (!c.ieName.empty()) {
-                node->ieName = c.ieName;
-                folder.ReindexChild(node);
+                node->SetIeName(c.ieName);
             }
             added.push_back(node);
         }
@@ -126,7 +130,7 @@ TEST(BookmarkNodeTest, TextsOfDifferentLookupsNeverShareAChainOfTheIndex) {
             EXPECT_EQ(FindMatch(folder, BookmarkNode(*added[i])), added[i]) << pair[i].name;
             // Every chain ends: a feed under the node's file name is numbered.
             const std::string key = added[i]->IeKey();
-            EXPECT_NE(Add(folder, NodeKind::Feed, key, "elsewhere")->ieName, key) << key;
+            EXPECT_NE(Add(folder, NodeKind::Feed, key, "elsewhere")->IeName(), key) << key;
         }
     }
 }
@@ -178,11 +182,86 @@ TEST(BookmarkNodeTest, RenumberingReachesStaleFoldersBelowAnyFolder) {
     EXPECT_EQ(second->IeKey(), "T");
 }
 
+TEST(BookmarkNodeTest, ASetterRefilesAChildInItsParentsIndex) {
+    using Key = BookmarkNode::IndexKey;
+    struct Lookup {
+        Key key;
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(BookmarkNode&);
+        std::optional<Lookup> lost;  // finds the child before the change, not after
+        Lookup gained;               // finds it after the change, not before
+    } const kCases[] = {
+        {"address",
+         [](BookmarkNode& n) { n.SetUrl("http://new/"); },
+         Lookup{Key::Url, "http://old/"},
+         {Key::Url, "HTTP://NEW/"}},
+        {"title",
+         [](BookmarkNode& n) { n.SetName("New"); },
+         Lookup{Key::FileName, "old"},
+         {Key::FileName, "NEW"}},
+        {"file name, held trimmed",
+         [](BookmarkNode& n) { n.SetIeName(" Kept "); },
+         Lookup{Key::FileName, "old"},
+         {Key::FileName, "kept"}},
+        {"kind",
+         [](BookmarkNode& n) { n.SetKind(NodeKind::NewFolder); },
+         std::nullopt,
+         {Key::FolderName, "OLD"}},
+        {"feed address",
+         [](BookmarkNode& n) {
+             n.SetKind(NodeKind::Feed);
+             n.SetFeedUrl("http://feed/");
+         },
+         std::nullopt,
+         {Key::FeedUrl, "http://FEED/"}},
+        {"attribute",
+         [](BookmarkNode& n) { n.SetAttribute("HREF", "http://new/"); },
+         Lookup{Key::Url, "http://old/"},
+         {Key::Url, "http://new/"}},
+        {"reset",
+         [](BookmarkNode& n) { n.Reset(); },
+         Lookup{Key::Url, "http://old/"},
+         {Key::FileName, ""}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        BookmarkNode folder;
+        BookmarkNode* child = Add(folder, NodeKind::Link, "Old", "http://old/");
+        auto finds = [&](const Lookup& lookup) {
+            return folder.FirstIndexed(lookup.key, lookup.text) == child;
+        };
+        ASSERT_FALSE(finds(c.gained));
+        ASSERT_TRUE(!c.lost || finds(*c.lost));
+        c.change(*child);
+        EXPECT_TRUE(finds(c.gained));
+        EXPECT_TRUE(!c.lost || !finds(*c.lost));
+        if (child->Kind() != NodeKind::None) {
+            EXPECT_EQ(FindMatch(folder, BookmarkNode(*child)), child);
+        }
+    }
+}
+
+TEST(BookmarkNodeTest, ABlankFileNameLeavesTheTitleToNameTheNode) {
+    // Filed under the blank name, the first link let the second, of another address, take the
+    // name its title gave it.
+    BookmarkNode root;
+    ParseBookset(
+        "<BookSet>\n\t<link IENAME=\" \" HREF=\"a\">News</link>\n"
+        "\t<link HREF=\"b\">News</link>\n</BookSet>\n",
+        root);
+    ASSERT_NE(root.FirstChild(), nullptr);
+    EXPECT_EQ(root.FirstChild()->IeKey(), "News");
+    EXPECT_EQ(root.LastChild()->IeKey(), "News 1");
+}
+
 TEST(BookmarkNodeTest, UntitledSiblingsAreNumberedFromOne) {
     BookmarkNode folder;
     std::vector<std::string> names;
     for (const char* url : {"a", "b", "c", "d"}) {
-        names.push_back(Add(folder, NodeKind::Link, "", url)->ieName);
+        names.push_back(Add(folder, NodeKind::Link, "", url)->IeName());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"", "1", "2", "3"}));
 }
@@ -192,24 +271,24 @@ TEST(BookmarkNodeTest, ANameChangedByAMergeIsNumberedAgainstItsSiblings) {
     BookmarkNode folder;
     BookmarkNode* untitled = Add(folder, NodeKind::Link, "", "u");
     BookmarkNode* other = Add(folder, NodeKind::Link, "X", "v");
-    untitled->name = "X";
+    untitled->SetName("X");
     folder.NumberIfTaken(untitled);
-    EXPECT_EQ(untitled->ieName, "X 1");
+    EXPECT_EQ(untitled->IeName(), "X 1");
     EXPECT_EQ(other->IeKey(), "X");
 
     // Without a conflict the key stays the name's; a file name held already is never touched.
     BookmarkNode* renamed = Add(folder, NodeKind::Link, "", "w");
-    renamed->name = "Y";
+    renamed->SetName("Y");
     folder.NumberIfTaken(renamed);
-    EXPECT_EQ(renamed->ieName, "");
+    EXPECT_EQ(renamed->IeName(), "");
     EXPECT_EQ(renamed->IeKey(), "Y");
     BookmarkNode* named = Add(folder, NodeKind::Link, "Z", "z");
-    named->name = "X";
+    named->SetName("X");
     folder.NumberIfTaken(named);
     EXPECT_EQ(named->IeKey(), "Z");
 
     // A file name changed in place to one a sibling of another address holds is numbered too.
-    named->ieName = "x";
+    named->SetIeName("x");
     folder.NumberIfTaken(named);
     EXPECT_EQ(named->IeKey(), "x 2");
 }
@@ -256,15 +335,14 @@ TEST(BookmarkNodeTest, AppendChildNumbersAfterRemovalAndReindex) {
     BookmarkNode folder;
     Add(folder, NodeKind::Link, "Home", "a");
     BookmarkNode* second = Add(folder, NodeKind::Link, "Home", "b");
-    ASSERT_EQ(second->ieName, "Home 1");
+    ASSERT_EQ(second->IeName(), "Home 1");
     folder.RemoveChild(folder.FirstChild());
     BookmarkNode* third = Add(folder, NodeKind::Link, "Home", "c");
-    EXPECT_EQ(third->ieName, "Home") << "the removed child no longer holds its name";
+    EXPECT_EQ(third->IeName(), "Home") << "the removed child no longer holds its name";
 
-    second->ieName = "Renamed";
-    folder.ReindexChild(second);
+    second->SetIeName("Renamed");
     BookmarkNode* fourth = Add(folder, NodeKind::Link, "Home 1", "d");
-    EXPECT_EQ(fourth->ieName, "Home 1");
+    EXPECT_EQ(fourth->IeName(), "Home 1");
 }
 
 TEST(BookmarkNodeTest, RemoveChildKeepsTheChain) {
@@ -310,26 +388,26 @@ TEST(BookmarkNodeTest, WideAndDeepTreesAreDestroyedWithoutRecursingPerSibling) {
 
 TEST(BookmarkNodeTest, CopyTakesAttributesOnlyAndResetClearsThem) {
     BookmarkNode folder;
-    folder.kind = NodeKind::NewFolder;
-    folder.name = "f";
+    folder.SetKind(NodeKind::NewFolder);
+    folder.SetName("f");
     folder.seenCount = 3;
     folder.ieNameFixed = true;
-    folder.fromFavorites = true;
+    folder.SetFromFavorites(true);
     folder.addDate = 7;
     Add(folder, NodeKind::Link, "child", "u");
 
     BookmarkNode copy(folder);
     EXPECT_EQ(copy.FirstChild(), nullptr);
-    EXPECT_EQ(copy.name, "f");
+    EXPECT_EQ(copy.Name(), "f");
     EXPECT_EQ(copy.seenCount, 3);
-    EXPECT_TRUE(copy.ieNameFixed && copy.fromFavorites);
+    EXPECT_TRUE(copy.ieNameFixed && copy.FromFavorites());
     EXPECT_EQ(copy.addDate, 7);
 
     folder.Reset();
-    EXPECT_EQ(folder.kind, NodeKind::None);
+    EXPECT_EQ(folder.Kind(), NodeKind::None);
     EXPECT_EQ(folder.seenCount, 1);
-    EXPECT_FALSE(folder.ieNameFixed || folder.fromFavorites);
-    EXPECT_EQ(folder.name, "");
+    EXPECT_FALSE(folder.ieNameFixed || folder.FromFavorites());
+    EXPECT_EQ(folder.Name(), "");
     EXPECT_EQ(folder.addDate, 0);
     EXPECT_NE(folder.FirstChild(), nullptr) << "children are left alone";
 }

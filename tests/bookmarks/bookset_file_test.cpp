@@ -38,10 +38,11 @@ TEST(BooksetFileTest, WritesTheExactLayout) {
     link->shortcutUrl = "kw";
     link->mozillaTags = "ICON=\"data:x\"  ";
     BookmarkNode* feed = Add(root, NodeKind::Feed, "Feed", "");
-    feed->feedUrl = "http://f/rss";
+    feed->SetFeedUrl("http://f/rss");
     Add(root, NodeKind::Folder, "Empty");
 
-    EXPECT_EQ(FormatBookset(root, "My \"Set\""),
+    const std::string written = FormatBookset(root, "My \"Set\"");
+    EXPECT_EQ(written,
               kHeader +
                   "<BookSet NAME=\"My \"Set\"\">\n"
                   "\t<folder IENAME=\"Links\" PERSONAL_TOOLBAR_FOLDER=\"true\" NAME=\"Bookmarks "
@@ -54,7 +55,8 @@ TEST(BooksetFileTest, WritesTheExactLayout) {
                   "\t<folder IENAME=\"Empty\" NAME=\"Empty\">\n"
                   "\t</folder>\n"
                   "</BookSet>\n");
-    EXPECT_EQ(link->mozillaTags, "ICON=\"data:x\"") << "the writer trims the field itself";
+    EXPECT_EQ(link->mozillaTags, "ICON=\"data:x\"  ") << "the writer leaves the tree as it is";
+    EXPECT_EQ(FormatBookset(root, "My \"Set\""), written) << "and writes it again the same";
 }
 
 // Descriptions lost their trailing CR (read from CR LF files) through the Bookset, so the next
@@ -136,7 +138,7 @@ TEST(BooksetFileTest, ReadsBackWhatItWrote) {
     BookmarkNode* folder = Add(root, NodeKind::Folder, "He said \"so\"");
     Add(*folder, NodeKind::Link, std::string("bytes \0\x01\xff\xfe", 10), "u\x80");
     BookmarkNode* feed = Add(*folder, NodeKind::Feed, "Feed", "site");
-    feed->feedUrl = "rss&x";
+    feed->SetFeedUrl("rss&x");
     Add(root, NodeKind::Folder, "Empty");
 
     BookmarkNode read;
@@ -146,12 +148,12 @@ TEST(BooksetFileTest, ReadsBackWhatItWrote) {
     std::vector<std::string> names, addresses;
     PruneMissing(read, 0, names, addresses);
     PruneMissing(root, 0, names, addresses);
-    toolbar->name = "Bookmarks Toolbar Folder";
+    toolbar->SetName("Bookmarks Toolbar Folder");
     for (BookmarkNode* n : {toolbar, link, folder, folder->FirstChild(), feed, root.LastChild()}) {
-        n->ieName = n->IeKey();
+        n->SetIeName(n->IeKey());
         n->ieNameFixed = true;
     }
-    toolbar->ieName = "Links";
+    toolbar->SetIeName("Links");
     EXPECT_TRUE(SameTree(root, read));
 }
 
@@ -268,7 +270,7 @@ TEST(BooksetFileTest, DeepNestingKeepsWhatFitsWithoutOverflow) {
     int depth = 0;
     const BookmarkNode* parent = nullptr;
     const BookmarkNode* node = &root;
-    while (node->FirstChild() && IsFolderKind(node->FirstChild()->kind)) {
+    while (node->FirstChild() && IsFolderKind(node->FirstChild()->Kind())) {
         parent = node;
         node = node->FirstChild();
         ++depth;
@@ -276,8 +278,8 @@ TEST(BooksetFileTest, DeepNestingKeepsWhatFitsWithoutOverflow) {
     EXPECT_EQ(depth, kMaxFolderDepth);
     EXPECT_EQ(node->FirstChild(), nullptr);
     ASSERT_NE(parent, nullptr);
-    EXPECT_EQ(parent->LastChild()->url, "deep") << "deeper content lands in the deepest folder";
-    EXPECT_EQ(root.LastChild()->url, "after") << "what follows the deep folders stays in place";
+    EXPECT_EQ(parent->LastChild()->Url(), "deep") << "deeper content lands in the deepest folder";
+    EXPECT_EQ(root.LastChild()->Url(), "after") << "what follows the deep folders stays in place";
 }
 
 TEST(BooksetFileTest, SaveAndLoadThroughTheDispatchers) {

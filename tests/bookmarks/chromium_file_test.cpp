@@ -105,8 +105,8 @@ bool Parse(std::string_view text, BookmarkNode& root) {
 std::string Outline(const BookmarkNode& parent, int depth = 0) {
     std::ostringstream out;
     for (const BookmarkNode* n = parent.FirstChild(); n; n = n->NextSibling()) {
-        out << std::string(static_cast<size_t>(depth) * 2, ' ') << static_cast<int>(n->kind) << ' '
-            << n->name << (n->url.empty() ? "" : " " + n->url) << '\n'
+        out << std::string(static_cast<size_t>(depth) * 2, ' ') << static_cast<int>(n->Kind())
+            << ' ' << n->Name() << (n->Url().empty() ? "" : " " + n->Url()) << '\n'
             << Outline(*n, depth + 1);
     }
     return out.str();
@@ -391,11 +391,11 @@ TEST(ChromiumFileTest, WritingBackChangesOnlyWhatChanged) {
     BookmarkNode root;
     ASSERT_TRUE(Parse(text, root));
     BookmarkNode* toolbar = root.FirstChild();
-    toolbar->FirstChild()->name = "Example, renamed";
+    toolbar->FirstChild()->SetName("Example, renamed");
     BookmarkNode* tools = toolbar->FirstChild()->NextSibling();
     Add(*tools, NodeKind::NewLink, "New in Tools", "https://new.example/");
     BookmarkNode* empty = root.FirstChild()->NextSibling()->NextSibling();
-    ASSERT_EQ(empty->name, "Empty");
+    ASSERT_EQ(empty->Name(), "Empty");
     root.RemoveChild(empty);
 
     const std::optional<std::string> written =
@@ -525,7 +525,7 @@ TEST(ChromiumFileTest, LinksTheBrowserCannotHoldAreNeitherReadNorWrittenNorMisse
     BookmarkNode* folder = Add(tree, NodeKind::Folder, "Folder");
     BookmarkNode* empty = Add(*folder, NodeKind::Link, "No address", "");
     BookmarkNode* feed = Add(tree, NodeKind::Feed, "Feed", "https://site.example/");
-    feed->feedUrl = "https://site.example/rss";
+    feed->SetFeedUrl("https://site.example/rss");
     BookmarkNode* bare = Add(tree, NodeKind::NewLink, "Bare", "example.org");
     const std::optional<std::string> written =
         chromium_file_internal::FormatChromium(tree, "", kNow);
@@ -543,7 +543,7 @@ TEST(ChromiumFileTest, LinksTheBrowserCannotHoldAreNeitherReadNorWrittenNorMisse
     EXPECT_FALSE(ChromiumGivesBack(*empty, 2));
     EXPECT_TRUE(ChromiumGivesBack(*folder, 2));
     for (const BookmarkNode* left : {folder, feed, bare}) {
-        EXPECT_FALSE(ChromiumGivesBack(*left, 1)) << left->name;
+        EXPECT_FALSE(ChromiumGivesBack(*left, 1)) << left->Name();
     }
 }
 
@@ -583,7 +583,7 @@ TEST(ChromiumFileTest, TitlesThatAreNoUtf8AreWrittenWithReplacementCharacters) {
         << *written;
     BookmarkNode again;
     ASSERT_TRUE(Parse(*written, again));
-    EXPECT_EQ(again.FirstChild()->NextSibling()->name, "Caf\xEF\xBF\xBD \xE2\x80\xA8 line");
+    EXPECT_EQ(again.FirstChild()->NextSibling()->Name(), "Caf\xEF\xBF\xBD \xE2\x80\xA8 line");
 }
 
 TEST(ChromiumFileTest, DeepTreesAreWrittenSoThatTheBrowserCanReadThem) {
@@ -600,12 +600,12 @@ TEST(ChromiumFileTest, DeepTreesAreWrittenSoThatTheBrowserCanReadThem) {
     ASSERT_TRUE(Parse(*written, again));
     int levels = 0;
     const BookmarkNode* node = again.FirstChild()->NextSibling();
-    for (; node && IsFolderKind(node->kind); node = node->FirstChild()) {
+    for (; node && IsFolderKind(node->Kind()); node = node->FirstChild()) {
         ++levels;
     }
     EXPECT_EQ(levels, 90) << "deeper folders give their content to the deepest one";
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->url, "https://bottom.example/");
+    EXPECT_EQ(node->Url(), "https://bottom.example/");
 }
 
 TEST(ChromiumFileTest, FilesOnDisk) {

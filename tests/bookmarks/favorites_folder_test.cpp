@@ -49,10 +49,10 @@ const std::string kNotice = kFeedNoticeAddress;
 void FlattenInto(const BookmarkNode& parent, const std::string& path,
                  std::vector<std::string>& lines) {
     for (const BookmarkNode* n : Children(parent)) {
-        const std::string here = path + "/" + n->name;
-        lines.push_back(here + " " + std::to_string(static_cast<int>(n->kind)) + " url=" + n->url +
-                        " ie=" + n->ieName + (n->ieNameFixed ? " fixed" : "") +
-                        (n->fromFavorites ? " fav" : ""));
+        const std::string here = path + "/" + n->Name();
+        lines.push_back(here + " " + std::to_string(static_cast<int>(n->Kind())) +
+                        " url=" + n->Url() + " ie=" + n->IeName() +
+                        (n->ieNameFixed ? " fixed" : "") + (n->FromFavorites() ? " fav" : ""));
         FlattenInto(*n, here, lines);
     }
 }
@@ -109,18 +109,16 @@ mode_t Mode(const std::string& path) {
     return info.st_mode & 07777;
 }
 
-// Gives `node` the Favorites file name `ieName`, as a merge may, keeping its parent's index.
-BookmarkNode* WithIeName(BookmarkNode& parent, BookmarkNode* node, const std::string& ieName) {
-    node->ieName = ieName;
-    parent.ReindexChild(node);
+// Gives `node` the Favorites file name `ieName`, as a merge may.
+BookmarkNode* WithIeName(BookmarkNode* node, const std::string& ieName) {
+    node->SetIeName(ieName);
     return node;
 }
 
 BookmarkNode* AddFeed(BookmarkNode& parent, NodeKind kind, const std::string& name,
                       const std::string& url, const std::string& feedUrl) {
     BookmarkNode* feed = Add(parent, kind, name, url);
-    feed->feedUrl = feedUrl;
-    parent.ReindexChild(feed);
+    feed->SetFeedUrl(feedUrl);
     return feed;
 }
 
@@ -276,7 +274,7 @@ TEST(FavoritesFolderTest, WriteMapsNodesToEntries) {
              Add(*Add(root, NodeKind::Folder, "TV/Film"), NodeKind::Link, "A", "a");
              Add(*Add(root, NodeKind::Folder, "TVFilm"), NodeKind::Link, "B", "b");
              Add(root, NodeKind::Link, "TVFilm 1", "c");
-             WithIeName(root, Add(root, NodeKind::Folder, "Shortcut"), "X.url");
+             WithIeName(Add(root, NodeKind::Folder, "Shortcut"), "X.url");
              Add(root, NodeKind::Link, "X", "x");
          },
          {"TVFilm/", "TVFilm/A.url=" + Shortcut("a"), "TVFilm 1/",
@@ -300,9 +298,9 @@ TEST(FavoritesFolderTest, WriteMapsNodesToEntries) {
         {"siblings with one key and other addresses get numbered files",
          [](BookmarkNode& root) {
              Add(root, NodeKind::NewLink, "x", "a");
-             WithIeName(root, Add(root, NodeKind::NewLink, "y", "b"), "x");
-             WithIeName(root, Add(root, NodeKind::NewLink, "z", "c"), "X");
-             WithIeName(root, Add(root, NodeKind::NewLink, "w", "A"), "x");  // same link
+             WithIeName(Add(root, NodeKind::NewLink, "y", "b"), "x");
+             WithIeName(Add(root, NodeKind::NewLink, "z", "c"), "X");
+             WithIeName(Add(root, NodeKind::NewLink, "w", "A"), "x");  // same link
              AddFeed(root, NodeKind::Feed, "f", "", "http://one/rss");
              AddFeed(root, NodeKind::Feed, "f", "", "http://two/rss");
          },
@@ -331,9 +329,9 @@ TEST(FavoritesFolderTest, HostileKeysStayInsideTheFolderAndVisible) {
     };
     for (const auto& [key, url] : kKeys) {
         // An empty name as well: an empty key survives only when the title gives none either.
-        WithIeName(root, Add(root, NodeKind::NewLink, "", url), key);
+        WithIeName(Add(root, NodeKind::NewLink, "", url), key);
     }
-    WithIeName(root, Add(root, NodeKind::NewFolder, "Evil"), "../evil");
+    WithIeName(Add(root, NodeKind::NewFolder, "Evil"), "../evil");
     Add(*root.LastChild(), NodeKind::NewLink, "Inside", "u9");
     FakeRun run(&root);
 
@@ -352,7 +350,7 @@ TEST(FavoritesFolderTest, HostileKeysStayInsideTheFolderAndVisible) {
     ASSERT_TRUE(ReadFavorites(folder, root, run));
     EXPECT_EQ(Children(root).size(), count) << Describe(root);
     for (const BookmarkNode* node : Children(root)) {
-        EXPECT_EQ(node->seenCount, 2) << node->url;
+        EXPECT_EQ(node->seenCount, 2) << node->Url();
     }
 }
 
@@ -409,7 +407,7 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
         seen(Add(*old2, NodeKind::NewLink, "C", "c"), 1);
         // A missing link sharing a key with a kept one deletes its own numbered file only.
         seen(Add(root, NodeKind::Link, "x", "x-kept"), 2);
-        seen(WithIeName(root, Add(root, NodeKind::Link, "y", "x-gone"), "x"), 1);
+        seen(WithIeName(Add(root, NodeKind::Link, "y", "x-gone"), "x"), 1);
     };
     const Files existing = {{"Gone.url", Shortcut("g")},     {"Kept.url", Shortcut("k")},
                             {"Stale.url", Shortcut("s")},    {"Old/A.url", Shortcut("a")},
@@ -462,8 +460,8 @@ TEST(FavoritesFolderTest, WriteDeletesTheShortcutsOfMissingLinks) {
 void CollectSighted(const BookmarkNode& parent, uint64_t identity, std::vector<uint64_t>& out) {
     for (const BookmarkNode* n : Children(parent)) {
         const uint64_t own = ChildIdentity(identity, *n);
-        const bool settled = n->kind == NodeKind::Link || n->kind == NodeKind::Folder ||
-                             n->kind == NodeKind::Feed || n->kind == NodeKind::ToolbarFolder;
+        const bool settled = n->Kind() == NodeKind::Link || n->Kind() == NodeKind::Folder ||
+                             n->Kind() == NodeKind::Feed || n->Kind() == NodeKind::ToolbarFolder;
         if (settled && n->seenCount > 0) {
             out.push_back(own);
         }
@@ -559,8 +557,8 @@ TEST(FavoritesFolderTest, FeedsComeBackIntoThemselvesThroughTheirFileName) {
     ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
     ASSERT_EQ(Children(root).size(), 4u) << Describe(root);
     for (const BookmarkNode* feed : Children(root)) {
-        EXPECT_EQ(feed->kind, NodeKind::Feed) << feed->feedUrl;
-        EXPECT_EQ(feed->seenCount, 1) << feed->feedUrl;
+        EXPECT_EQ(feed->Kind(), NodeKind::Feed) << feed->FeedUrl();
+        EXPECT_EQ(feed->seenCount, 1) << feed->FeedUrl();
     }
     // The names given at writing hold: the next run writes the same files.
     PruneMissing(root, 0, names, addresses);
@@ -572,7 +570,7 @@ TEST(FavoritesFolderTest, TwoLinksWithOneKeyBothSurviveWriteAndRead) {
     TempFolder temp;
     BookmarkNode root;
     Add(root, NodeKind::Link, "News", "a");
-    WithIeName(root, Add(root, NodeKind::Link, "Daily", "b"), "News");
+    WithIeName(Add(root, NodeKind::Link, "Daily", "b"), "News");
     std::vector<std::string> names, addresses;
     PruneMissing(root, 0, names, addresses);
     FakeRun run(&root);
@@ -614,7 +612,7 @@ void ExpectWrittenFolderReadsBackIntoTheTree(BookmarkNode& root) {
     std::vector<std::string> titles;
     std::function<void(const BookmarkNode&)> collect = [&](const BookmarkNode& parent) {
         for (const BookmarkNode* n : Children(parent)) {
-            titles.push_back(n->name);
+            titles.push_back(n->Name());
             collect(*n);
         }
     };
@@ -627,7 +625,7 @@ void ExpectWrittenFolderReadsBackIntoTheTree(BookmarkNode& root) {
     ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
     std::function<void(const BookmarkNode&)> check = [&](const BookmarkNode& parent) {
         for (const BookmarkNode* n : Children(parent)) {
-            EXPECT_EQ(n->seenCount, 1) << n->name << "\n" << Describe(root);
+            EXPECT_EQ(n->seenCount, 1) << n->Name() << "\n" << Describe(root);
             check(*n);
         }
     };
@@ -675,7 +673,7 @@ TEST(FavoritesFolderTest, AToolbarFolderBelowTheTopLevelComesBackIntoItself) {
     ExpectWrittenFolderReadsBackIntoTheTree(root);
     auto inSub = Children(*sub);
     ASSERT_EQ(inSub.size(), 2u) << Describe(root);
-    EXPECT_EQ(inSub[0]->kind, NodeKind::ToolbarFolder);
+    EXPECT_EQ(inSub[0]->Kind(), NodeKind::ToolbarFolder);
     EXPECT_EQ(Children(*inSub[0]).size(), 1u);
     EXPECT_EQ(Children(*inSub[1]).size(), 1u);
 }
@@ -708,7 +706,7 @@ TEST(FavoritesFolderTest, NamesTheWriterWouldNotGiveReadAsTheOnesItGives) {
     ASSERT_TRUE(ReadFavorites(user, read, run));
     std::vector<std::string> names;
     for (const BookmarkNode* n : Children(read)) {
-        names.push_back(n->name + "|" + n->ieName);
+        names.push_back(n->Name() + "|" + n->IeName());
     }
     EXPECT_EQ(Sorted(names),
               (std::vector<std::string>{"_|_", "a b|a b", "c|c", "pad|pad", "tab bed|tab bed"}));
@@ -741,9 +739,9 @@ TEST(FavoritesFolderTest, EntriesApartOnlyByLetterCaseReadAsTheWriterNumbersThem
     ASSERT_TRUE(ReadFavorites(user, read, run));
     std::vector<std::string> names;
     for (const BookmarkNode* n : Children(read)) {
-        names.push_back(n->name + "|" + n->url);
+        names.push_back(n->Name() + "|" + n->Url());
         for (const BookmarkNode* inner : Children(*n)) {
-            names.push_back(n->name + "/" + inner->name + "|" + inner->url);
+            names.push_back(n->Name() + "/" + inner->Name() + "|" + inner->Url());
         }
     }
     // The first of the names that meet keeps it: in byte order, what Links holds first.
@@ -843,8 +841,7 @@ TEST(FavoritesFolderTest, ShortcutsInOtherEncodingsAreReadAndRewrittenInTheirOwn
 
     // New addresses go into the files themselves, each in its own form.
     for (BookmarkNode* link = root.FirstChild(); link != nullptr; link = link->NextSibling()) {
-        link->url += "new/\xc3\xa9";
-        root.ReindexChild(link);
+        link->SetUrl(link->Url() + "new/\xc3\xa9");
     }
     ASSERT_TRUE(WriteFavorites(folder, root, run));
     EXPECT_EQ(ListFolder(folder, "*").size(), 4u);
@@ -884,7 +881,7 @@ TEST(FavoritesFolderTest, AShortcutInOtherLettersIsDeletedAsItself) {
     ASSERT_TRUE(ReadFavorites(temp.Path(), root, run));
     BookmarkNode* gone = root.FirstIndexed(BookmarkNode::IndexKey::Url, "http://gone/");
     ASSERT_NE(gone, nullptr) << Describe(root);
-    gone->kind = NodeKind::Link;  // known from an earlier run, and not seen in this one
+    gone->SetKind(NodeKind::Link);  // known from an earlier run, and not seen in this one
     gone->seenCount = 0;
     run.deleteMissing = true;
     ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
@@ -993,8 +990,7 @@ TEST(FavoritesFolderTest, UnchangedShortcutsAreNotRewritten) {
     EXPECT_EQ(Inode(file), before);
     EXPECT_EQ(Mode(file), 0400u);
 
-    news->url = "http://NEWS/";
-    root.ReindexChild(news);
+    news->SetUrl("http://NEWS/");
     ASSERT_TRUE(WriteFavorites(temp.Path(), root, run));
     EXPECT_NE(Inode(file), before);  // replaced, not written over
     EXPECT_EQ(temp.Read("News.url"), Shortcut("http://NEWS/"));

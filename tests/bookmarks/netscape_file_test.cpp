@@ -46,7 +46,7 @@ bool ReadText(std::string_view text, BookmarkNode& root) {
 std::vector<std::string> Names(const BookmarkNode& parent) {
     std::vector<std::string> names;
     for (const BookmarkNode* child : Children(parent)) {
-        names.push_back(child->name);
+        names.push_back(child->Name());
     }
     return names;
 }
@@ -245,15 +245,19 @@ TEST(NetscapeParseElementTest, ScansElementsAsTheBrowsersWriteThem) {
         SCOPED_TRACE(c.label);
         // Left-overs of a previous line must not survive the reset.
         BookmarkNode node;
-        node.kind = NodeKind::Folder;
-        node.name = node.url = node.feedUrl = node.mozillaTags = node.description = "stale";
+        node.SetKind(NodeKind::Folder);
+        for (auto set :
+             {&BookmarkNode::SetName, &BookmarkNode::SetUrl, &BookmarkNode::SetFeedUrl}) {
+            (node.*set)("stale");
+        }
+        node.mozillaTags = node.description = "stale";
         node.addDate = 99;
 
         EXPECT_EQ(ParseNetscapeElement(node, c.line), c.kind != NodeKind::None);
-        EXPECT_EQ(node.kind, c.kind);
-        EXPECT_EQ(node.name, c.name);
-        EXPECT_EQ(node.url, c.url);
-        EXPECT_EQ(node.feedUrl, c.feedUrl);
+        EXPECT_EQ(node.Kind(), c.kind);
+        EXPECT_EQ(node.Name(), c.name);
+        EXPECT_EQ(node.Url(), c.url);
+        EXPECT_EQ(node.FeedUrl(), c.feedUrl);
         EXPECT_EQ(node.addDate, c.addDate);
         EXPECT_EQ(node.mozillaTags, c.mozillaTags);
         EXPECT_EQ(node.description, "");
@@ -496,8 +500,8 @@ TEST(NetscapeReadTest, ReadsFirefoxExport) {
     auto top = Children(root);
     ASSERT_EQ(top.size(), 4u) << Describe(root);
     const BookmarkNode& toolbar = *top[0];
-    EXPECT_EQ(toolbar.kind, NodeKind::ToolbarFolder);
-    EXPECT_EQ(toolbar.name, "Bookmarks Toolbar Folder");
+    EXPECT_EQ(toolbar.Kind(), NodeKind::ToolbarFolder);
+    EXPECT_EQ(toolbar.Name(), "Bookmarks Toolbar Folder");
     EXPECT_EQ(toolbar.lastModified, 1152184510);
     EXPECT_EQ(toolbar.mozillaTags, "ID=\"rdf:#$FvPhC3\"");
     EXPECT_EQ(toolbar.description,
@@ -505,18 +509,18 @@ TEST(NetscapeReadTest, ReadsFirefoxExport) {
 
     auto inToolbar = Children(toolbar);
     ASSERT_EQ(inToolbar.size(), 2u);
-    EXPECT_EQ(inToolbar[0]->kind, NodeKind::NewLink);
+    EXPECT_EQ(inToolbar[0]->Kind(), NodeKind::NewLink);
     EXPECT_EQ(inToolbar[0]->mozillaTags, "LAST_CHARSET=\"UTF-8\" ID=\"rdf:#$GvPhC3\"");
-    EXPECT_EQ(inToolbar[1]->kind, NodeKind::NewFeed);
-    EXPECT_EQ(inToolbar[1]->feedUrl, "http://news.example.org/rss.xml?lang=en&n=10");
+    EXPECT_EQ(inToolbar[1]->Kind(), NodeKind::NewFeed);
+    EXPECT_EQ(inToolbar[1]->FeedUrl(), "http://news.example.org/rss.xml?lang=en&n=10");
 
     const BookmarkNode& reference = *top[1];
-    EXPECT_EQ(reference.kind, NodeKind::NewFolder);
+    EXPECT_EQ(reference.Kind(), NodeKind::NewFolder);
     auto inReference = Children(reference);
     ASSERT_EQ(Names(reference), (std::vector<std::string>{"Dictionary &amp; Thesaurus",
                                                           "Maps &lt;old&gt;", "Empty"}));
     const BookmarkNode& dictionary = *inReference[0];
-    EXPECT_EQ(dictionary.url, "http://dict.example.com/?q=%s&src=bm");
+    EXPECT_EQ(dictionary.Url(), "http://dict.example.com/?q=%s&src=bm");
     EXPECT_EQ(dictionary.shortcutUrl, "dict");
     EXPECT_EQ(dictionary.lastVisit, 1152190000);
     EXPECT_EQ(dictionary.lastModified, 1152184404);
@@ -526,8 +530,8 @@ TEST(NetscapeReadTest, ReadsFirefoxExport) {
     EXPECT_EQ(inReference[2]->FirstChild(), nullptr);
     EXPECT_EQ(inReference[2]->mozillaTags, "FOLDED ID=\"rdf:#$52iCK1\"");
 
-    EXPECT_EQ(top[2]->name, "Tom &amp; Jerry");
-    EXPECT_EQ(top[2]->url, "http://www.example.com/a?x=1&y=2");
+    EXPECT_EQ(top[2]->Name(), "Tom &amp; Jerry");
+    EXPECT_EQ(top[2]->Url(), "http://www.example.com/a?x=1&y=2");
     EXPECT_EQ(top[3]->description, "two words");
 }
 
@@ -536,18 +540,18 @@ TEST(NetscapeReadTest, FilesInOtherCharsetsAreReadInUtf8) {
     ASSERT_TRUE(ReadText(ReadFixture("windows1252.html"), cp1252));
     auto cafes = Children(cp1252);
     ASSERT_EQ(cafes.size(), 1u) << Describe(cp1252);
-    EXPECT_EQ(cafes[0]->name, "Caf\xc3\xa9s &amp; Bars");
+    EXPECT_EQ(cafes[0]->Name(), "Caf\xc3\xa9s &amp; Bars");
     auto inCafes = Children(*cafes[0]);
     ASSERT_EQ(inCafes.size(), 3u) << Describe(cp1252);
-    EXPECT_EQ(inCafes[0]->name,
+    EXPECT_EQ(inCafes[0]->Name(),
               "Caf\xc3\xa9 \xe2\x80\x9c"
               "Central\xe2\x80\x9d \xe2\x80\x93 Wien");
-    EXPECT_EQ(inCafes[0]->url, "http://caf\xc3\xa9.example/men\xc3\xbc?q=cr\xc3\xa8me");
+    EXPECT_EQ(inCafes[0]->Url(), "http://caf\xc3\xa9.example/men\xc3\xbc?q=cr\xc3\xa8me");
     EXPECT_EQ(inCafes[0]->description,
               "Na\xc3\xafve \xe2\x82\xac"
               "5 coffee");
-    EXPECT_EQ(inCafes[1]->name, "Joe&#39;s Diner");
-    EXPECT_EQ(inCafes[2]->name, "Odd \xc2\x81 byte")
+    EXPECT_EQ(inCafes[1]->Name(), "Joe&#39;s Diner");
+    EXPECT_EQ(inCafes[2]->Name(), "Odd \xc2\x81 byte")
         << "a byte without a character keeps its value";
 
     BookmarkNode mac;
@@ -560,10 +564,10 @@ TEST(NetscapeReadTest, FilesInOtherCharsetsAreReadInUtf8) {
     ASSERT_TRUE(ReadText(ReadFixture("shift_jis.html"), japanese));
     auto top = Children(japanese);
     ASSERT_EQ(top.size(), 1u) << Describe(japanese);
-    EXPECT_EQ(top[0]->name, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
+    EXPECT_EQ(top[0]->Name(), "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
     ASSERT_NE(top[0]->FirstChild(), nullptr) << Describe(japanese);
     EXPECT_EQ(
-        top[0]->FirstChild()->name,
+        top[0]->FirstChild()->Name(),
         "\xe6\x9d\xb1\xe4\xba\xac\xe2\x91\xa0\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\xb9");
     EXPECT_EQ(top[0]->FirstChild()->description,
               "\xe8\xa1\xa8\xe7\xa4\xba\xe3\x81\xa8\xe8\xaa\xac"
@@ -606,7 +610,7 @@ TEST(NetscapeReadTest, OnlyADeclaredCharsetOtherThanUtf8IsConverted) {
         while (link->FirstChild() != nullptr) {
             link = link->FirstChild();
         }
-        EXPECT_EQ(link->name, c.name) << c.what;
+        EXPECT_EQ(link->Name(), c.name) << c.what;
     }
 }
 
@@ -616,9 +620,9 @@ TEST(NetscapeReadTest, DatesInMillisecondsAndMicrosecondsAreReadInSeconds) {
     auto top = Children(root);
     ASSERT_EQ(top.size(), 4u) << Describe(root);
     for (const BookmarkNode* node : top) {
-        SCOPED_TRACE(node->name);
+        SCOPED_TRACE(node->Name());
         EXPECT_EQ(node->addDate, 1700000000);
-        if (IsLink(node->kind)) {
+        if (IsLink(node->Kind())) {
             EXPECT_EQ(node->lastVisit, 1700000100);
             EXPECT_EQ(node->lastModified, 1700000200);
         } else {
@@ -645,11 +649,11 @@ TEST(NetscapeReadTest, RepairsBrokenFile) {
         << Describe(root);
     EXPECT_EQ(top[0]->seenCount, 2);
     EXPECT_EQ(top[1]->FirstChild(), nullptr);
-    EXPECT_EQ(top[3]->url, "");
+    EXPECT_EQ(top[3]->Url(), "");
     EXPECT_EQ(top[3]->mozillaTags, "HREF=http://three.example/ FOLDED");
     auto cutShort = Children(*top[5]);
     ASSERT_EQ(Names(*top[5]), (std::vector<std::string>{"Four", "Five"}));
-    EXPECT_EQ(cutShort[0]->url, "http://four.example/");
+    EXPECT_EQ(cutShort[0]->Url(), "http://four.example/");
     EXPECT_EQ(Names(*top[7]), std::vector<std::string>{"Seven"});
 }
 
@@ -677,7 +681,7 @@ TEST(NetscapeReadTest, NestingBeyondTheDepthLimitLandsInTheDeepestFolder) {
         ASSERT_EQ(children.size(), 2u);
         ASSERT_EQ(children[0]->seenCount, 1);
         folder = children[1];
-        ASSERT_EQ(folder->name, "F");
+        ASSERT_EQ(folder->Name(), "F");
     }
     // The deepest folder takes the folders below it, merged and empty, and everything in them.
     auto deepest = Children(*folder);
@@ -702,16 +706,16 @@ TEST(NetscapeWriteTest, WritesTheFileByteForByte) {
     link->shortcutUrl = "kw";
     link->mozillaTags = "ID=\"1\" \t ";
     link->description = "Desc\r";
-    link->ieName = "Not written";
+    link->SetIeName("Not written");
     BookmarkNode* toolbar = Add(root, NodeKind::ToolbarFolder, "Links");
     toolbar->lastModified = 5;
     toolbar->addDate = -5;
     Add(*toolbar, NodeKind::NewLink, "In bar", "http://bar/");
     Add(*toolbar, NodeKind::Folder, "Empty");
     BookmarkNode* feed = Add(root, NodeKind::Feed, "News", "http://n/");
-    feed->feedUrl = "http://n/rss";
+    feed->SetFeedUrl("http://n/rss");
     BookmarkNode* liveFolder = Add(root, NodeKind::NewFolder, "Live");
-    liveFolder->feedUrl = "http://l/rss";
+    liveFolder->SetFeedUrl("http://l/rss");
 
     const std::string expected =
         std::string(kHeader) +
@@ -732,7 +736,8 @@ TEST(NetscapeWriteTest, WritesTheFileByteForByte) {
         "    </DL><p>\n"
         "</DL><p>\n";
     EXPECT_EQ(FormatNetscape(root), expected);
-    EXPECT_EQ(link->mozillaTags, "ID=\"1\"");
+    EXPECT_EQ(link->mozillaTags, "ID=\"1\" \t ") << "the writer leaves the tree as it is";
+    EXPECT_EQ(FormatNetscape(root), expected) << "and writes it again the same";
 }
 
 TEST(NetscapeWriteTest, EmptyTreeGivesHeaderAndListEnd) {
@@ -780,7 +785,7 @@ TEST(NetscapeRoundTripTest, FirefoxExportReadsBackUnchanged) {
 TEST(NetscapeRoundTripTest, QuotesAndEntityTextsInAttributeValuesSurvive) {
     BookmarkNode root;
     BookmarkNode* link = Add(root, NodeKind::NewFeed, "Quoted", "http://q/?s=\"a b\"");
-    link->feedUrl = "http://q/rss?\"x\"";
+    link->SetFeedUrl("http://q/rss?\"x\"");
     // The keyword is held as read, so its quote comes back as the entity, but it must not end
     // the value early and spill into other attributes.
     link->shortcutUrl = "k\"w x=\"y";
@@ -794,12 +799,12 @@ TEST(NetscapeRoundTripTest, QuotesAndEntityTextsInAttributeValuesSurvive) {
     ASSERT_TRUE(ReadText(written, again));
     auto children = Children(again);
     ASSERT_EQ(children.size(), 2u) << Describe(again);
-    EXPECT_EQ(children[0]->url, "http://q/?s=\"a b\"");
-    EXPECT_EQ(children[0]->feedUrl, "http://q/rss?\"x\"");
+    EXPECT_EQ(children[0]->Url(), "http://q/?s=\"a b\"");
+    EXPECT_EQ(children[0]->FeedUrl(), "http://q/rss?\"x\"");
     EXPECT_EQ(children[0]->shortcutUrl, "k&quot;w x=&quot;y");
     EXPECT_EQ(children[0]->mozillaTags, "");
-    EXPECT_EQ(children[0]->name, "Quoted");
-    EXPECT_EQ(children[1]->url, "a&amp;b&lt;&gt;&quot;&x;&");
+    EXPECT_EQ(children[0]->Name(), "Quoted");
+    EXPECT_EQ(children[1]->Url(), "a&amp;b&lt;&gt;&quot;&x;&");
     EXPECT_NE(written.find("HREF=\"a&amp;amp;b&amp;lt;&amp;gt;&amp;quot;&x;&\""), std::string::npos)
         << written;
 }

@@ -94,7 +94,7 @@ std::string Shape(BookmarkNode& root) {
     while (!walk.empty()) {
         BookmarkNode* node = walk.back();
         walk.pop_back();
-        node->ieName.clear();
+        node->SetIeName("");
         for (BookmarkNode* child = node->FirstChild(); child; child = child->NextSibling()) {
             walk.push_back(child);
         }
@@ -211,14 +211,14 @@ TEST(PlacesCanHoldTest, StoresWhatFirefoxAccepts) {
     };
     for (const Case& c : kCases) {
         BookmarkNode node;
-        node.kind = c.kind;
-        node.url = c.url;
+        node.SetKind(c.kind);
+        node.SetUrl(c.url);
         EXPECT_EQ(PlacesCanHold(node, c.topLevel), c.held)
             << static_cast<int>(c.kind) << " " << c.url;
     }
     BookmarkNode huge;
-    huge.kind = NodeKind::Link;
-    huge.url = "http://example.org/" + std::string(70000, 'a');
+    huge.SetKind(NodeKind::Link);
+    huge.SetUrl("http://example.org/" + std::string(70000, 'a'));
     EXPECT_FALSE(PlacesCanHold(huge, false));
 }
 
@@ -251,10 +251,10 @@ TEST_F(PlacesDatabaseTest, ReadsTheTreeFirefoxExports) {
     ASSERT_EQ(top.size(), 11u);  // "Example again" is the same link as "Example & Co"
     EXPECT_EQ(top[0]->shortcutUrl, "ex");
     EXPECT_EQ(top[1]->mozillaTags, "POST_DATA=\"q=%s\"");
-    EXPECT_EQ(top[2]->name, "Tom's &quot;Folder&quot;");
+    EXPECT_EQ(top[2]->Name(), "Tom's &quot;Folder&quot;");
     EXPECT_EQ(Children(*top[2])[0]->mozillaTags, "TAGS=\"news,work\"");
-    EXPECT_EQ(top[9]->kind, NodeKind::ToolbarFolder);
-    EXPECT_EQ(top[10]->name, "Other Bookmarks");
+    EXPECT_EQ(top[9]->Kind(), NodeKind::ToolbarFolder);
+    EXPECT_EQ(top[10]->Name(), "Other Bookmarks");
 
     // Merging the export into what the database gave adds nothing.
     FakeRun again(fromPlaces.get());
@@ -282,7 +282,7 @@ TEST_F(PlacesDatabaseTest, FirefoxDatabaseStaysConsistentThroughChanges) {
     BookmarkNode* folder = ChildAt(*tree, 2);
     // A rename (a folder of another name, to the merge), an added link, a deleted one, and one
     // more bookmark of a page that has one.
-    folder->name = "Renamed";
+    folder->SetName("Renamed");
     AddLink(*folder, "Added", "https://added.example/");
     folder->RemoveChild(ChildAt(*folder, 1));
     tree->RemoveChild(ChildAt(*tree, 4));
@@ -350,8 +350,8 @@ TEST_P(PlacesWriterTest, NewItemsGetFirefoxBookkeeping) {
     const auto top = Children(*back);
     ASSERT_EQ(top.size(), 4u);
     EXPECT_EQ(Children(*top[0])[0]->mozillaTags, "POST_DATA=\"q=%s\" TAGS=\"A,b\"");
-    EXPECT_EQ(top[2]->kind, NodeKind::ToolbarFolder);
-    EXPECT_EQ(top[3]->name, "Other Bookmarks");
+    EXPECT_EQ(top[2]->Kind(), NodeKind::ToolbarFolder);
+    EXPECT_EQ(top[3]->Name(), "Other Bookmarks");
 }
 
 TEST_P(PlacesWriterTest, ChangesTouchOnlyWhatDiffers) {

@@ -12,9 +12,9 @@ namespace testing_trees {
 std::unique_ptr<BookmarkNode> MakeNode(NodeKind kind, const std::string& name,
                                        const std::string& url) {
     auto node = std::make_unique<BookmarkNode>();
-    node->kind = kind;
-    node->name = name;
-    node->url = url;
+    node->SetKind(kind);
+    node->SetName(name);
+    node->SetUrl(url);
     return node;
 }
 
@@ -30,23 +30,23 @@ namespace {
 
 void DescribeInto(std::ostringstream& out, const BookmarkNode& parent, int depth) {
     for (const BookmarkNode* n = parent.FirstChild(); n != nullptr; n = n->NextSibling()) {
-        out << std::string(static_cast<size_t>(depth) * 2, ' ') << static_cast<int>(n->kind)
-            << " name=[" << n->name << "] url=[" << n->url << "]";
+        out << std::string(static_cast<size_t>(depth) * 2, ' ') << static_cast<int>(n->Kind())
+            << " name=[" << n->Name() << "] url=[" << n->Url() << "]";
         auto field = [&](const char* label, const std::string& value) {
             if (!value.empty()) {
                 out << ' ' << label << "=[" << value << ']';
             }
         };
-        field("feed", n->feedUrl);
+        field("feed", n->FeedUrl());
         field("tags", n->mozillaTags);
         field("key", n->shortcutUrl);
         field("desc", n->description);
-        field("ie", n->ieName);
+        field("ie", n->IeName());
         if (n->addDate || n->lastVisit || n->lastModified) {
             out << " dates=" << n->addDate << '/' << n->lastVisit << '/' << n->lastModified;
         }
         out << " seen=" << n->seenCount << (n->ieNameFixed ? " fixed" : "")
-            << (n->fromFavorites ? " fav" : "") << '\n';
+            << (n->FromFavorites() ? " fav" : "") << '\n';
         DescribeInto(out, *n, depth + 1);
     }
 }
@@ -112,14 +112,14 @@ namespace {
 void OutlineInto(std::string& out, const BookmarkNode& parent) {
     for (const BookmarkNode* n = parent.FirstChild(); n != nullptr; n = n->NextSibling()) {
         out += out.empty() ? "" : " ";
-        if (IsFolderKind(n->kind)) {
-            out += n->name + ":[";
+        if (IsFolderKind(n->Kind())) {
+            out += n->Name() + ":[";
             OutlineInto(out, *n);
             out += " ]";
         } else {
-            out += n->name;
-            if (n->url != "http://" + n->name + "/") {
-                out += "=" + n->url;
+            out += n->Name();
+            if (n->Url() != "http://" + n->Name() + "/") {
+                out += "=" + n->Url();
             }
         }
     }
@@ -135,10 +135,10 @@ std::string OutlineOf(const BookmarkNode& root) {
 
 void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls) {
     for (const BookmarkNode* node = folder.FirstChild(); node; node = node->NextSibling()) {
-        if (IsFolderKind(node->kind)) {
+        if (IsFolderKind(node->Kind())) {
             CollectUrls(*node, urls);
         } else {
-            urls.push_back(node->url);
+            urls.push_back(node->Url());
         }
     }
 }
@@ -149,7 +149,7 @@ std::vector<std::string> TopLevelUrls(int kind, const std::string& path) {
     LoadBookmarks(kind, path, root, run);
     std::vector<std::string> urls;
     for (const BookmarkNode* node : Children(root)) {
-        urls.push_back(node->url);
+        urls.push_back(node->Url());
     }
     std::sort(urls.begin(), urls.end());
     return urls;

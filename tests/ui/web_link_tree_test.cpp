@@ -56,7 +56,7 @@ TEST(WebLinkTree, ShowsTitlesDecodedAndNeverEmpty) {
     EXPECT_EQ(tree.Url(0), "http://tom/?a=1&b=2");  // the address as stored
     EXPECT_EQ(tree.Title(1), "http://untitled/");
     EXPECT_EQ(tree.Title(2), " ");
-    EXPECT_EQ(root.FirstChild()->name, "Tom &amp; Jerry");  // the Bookset itself is unchanged
+    EXPECT_EQ(root.FirstChild()->Name(), "Tom &amp; Jerry");  // the Bookset itself is unchanged
 }
 
 TEST(WebLinkTree, EmptyBooksetHasNoEntries) {
