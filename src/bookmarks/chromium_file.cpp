@@ -587,7 +587,8 @@ struct BookmarksFile {
         NodeView view;
         uint32_t firstChild = 0;
         uint32_t childCount = 0;
-        int64_t id = 0;  // the id as a number, 0 when the browser would not take it
+        int64_t id = 0;     // the id as a number, 0 when the browser would not take it
+        bool held = false;  // a link the browser keeps (IsChromiumUrl), or a folder
     };
 
     std::string text;  // parsed in place: the document's strings point into it
@@ -747,10 +748,12 @@ bool Load(std::string text, BookmarksFile& file) {
     // A node takes a few hundred bytes of the text; what is reserved and not used costs no memory.
     file.nodes.reserve(file.text.size() / 256);
     for (size_t i = 0; i < file.nodes.size(); ++i) {
+        const bool folder = file.nodes[i].view.type == NodeView::Type::Folder;
         file.nodes[i].id = ParseId(IdText(file.nodes[i].view));
+        file.nodes[i].held =
+            folder || chromium_file_internal::IsChromiumUrl(file.nodes[i].view.url);
         file.maxId = std::max(file.maxId, file.nodes[i].id);
         const Json* children = file.nodes[i].view.children;
-        const bool folder = file.nodes[i].view.type == NodeView::Type::Folder;
         if (!folder && (children == nullptr || !children->IsArray())) {
             continue;
         }
@@ -821,7 +824,7 @@ public:
             const FileNode& child = file.nodes[folder.firstChild + i];
             if (child.view.type == NodeView::Type::Url) {
                 // The browser drops such a link when it loads the file: it has no such bookmark.
-                if (chromium_file_internal::IsChromiumUrl(child.view.url)) {
+                if (child.held) {
                     Merge(child, NodeKind::NewLink, parent);
                 }
             } else if (!MergeChildren(child, *Merge(child, NodeKind::NewFolder, parent))) {
@@ -834,9 +837,7 @@ public:
     // True when `folder` holds anything the browser keeps.
     bool HasBookmarks(const FileNode& folder) const {
         for (uint32_t i = 0; i < folder.childCount; ++i) {
-            const NodeView& view = file.nodes[folder.firstChild + i].view;
-            if (view.type == NodeView::Type::Folder ||
-                chromium_file_internal::IsChromiumUrl(view.url)) {
+            if (file.nodes[folder.firstChild + i].held) {
                 return true;
             }
         }
@@ -865,16 +866,28 @@ public:
           count(folder != nullptr ? folder->childCount : 0),
           taken(taken) {}
 
-    uint32_t TakeLink(const std::string& url) { return Take(true, url); }
-    uint32_t TakeFolder(const std::string& escapedName) { return Take(false, escapedName); }
+    // The child a link of address `url` continues, not handed out yet (kNoNode: none); Take() it.
+    uint32_t FindLink(const std::string& url) { return Find(true, url); }
+    uint32_t TakeFolder(const std::string& escapedName) { return Take(Find(false, escapedName)); }
 
-    // True when `written` (node indices, kNoNode for new nodes) is every child, in order.
-    bool SameAs(const std::vector<uint32_t>& written) const {
-        if (written.size() != count) {
+    // Hands out `found`, a child of Find(); kNoNode stays kNoNode.
+    uint32_t Take(uint32_t found) {
+        if (found != kNoNode) {
+            taken[found] = true;
+            next = found - first + 1;
+        }
+        return found;
+    }
+
+    // True when the `count` children planned from `start` on in `planned` continue every child,
+    // in order.
+    template <typename Planned>
+    bool SameAs(const std::vector<Planned>& planned, size_t start, size_t written) const {
+        if (written != count) {
             return false;
         }
         for (uint32_t i = 0; i < count; ++i) {
-            if (written[i] != first + i) {
+            if (planned[start + i].existing != first + i) {
                 return false;
             }
         }
@@ -899,7 +912,7 @@ private:
                      : EqualsIgnoringCase(EscapeText(view.name), text);
     }
 
-    uint32_t Take(bool isUrl, const std::string& text) {
+    uint32_t Find(bool isUrl, const std::string& text) {
         // Most folders come back as they were: try the child in line before any index.
         uint32_t found = kNoNode;
         if (next < count && Matches(first + next, isUrl, text)) {
@@ -923,10 +936,6 @@ private:
                 }
             }
         }
-        if (found != kNoNode) {
-            taken[found] = true;
-            next = found - first + 1;
-        }
         return found;
     }
 
@@ -947,20 +956,27 @@ struct PlannedChild {
 
 class FileWriter {
 public:
+    // Plans the file for the tree below `root`, built on `file` (null: a new file).
     FileWriter(const BookmarkNode& root, const BookmarksFile* file, int64_t now)
         : tree(root), file(file), now(now), sums(file != nullptr && file->hasSha256) {
         if (file != nullptr) {
             taken.assign(file->nodes.size(), false);
             FindReplacedIdsAndGuids();
         }
+        FindTreeRoots();
+        PlanFolders();
     }
 
+    // True when the file given already holds, as a JSON value, what Write() gives: the same
+    // nodes with the same ids, UUIDs, titles and dates in the same places, and its checksums.
+    bool Unchanged() const { return unchanged; }
+
+    // The text of the file; called once.
     std::string Write() {
         // Written back, a file is about as long as it was: growing a large text costs copies.
         if (file != nullptr) {
             out.reserve(file->text.size() + file->text.size() / 8);
         }
-        FindTreeRoots();
         if (file == nullptr) {
             maxId = 3;
             out += "{\n";
@@ -993,6 +1009,14 @@ public:
 
 private:
     using Uuid = std::pair<uint64_t, uint64_t>;
+
+    // The children of one folder written, a block of `planned`, and whether they differ from the
+    // children the file gave it.
+    struct FolderPlan {
+        size_t first = 0;
+        size_t count = 0;
+        bool changed = true;
+    };
 
     // The ids and UUIDs the browser would replace when it loads the file (missing, malformed, or
     // taken by a node before: ids in the order it reads them, UUIDs ignoring letter case), and the
@@ -1096,6 +1120,80 @@ private:
         sums.AddNode(id, title, isUrl, url);
     }
 
+    // The root of the file a member of its roots is (kBar, kOther, kSynced), or -1.
+    int RootOf(const Json::Member& member) const {
+        for (int i = 0; i < 3; ++i) {
+            if (&member.value == file->Root(i).view.object) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // The folder of the tree whose children go into root `root`; null when none does.
+    const BookmarkNode* SourceOfRoot(int root) const {
+        return root == kBar ? toolbar : root == kSynced ? synced : &tree;
+    }
+
+    // Plans the children of every folder written, in the order they are written, finding out on
+    // the way whether anything changes.
+    void PlanFolders() {
+        if (file == nullptr) {
+            for (int root = 0; root < 3; ++root) {
+                PlanFolder(SourceOfRoot(root), kNoNode, 0);
+            }
+            return;
+        }
+        // The checksums are written in lower case, and added when missing.
+        unchanged = !file->storedMd5.empty() && LowerAscii(file->storedMd5) == file->storedMd5 &&
+                    LowerAscii(file->storedSha256) == file->storedSha256;
+        for (const auto& member : Member(file->document, "roots")->GetObject()) {
+            if (const int root = RootOf(member); root >= 0) {
+                unchanged = unchanged && !replaceId[static_cast<uint32_t>(root)];
+                PlanFolder(SourceOfRoot(root), static_cast<uint32_t>(root), 0);
+            }
+        }
+    }
+
+    // Plans the folder written for the node `index` of the file (kNoNode: a new folder) at
+    // `folderLevel` (0 for a root), from the children of `source` (null: none); then the folders
+    // among them.
+    void PlanFolder(const BookmarkNode* source, uint32_t index, int folderLevel) {
+        ExistingChildren existing(file, index != kNoNode ? &file->nodes[index] : nullptr, taken);
+        const size_t first = planned.size();
+        if (source != nullptr) {
+            Plan(*source, existing, folderLevel >= kMaxWrittenFolderLevels, planned);
+        }
+        const size_t count = planned.size() - first;
+        const bool changed = !existing.SameAs(planned, first, count);
+        folderPlans.push_back({first, count, changed});
+        unchanged = unchanged && index != kNoNode && !changed;
+        for (size_t i = first; i < first + count; ++i) {
+            // A copy: planning the folders below adds to `planned`.
+            const PlannedChild child = planned[i];
+            if (child.existing == kNoNode) {
+                unchanged = false;
+                if (IsFolderKind(child.node->kind)) {
+                    PlanFolder(child.node, kNoNode, folderLevel + 1);
+                }
+                continue;
+            }
+            const NodeView& view = file->nodes[child.existing].view;
+            unchanged = unchanged && !replaceId[child.existing] && !replaceGuid[child.existing] &&
+                        Title(*child.node) == view.name;
+            if (view.type == NodeView::Type::Folder) {
+                PlanFolder(child.node, child.existing, folderLevel + 1);
+            }
+        }
+    }
+
+    // The title written for `node`.
+    static std::string Title(const BookmarkNode& node) {
+        return ValidUtf8(UnescapeText(node.name, false));
+    }
+
+    const FolderPlan& NextFolderPlan() { return folderPlans[nextFolderPlan++]; }
+
     void AppendChecksumMember(std::string_view key, size_t length, size_t& at) {
         AppendJsonString(out, key);
         out += ": \"";
@@ -1145,14 +1243,7 @@ private:
             AppendIndent(out, 2);
             AppendJsonString(out, View(member.name));
             out += ": ";
-            int root = -1;
-            for (int i = 0; i < 3; ++i) {
-                if (View(member.name) == kRoots[i].key &&
-                    &member.value == file->Root(i).view.object) {
-                    root = i;
-                }
-            }
-            if (root >= 0) {
+            if (const int root = RootOf(member); root >= 0) {
                 WriteRoot(root);
             } else {
                 AppendValue(out, member.value, 2);
@@ -1161,19 +1252,6 @@ private:
         out += '\n';
         AppendIndent(out, 1);
         out += '}';
-    }
-
-    // The children of the tree that go into root `root`, matched against `existing`.
-    std::vector<PlannedChild> PlanRoot(int root, ExistingChildren& existing) {
-        std::vector<PlannedChild> plan;
-        if (root == kBar && toolbar != nullptr) {
-            Plan(*toolbar, existing, false, plan);
-        } else if (root == kSynced && synced != nullptr) {
-            Plan(*synced, existing, false, plan);
-        } else if (root == kOther) {
-            Plan(tree, existing, false, plan);
-        }
-        return plan;
     }
 
     // Appends the children of `folder` to `plan`; with `flatten`, the content of sub-folders
@@ -1190,36 +1268,31 @@ private:
                 } else {
                     plan.push_back({child, existing.TakeFolder(child->name)});
                 }
-            } else if (ChromiumCanHold(*child)) {
-                plan.push_back({child, existing.TakeLink(child->url)});
+            } else if (IsLink(child->kind)) {
+                // A link the file has at the very same address needs no second look at it.
+                const uint32_t match = existing.FindLink(child->url);
+                const bool held = match != kNoNode && file->nodes[match].view.url == child->url
+                                      ? file->nodes[match].held
+                                      : chromium_file_internal::IsChromiumUrl(child->url);
+                if (held) {
+                    plan.push_back({child, existing.Take(match)});
+                }
             }
         }
     }
 
-    static bool Changed(const ExistingChildren& existing, const std::vector<PlannedChild>& plan) {
-        std::vector<uint32_t> written;
-        written.reserve(plan.size());
-        for (const PlannedChild& child : plan) {
-            written.push_back(child.existing);
-        }
-        return !existing.SameAs(written);
-    }
-
     void WriteRoot(int root) {
         const FileNode& node = file->Root(root);
-        ExistingChildren existing(file, &node, taken);
-        const std::vector<PlannedChild> plan = PlanRoot(root, existing);
-        const bool changed = Changed(existing, plan);
+        const FolderPlan& plan = NextFolderPlan();
         const std::string id = KeptId(static_cast<uint32_t>(root));
         AddToChecksums(static_cast<uint32_t>(root), id, node.view.name, false, "");
         // The browser gives its roots UUIDs of its own, whatever the file says.
         WriteMembers(
-            node.view, id, "", node.view.name, changed, [&] { WriteChildren(plan, 3, 1); }, 3);
+            node.view, id, "", node.view.name, plan.changed, [&] { WriteChildren(plan, 3, 1); }, 3);
     }
 
     void WriteNewRoot(int root) {
-        ExistingChildren existing(nullptr, nullptr, taken);
-        const std::vector<PlannedChild> plan = PlanRoot(root, existing);
+        const FolderPlan& plan = NextFolderPlan();
         AddToChecksums(kNoNode, kRoots[root].id, kRoots[root].name, false, "");
         out += "{\n";
         AppendIndent(out, 3);
@@ -1228,7 +1301,7 @@ private:
         const std::string date = std::to_string(now);
         AppendPlainMembers(3, {{"date_added", date},
                                {"date_last_used", "0"},
-                               {"date_modified", plan.empty() ? "0" : date},
+                               {"date_modified", plan.count == 0 ? "0" : date},
                                {"guid", kRoots[root].guid},
                                {"id", kRoots[root].id},
                                {"name", kRoots[root].name},
@@ -1306,16 +1379,15 @@ private:
         out += '}';
     }
 
-    void WriteChildren(const std::vector<PlannedChild>& plan, int level, int folderLevel) {
-        if (plan.empty()) {
+    void WriteChildren(const FolderPlan& plan, int level, int folderLevel) {
+        if (plan.count == 0) {
             out += "[  ]";
             return;
         }
         out += "[ ";
-        bool first = true;
-        for (const PlannedChild& child : plan) {
-            out += first ? "" : ", ";
-            first = false;
+        for (size_t i = plan.first; i < plan.first + plan.count; ++i) {
+            const PlannedChild& child = planned[i];
+            out += i == plan.first ? "" : ", ";
             if (child.existing != kNoNode) {
                 WriteExisting(*child.node, child.existing, level, folderLevel);
             } else {
@@ -1374,7 +1446,7 @@ private:
     void WriteExisting(const BookmarkNode& node, uint32_t index, int level, int folderLevel) {
         const FileNode& existingNode = file->nodes[index];
         const NodeView& view = existingNode.view;
-        const std::string title = ValidUtf8(UnescapeText(node.name, false));
+        const std::string title = Title(node);
         const std::string id = KeptId(index);
         std::string freshGuid;
         const std::string_view guid = KeptGuid(index, freshGuid);
@@ -1385,16 +1457,14 @@ private:
             return;
         }
         AddToChecksums(index, id, title, false, "");
-        ExistingChildren existing(file, &existingNode, taken);
-        std::vector<PlannedChild> plan;
-        Plan(node, existing, folderLevel >= kMaxWrittenFolderLevels, plan);
+        const FolderPlan& plan = NextFolderPlan();
         WriteMembers(
-            view, id, guid, title, Changed(existing, plan),
+            view, id, guid, title, plan.changed,
             [&] { WriteChildren(plan, level + 1, folderLevel + 1); }, level + 1);
     }
 
     void WriteNew(const BookmarkNode& node, int level, int folderLevel) {
-        const std::string title = ValidUtf8(UnescapeText(node.name, false));
+        const std::string title = Title(node);
         const std::string id = FreshId();
         const bool isUrl = !IsFolderKind(node.kind);
         AddToChecksums(kNoNode, id, title, isUrl, node.url);
@@ -1415,9 +1485,7 @@ private:
                                            {"type", "url"},
                                            {"url", node.url}});
         } else {
-            ExistingChildren none(nullptr, nullptr, taken);
-            std::vector<PlannedChild> plan;
-            Plan(node, none, folderLevel >= kMaxWrittenFolderLevels, plan);
+            const FolderPlan& plan = NextFolderPlan();
             AppendIndent(out, level + 1);
             out += "\"children\": ";
             WriteChildren(plan, level + 1, folderLevel + 1);
@@ -1479,6 +1547,12 @@ private:
     size_t sameCount = 0;
     // By node index of the file: handed out to a node of the tree; id or UUID to replace.
     std::vector<bool> taken;
+    // Each folder's children as they are written, one block per folder in the order the folders
+    // are written.
+    std::vector<PlannedChild> planned;
+    std::vector<FolderPlan> folderPlans;
+    size_t nextFolderPlan = 0;
+    bool unchanged = false;
     std::vector<bool> replaceId;
     std::vector<bool> replaceGuid;
 };
@@ -1644,27 +1718,38 @@ bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const Bookmar
 
 bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const BookmarkRun& run) {
     std::unique_ptr<KeptByRun> kept = run.TakeKept(KeptKey(path));
-    // What the run read is used only while the file still holds exactly that text.
+    const BookmarksFile* file = nullptr;
+    std::unique_ptr<BookmarksFile> loaded;
+    // What the run read is used only while the file still holds exactly that text; finding that
+    // out takes a hash of the file, not a second parse and check.
     if (const auto* read = dynamic_cast<const KeptFile*>(kept.get());
         read != nullptr && DigestOfFile(path) == read->read) {
-        const std::string text = FileWriter(root, &read->file, NowInChromiumTime()).Write();
-        // Known to be the file's text: no second reading of the file to find that out.
-        if (TextDigest(text) == read->read) {
-            return true;
-        }
+        file = &read->file;
+    } else {
         kept.reset();
-        return WriteFileAtomically(path, text);
+        std::string existing;
+        // A file that is there but cannot be read, or is empty, is no new file to create: writing
+        // over it could lose what it holds.
+        if (PathExists(path) && (!ReadWholeFile(path, existing) || existing.empty())) {
+            return false;
+        }
+        if (!existing.empty()) {
+            loaded = std::make_unique<BookmarksFile>();
+            if (!Load(std::move(existing), *loaded)) {
+                return false;
+            }
+            file = loaded.get();
+        }
     }
+    FileWriter writer(root, file, NowInChromiumTime());
+    // Left as it is, byte for byte, when writing would give it back as the same JSON value.
+    if (file != nullptr && writer.Unchanged()) {
+        return true;
+    }
+    const std::string text = writer.Write();
     kept.reset();
-    std::string existing;
-    // A file that is there but cannot be read, or is empty, is no new file to create: writing
-    // over it could lose what it holds.
-    if (PathExists(path) && (!ReadWholeFile(path, existing) || existing.empty())) {
-        return false;
-    }
-    const std::optional<std::string> text =
-        chromium_file_internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
-    return text && WriteFileAtomically(path, *text);
+    loaded.reset();
+    return WriteFileAtomically(path, text);
 }
 
 bool ChromiumGivesBack(const BookmarkNode& node, int level) {
