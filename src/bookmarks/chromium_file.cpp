@@ -1180,7 +1180,7 @@ private:
             }
             const NodeView& view = file->nodes[child.existing].view;
             unchanged = unchanged && !replaceId[child.existing] && !replaceGuid[child.existing] &&
-                        Title(*child.node) == view.name;
+                        TitleIs(*child.node, view.name);
             if (view.type == NodeView::Type::Folder) {
                 PlanFolder(child.node, child.existing, folderLevel + 1);
             }
@@ -1190,6 +1190,13 @@ private:
     // The title written for `node`.
     static std::string Title(const BookmarkNode& node) {
         return ValidUtf8(UnescapeText(node.name, false));
+    }
+
+    // Title(node) == title, for a `title` of valid UTF-8; without an entity in the name, as most
+    // are, that is the name (a name that is no UTF-8 is taken for another, which only costs a
+    // write).
+    static bool TitleIs(const BookmarkNode& node, std::string_view title) {
+        return node.name.find('&') == std::string::npos ? node.name == title : Title(node) == title;
     }
 
     const FolderPlan& NextFolderPlan() { return folderPlans[nextFolderPlan++]; }
