@@ -7,7 +7,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -854,6 +853,12 @@ private:
 
 constexpr uint32_t kNoNode = UINT32_MAX;
 
+// One child to write: a node of the tree and the node of the file it continues (kNoNode: none).
+struct PlannedChild {
+    const BookmarkNode* node;
+    uint32_t existing;
+};
+
 // The kept children of one folder of the existing file, found by what makes a tree node the same
 // bookmark: a link by its address, a folder by its escaped name, both ignoring letter case. Each
 // is handed out once; `taken` marks, by node index, what was handed out anywhere in the file.
@@ -881,8 +886,7 @@ public:
 
     // True when the `count` children planned from `start` on in `planned` continue every child,
     // in order.
-    template <typename Planned>
-    bool SameAs(const std::vector<Planned>& planned, size_t start, size_t written) const {
+    bool SameAs(const std::vector<PlannedChild>& planned, size_t start, size_t written) const {
         if (written != count) {
             return false;
         }
@@ -946,12 +950,6 @@ private:
     std::unordered_map<std::string, std::vector<uint32_t>> index;
     bool indexed = false;
     uint32_t next = 0;
-};
-
-// One child to write: a node of the tree and the node of the file it continues (kNoNode: none).
-struct PlannedChild {
-    const BookmarkNode* node;
-    uint32_t existing;
 };
 
 class FileWriter {
