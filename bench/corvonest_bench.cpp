@@ -430,6 +430,16 @@ private:
                 {base});
         Measure(set, "Bookmarks file, read + write", chromiumLinks,
                 {"roundtrip", std::to_string(source_kind::kChromium), copy, copy}, {bookmarks});
+        // With 1% of the links changed before the write, so that the whole file is written.
+        const auto fresh = [&](int) {
+            std::error_code ignored;
+            fs::copy_file(bookmarks, copy, fs::copy_options::overwrite_existing, ignored);
+        };
+        std::fprintf(stderr, "%s: Bookmarks file, read, change 1%%, write ...", set.c_str());
+        Report({set, "Bookmarks file, read, change 1%, write", chromiumLinks,
+                MeasurePhase({"change", std::to_string(source_kind::kChromium), copy}, options.reps,
+                             fresh),
+                MeasureCat("", {bookmarks}, options.reps)});
     }
 
     // The links of a Bookmarks file: its "url" members.

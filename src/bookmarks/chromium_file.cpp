@@ -3,18 +3,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <xxhash.h>
@@ -104,12 +106,16 @@ bool DecodeUtf8(std::string_view text, size_t& at, uint32_t& codePoint) {
 bool IsValidUtf8(std::string_view text) {
     uint32_t codePoint;
     for (size_t at = 0; at < text.size();) {
-        // Eight ASCII bytes at a time: whole files pass through here.
-        uint64_t chunk;
-        if (at + sizeof chunk <= text.size()) {
-            std::memcpy(&chunk, text.data() + at, sizeof chunk);
-            if ((chunk & 0x8080808080808080ULL) == 0) {
-                at += sizeof chunk;
+        // A block of ASCII bytes at a time, in a loop the compiler turns into vector code: whole
+        // files pass through here.
+        constexpr size_t kBlock = 32;
+        if (at + kBlock <= text.size()) {
+            unsigned char bits = 0;
+            for (size_t i = 0; i < kBlock; ++i) {
+                bits |= static_cast<unsigned char>(text[at + i]);
+            }
+            if (bits < 0x80) {
+                at += kBlock;
                 continue;
             }
         }
@@ -532,12 +538,20 @@ private:
     static constexpr size_t kFlushSize = 1 << 16;
 
     void AppendUtf16(std::string_view title) {
-        const auto unit = [this](uint32_t value) {
-            buffer += static_cast<char>(value & 0xFF);
-            buffer += static_cast<char>(value >> 8);
+        // Written in place: a UTF-16 text takes at most two bytes per byte of its UTF-8 form.
+        const size_t start = buffer.size();
+        buffer.resize(start + 2 * title.size());
+        char* out = buffer.data() + start;
+        const auto unit = [&out](uint32_t value) {
+            *out++ = static_cast<char>(value & 0xFF);
+            *out++ = static_cast<char>(value >> 8);
         };
         uint32_t codePoint = 0;
         for (size_t at = 0; at < title.size();) {
+            if (static_cast<unsigned char>(title[at]) < 0x80) {
+                unit(static_cast<unsigned char>(title[at++]));
+                continue;
+            }
             if (!DecodeUtf8(title, at, codePoint)) {
                 codePoint = 0xFFFD;
             }
@@ -549,6 +563,7 @@ private:
                 unit(0xDC00 + (codePoint & 0x3FF));
             }
         }
+        buffer.resize(static_cast<size_t>(out - buffer.data()));
     }
 
     void Flush() {
@@ -585,6 +600,8 @@ struct BookmarksFile {
         NodeView view;
         uint32_t firstChild = 0;
         uint32_t childCount = 0;
+        int64_t id = 0;     // the id as a number, 0 when the browser would not take it
+        bool held = false;  // a link the browser keeps (IsChromiumUrl), or a folder
     };
 
     std::string text;  // parsed in place: the document's strings point into it
@@ -593,6 +610,10 @@ struct BookmarksFile {
     // every node is looked at once.
     std::vector<Node> nodes;
     bool hasSha256 = false;
+    // The largest id of any node, unknown roots and nodes the browser drops included.
+    int64_t maxId = 0;
+    // The checksums the file holds, found to match its nodes; empty when it holds none.
+    std::string_view storedMd5, storedSha256;
 
     const Node& Root(int root) const { return nodes[static_cast<size_t>(root)]; }
 };
@@ -608,26 +629,104 @@ void AddToChecksums(const BookmarksFile& file, const FileNode& node, Checksums& 
     }
 }
 
-// True when `value` nests no deeper than `limit` levels. The recursion stops at the limit, so the
-// depth of hostile input does not matter.
-bool NestsWithin(const Json& value, int limit) {
-    if (limit <= 0) {
-        return false;
+// Hands the parser's events on to a document, and stops the parse at a value nested deeper than
+// kMaxJsonDepth levels (the document is level 1; a string member of an object one level deeper is
+// let through). Stopping there bounds the recursion of RapidJSON's recursive parser, which is
+// faster than its iterative one, whatever the depth of hostile input.
+class DepthLimitedHandler {
+public:
+    explicit DepthLimitedHandler(rapidjson::Document& document) : document(document) {}
+
+    bool Null() { return Fits() && document.Null(); }
+    bool Bool(bool value) { return Fits() && document.Bool(value); }
+    bool Int(int value) { return Fits() && document.Int(value); }
+    bool Uint(unsigned value) { return Fits() && document.Uint(value); }
+    bool Int64(int64_t value) { return Fits() && document.Int64(value); }
+    bool Uint64(uint64_t value) { return Fits() && document.Uint64(value); }
+    bool Double(double value) { return Fits() && document.Double(value); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
+        return Fits() && document.RawNumber(text, length, copy);
     }
-    if (value.IsObject()) {
-        for (const auto& member : value.GetObject()) {
-            if (!member.value.IsString() && !NestsWithin(member.value, limit - 1)) {
-                return false;
-            }
+    bool String(const char* text, rapidjson::SizeType length, bool copy) {
+        return (inObject[depth] || Fits()) && document.String(text, length, copy);
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) {
+        return document.Key(text, length, copy);
+    }
+    bool StartObject() { return Open(true) && document.StartObject(); }
+    bool EndObject(rapidjson::SizeType members) {
+        --depth;
+        return document.EndObject(members);
+    }
+    bool StartArray() { return Open(false) && document.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) {
+        --depth;
+        return document.EndArray(elements);
+    }
+
+private:
+    // True when a value inside the containers open now is within the limit.
+    bool Fits() const { return depth < kMaxJsonDepth; }
+
+    bool Open(bool object) {
+        if (!Fits()) {
+            return false;
         }
-    } else if (value.IsArray()) {
-        for (const Json& element : value.GetArray()) {
-            if (!NestsWithin(element, limit - 1)) {
-                return false;
-            }
+        inObject[++depth] = object;
+        return true;
+    }
+
+    rapidjson::Document& document;
+    int depth = 0;  // of the containers open now
+    std::bitset<kMaxJsonDepth + 1> inObject;
+};
+
+// Parses `text` in place into `document`; false when it is no JSON or nests too deep.
+bool ParseJsonInPlace(char* text, rapidjson::Document& document) {
+    rapidjson::InsituStringStream stream(text);
+    DepthLimitedHandler handler(document);
+    bool parsed = false;
+    const auto parse = [&](rapidjson::Document&) {
+        rapidjson::Reader reader;
+        parsed = !reader
+                      .Parse<rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag>(
+                          stream, handler)
+                      .IsError();
+        return parsed;
+    };
+    document.Populate(parse);
+    return parsed;
+}
+
+// The largest id in `value` and below it, looking at the members ViewNode() would take the id and
+// the children from, and no others: so that new ids never collide with any the browser may find.
+int64_t MaxIdIn(const Json& value) {
+    if (!value.IsObject()) {
+        return 0;
+    }
+    const Json* id = nullptr;
+    const Json* type = nullptr;
+    const Json* children = nullptr;
+    for (const auto& member : value.GetObject()) {
+        const std::string_view key = View(member.name);
+        if (key == "id") {
+            id = &member.value;
+        } else if (key == "type") {
+            type = &member.value;
+        } else if (key == "children") {
+            children = &member.value;
         }
     }
-    return true;
+    if (type == nullptr || !type->IsString()) {
+        return 0;
+    }
+    int64_t largest = id != nullptr && id->IsString() ? ParseId(View(*id)) : 0;
+    if (children != nullptr && children->IsArray()) {
+        for (const Json& element : children->GetArray()) {
+            largest = std::max(largest, MaxIdIn(element));
+        }
+    }
+    return largest;
 }
 
 bool Load(std::string text, BookmarksFile& file) {
@@ -637,9 +736,7 @@ bool Load(std::string text, BookmarksFile& file) {
     }
     file.text = std::move(text);
     rapidjson::Document& document = file.document;
-    document.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(
-        file.text.data());
-    if (document.HasParseError() || !document.IsObject() || !NestsWithin(document, kMaxJsonDepth)) {
+    if (!ParseJsonInPlace(file.text.data(), document) || !document.IsObject()) {
         return false;
     }
     const Json* version = Member(document, "version");
@@ -655,15 +752,31 @@ bool Load(std::string text, BookmarksFile& file) {
             return false;
         }
     }
+    for (const auto& member : roots->GetObject()) {
+        if (std::none_of(file.nodes.begin(), file.nodes.end(),
+                         [&](const FileNode& root) { return root.view.object == &member.value; })) {
+            file.maxId = std::max(file.maxId, MaxIdIn(member.value));
+        }
+    }
+    // A node takes a few hundred bytes of the text; what is reserved and not used costs no memory.
+    file.nodes.reserve(file.text.size() / 256);
     for (size_t i = 0; i < file.nodes.size(); ++i) {
-        if (file.nodes[i].view.type != NodeView::Type::Folder) {
+        const bool folder = file.nodes[i].view.type == NodeView::Type::Folder;
+        file.nodes[i].id = ParseId(IdText(file.nodes[i].view));
+        file.nodes[i].held =
+            folder || chromium_file_internal::IsChromiumUrl(file.nodes[i].view.url);
+        file.maxId = std::max(file.maxId, file.nodes[i].id);
+        const Json* children = file.nodes[i].view.children;
+        if (!folder && (children == nullptr || !children->IsArray())) {
             continue;
         }
         const uint32_t first = static_cast<uint32_t>(file.nodes.size());
-        for (const Json& element : file.nodes[i].view.children->GetArray()) {
-            const NodeView view = ViewNode(element);
+        for (const Json& element : children->GetArray()) {
+            const NodeView view = folder ? ViewNode(element) : NodeView();
             if (view.type != NodeView::Type::Skipped) {
                 file.nodes.push_back({view});
+            } else {
+                file.maxId = std::max(file.maxId, MaxIdIn(element));
             }
         }
         file.nodes[i].firstChild = first;
@@ -679,11 +792,16 @@ bool Load(std::string text, BookmarksFile& file) {
     for (int root = 0; root < 3; ++root) {
         AddToChecksums(file, file.Root(root), sums);
     }
-    const auto matches = [](const Json* stored, const std::string& computed) {
-        return stored == nullptr ||
-               (stored->IsString() && EqualsIgnoringCase(View(*stored), computed));
+    const auto matches = [](const Json* stored, const std::string& computed,
+                            std::string_view& kept) {
+        if (stored == nullptr) {
+            return true;
+        }
+        kept = StringMember(*stored);
+        return stored->IsString() && EqualsIgnoringCase(kept, computed);
     };
-    return matches(md5, sums.Md5()) && matches(sha256, sums.Sha256());
+    return matches(md5, sums.Md5(), file.storedMd5) &&
+           matches(sha256, sums.Sha256(), file.storedSha256);
 }
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -721,7 +839,7 @@ public:
             const FileNode& child = file.nodes[folder.firstChild + i];
             if (child.view.type == NodeView::Type::Url) {
                 // The browser drops such a link when it loads the file: it has no such bookmark.
-                if (chromium_file_internal::IsChromiumUrl(child.view.url)) {
+                if (child.held) {
                     Merge(child, NodeKind::NewLink, parent);
                 }
             } else if (!MergeChildren(child, *Merge(child, NodeKind::NewFolder, parent))) {
@@ -734,9 +852,7 @@ public:
     // True when `folder` holds anything the browser keeps.
     bool HasBookmarks(const FileNode& folder) const {
         for (uint32_t i = 0; i < folder.childCount; ++i) {
-            const NodeView& view = file.nodes[folder.firstChild + i].view;
-            if (view.type == NodeView::Type::Folder ||
-                chromium_file_internal::IsChromiumUrl(view.url)) {
+            if (file.nodes[folder.firstChild + i].held) {
                 return true;
             }
         }
@@ -754,6 +870,12 @@ private:
 
 constexpr uint32_t kNoNode = UINT32_MAX;
 
+// One child to write: a node of the tree and the node of the file it continues (kNoNode: none).
+struct PlannedChild {
+    const BookmarkNode* node;
+    uint32_t existing;
+};
+
 // The kept children of one folder of the existing file, found by what makes a tree node the same
 // bookmark: a link by its address, a folder by its escaped name, both ignoring letter case. Each
 // is handed out once; `taken` marks, by node index, what was handed out anywhere in the file.
@@ -766,16 +888,27 @@ public:
           count(folder != nullptr ? folder->childCount : 0),
           taken(taken) {}
 
-    uint32_t TakeLink(const std::string& url) { return Take(true, url); }
-    uint32_t TakeFolder(const std::string& escapedName) { return Take(false, escapedName); }
+    // The child a link of address `url` continues, not handed out yet (kNoNode: none); Take() it.
+    uint32_t FindLink(const std::string& url) { return Find(true, url); }
+    uint32_t TakeFolder(const std::string& escapedName) { return Take(Find(false, escapedName)); }
 
-    // True when `written` (node indices, kNoNode for new nodes) is every child, in order.
-    bool SameAs(const std::vector<uint32_t>& written) const {
-        if (written.size() != count) {
+    // Hands out `found`, a child of Find(); kNoNode stays kNoNode.
+    uint32_t Take(uint32_t found) {
+        if (found != kNoNode) {
+            taken[found] = true;
+            next = found - first + 1;
+        }
+        return found;
+    }
+
+    // True when the `count` children planned from `start` on in `planned` continue every child,
+    // in order.
+    bool SameAs(const std::vector<PlannedChild>& planned, size_t start, size_t written) const {
+        if (written != count) {
             return false;
         }
         for (uint32_t i = 0; i < count; ++i) {
-            if (written[i] != first + i) {
+            if (planned[start + i].existing != first + i) {
                 return false;
             }
         }
@@ -795,11 +928,12 @@ private:
         if (taken[index] || (view.type == NodeView::Type::Url) != isUrl) {
             return false;
         }
-        return isUrl ? EqualsIgnoringCase(view.url, text)
+        // Most addresses come back as they were: the byte comparison settles them at once.
+        return isUrl ? view.url == text || EqualsIgnoringCase(view.url, text)
                      : EqualsIgnoringCase(EscapeText(view.name), text);
     }
 
-    uint32_t Take(bool isUrl, const std::string& text) {
+    uint32_t Find(bool isUrl, const std::string& text) {
         // Most folders come back as they were: try the child in line before any index.
         uint32_t found = kNoNode;
         if (next < count && Matches(first + next, isUrl, text)) {
@@ -823,10 +957,6 @@ private:
                 }
             }
         }
-        if (found != kNoNode) {
-            taken[found] = true;
-            next = found - first + 1;
-        }
         return found;
     }
 
@@ -839,28 +969,29 @@ private:
     uint32_t next = 0;
 };
 
-// One child to write: a node of the tree and the node of the file it continues (kNoNode: none).
-struct PlannedChild {
-    const BookmarkNode* node;
-    uint32_t existing;
-};
-
 class FileWriter {
 public:
+    // Plans the file for the tree below `root`, built on `file` (null: a new file).
     FileWriter(const BookmarkNode& root, const BookmarksFile* file, int64_t now)
         : tree(root), file(file), now(now), sums(file != nullptr && file->hasSha256) {
         if (file != nullptr) {
             taken.assign(file->nodes.size(), false);
             FindReplacedIdsAndGuids();
         }
+        FindTreeRoots();
+        PlanFolders();
     }
 
+    // True when the file given already holds, as a JSON value, what Write() gives: the same
+    // nodes with the same ids, UUIDs, titles and dates in the same places, and its checksums.
+    bool Unchanged() const { return unchanged; }
+
+    // The text of the file; called once.
     std::string Write() {
         // Written back, a file is about as long as it was: growing a large text costs copies.
         if (file != nullptr) {
             out.reserve(file->text.size() + file->text.size() / 8);
         }
-        FindTreeRoots();
         if (file == nullptr) {
             maxId = 3;
             out += "{\n";
@@ -883,9 +1014,10 @@ public:
         } else {
             WriteExistingTop();
         }
-        out.replace(md5At, 32, sums.Md5());
+        const bool stored = sameNodes && sameCount == readingOrder.size();
+        out.replace(md5At, 32, stored ? LowerAscii(file->storedMd5) : sums.Md5());
         if (sha256At != std::string::npos) {
-            out.replace(sha256At, 64, sums.Sha256());
+            out.replace(sha256At, 64, stored ? LowerAscii(file->storedSha256) : sums.Sha256());
         }
         return std::move(out);
     }
@@ -893,29 +1025,45 @@ public:
 private:
     using Uuid = std::pair<uint64_t, uint64_t>;
 
+    // The children of one folder written, a block of `planned`, and whether they differ from the
+    // children the file gave it.
+    struct FolderPlan {
+        size_t first = 0;
+        size_t count = 0;
+        bool changed = true;
+    };
+
     // The ids and UUIDs the browser would replace when it loads the file (missing, malformed, or
     // taken by a node before: ids in the order it reads them, UUIDs ignoring letter case), and the
     // largest id over every root, unknown ones included, so that new ids never collide.
     void FindReplacedIdsAndGuids() {
-        const Json* roots = Member(file->document, "roots");
-        for (const auto& root : roots->GetObject()) {
-            CollectMaxId(root.value);
-        }
-        std::vector<std::pair<int64_t, uint32_t>> ids;
+        maxId = file->maxId;
         std::vector<std::pair<Uuid, uint32_t>> guids;
         replaceId.assign(file->nodes.size(), false);
         replaceGuid.assign(file->nodes.size(), false);
-        std::vector<uint32_t> order;
+        std::vector<uint32_t>& order = readingOrder;
         for (int root = 0; root < 3; ++root) {
             InReadingOrder(static_cast<uint32_t>(root), order);
         }
+        // Checksums the file does not hold must be computed whatever is written.
+        sameNodes = !file->storedMd5.empty() && (!file->hasSha256 || !file->storedSha256.empty());
+        // The browser keeps an id for the first node holding it: a bit per possible id while they
+        // are about as many as the nodes, as they mostly are.
+        const bool dense = maxId <= static_cast<int64_t>(8 * order.size() + 1024);
+        std::vector<bool> seenDense(dense ? static_cast<size_t>(maxId) + 1 : 0);
+        std::unordered_set<int64_t> seenSparse;
+        const auto seen = [&](int64_t id) {
+            if (!dense) {
+                return !seenSparse.insert(id).second;
+            }
+            const bool before = seenDense[static_cast<size_t>(id)];
+            seenDense[static_cast<size_t>(id)] = true;
+            return before;
+        };
         for (uint32_t index : order) {
             const NodeView& view = file->nodes[index].view;
-            const int64_t id = ParseId(IdText(view));
-            if (id > 0) {
-                ids.emplace_back(id, static_cast<uint32_t>(ids.size()));
-            }
-            replaceId[index] = id <= 0;
+            const int64_t id = file->nodes[index].id;
+            replaceId[index] = id <= 0 || seen(id);
             Uuid uuid;
             if (index >= 3 && view.guid != nullptr && view.guid->IsString() &&
                 ParseUuid(View(*view.guid), uuid)) {
@@ -924,21 +1072,12 @@ private:
                 replaceGuid[index] = index >= 3;
             }
         }
-        // Sorted by value and then by reading order, the later holders of a value follow the
-        // first one.
-        std::vector<uint32_t> idNodes, guidNodes;
+        // Sorted by value and then by reading order, the later holders of a UUID follow the first
+        // one.
+        std::vector<uint32_t> guidNodes;
         for (uint32_t index : order) {
-            if (!replaceId[index]) {
-                idNodes.push_back(index);
-            }
             if (index >= 3 && !replaceGuid[index]) {
                 guidNodes.push_back(index);
-            }
-        }
-        std::sort(ids.begin(), ids.end());
-        for (size_t i = 1; i < ids.size(); ++i) {
-            if (ids[i].first == ids[i - 1].first) {
-                replaceId[idNodes[ids[i].second]] = true;
             }
         }
         std::sort(guids.begin(), guids.end());
@@ -958,38 +1097,6 @@ private:
         }
     }
 
-    // Looks at the members ViewNode() would take the id and the children from, and no others:
-    // this visits every node of the file.
-    void CollectMaxId(const Json& value) {
-        if (!value.IsObject()) {
-            return;
-        }
-        const Json* id = nullptr;
-        const Json* type = nullptr;
-        const Json* children = nullptr;
-        for (const auto& member : value.GetObject()) {
-            const std::string_view key = View(member.name);
-            if (key == "id") {
-                id = &member.value;
-            } else if (key == "type") {
-                type = &member.value;
-            } else if (key == "children") {
-                children = &member.value;
-            }
-        }
-        if (type == nullptr || !type->IsString()) {
-            return;
-        }
-        if (id != nullptr && id->IsString()) {
-            maxId = std::max(maxId, ParseId(View(*id)));
-        }
-        if (children != nullptr && children->IsArray()) {
-            for (const Json& element : children->GetArray()) {
-                CollectMaxId(element);
-            }
-        }
-    }
-
     // Which nodes of the tree stand for the bookmarks bar and the mobile bookmarks.
     void FindTreeRoots() {
         const std::string syncedName =
@@ -1003,6 +1110,112 @@ private:
             }
         }
     }
+
+    // Adds a written node to the checksums; `existing` is the node of the file it continues
+    // (kNoNode: none). While the nodes written are those the file lists, in its order and with
+    // their ids and titles, the checksums the file holds still hold and nothing is hashed; at the
+    // first difference the nodes before it are hashed, from the file.
+    void AddToChecksums(uint32_t existing, std::string_view id, std::string_view title, bool isUrl,
+                        std::string_view url) {
+        if (sameNodes) {
+            if (existing != kNoNode && sameCount < readingOrder.size() &&
+                readingOrder[sameCount] == existing) {
+                const NodeView& view = file->nodes[existing].view;
+                if (id == IdText(view) && title == view.name) {
+                    ++sameCount;
+                    return;
+                }
+            }
+            sameNodes = false;
+            for (size_t i = 0; i < sameCount; ++i) {
+                const NodeView& view = file->nodes[readingOrder[i]].view;
+                sums.AddNode(IdText(view), view.name, view.type == NodeView::Type::Url, view.url);
+            }
+        }
+        sums.AddNode(id, title, isUrl, url);
+    }
+
+    // The root of the file a member of its roots is (kBar, kOther, kSynced), or -1.
+    int RootOf(const Json::Member& member) const {
+        for (int i = 0; i < 3; ++i) {
+            if (&member.value == file->Root(i).view.object) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // The folder of the tree whose children go into root `root`; null when none does.
+    const BookmarkNode* SourceOfRoot(int root) const {
+        return root == kBar ? toolbar : root == kSynced ? synced : &tree;
+    }
+
+    // Plans the children of every folder written, in the order they are written, finding out on
+    // the way whether anything changes.
+    void PlanFolders() {
+        if (file == nullptr) {
+            for (int root = 0; root < 3; ++root) {
+                PlanFolder(SourceOfRoot(root), kNoNode, 0);
+            }
+            return;
+        }
+        // The checksums are written in lower case, and added when missing.
+        unchanged = !file->storedMd5.empty() && LowerAscii(file->storedMd5) == file->storedMd5 &&
+                    LowerAscii(file->storedSha256) == file->storedSha256;
+        for (const auto& member : Member(file->document, "roots")->GetObject()) {
+            if (const int root = RootOf(member); root >= 0) {
+                unchanged = unchanged && !replaceId[static_cast<uint32_t>(root)];
+                PlanFolder(SourceOfRoot(root), static_cast<uint32_t>(root), 0);
+            }
+        }
+    }
+
+    // Plans the folder written for the node `index` of the file (kNoNode: a new folder) at
+    // `folderLevel` (0 for a root), from the children of `source` (null: none); then the folders
+    // among them.
+    void PlanFolder(const BookmarkNode* source, uint32_t index, int folderLevel) {
+        ExistingChildren existing(file, index != kNoNode ? &file->nodes[index] : nullptr, taken);
+        const size_t first = planned.size();
+        if (source != nullptr) {
+            Plan(*source, existing, folderLevel >= kMaxWrittenFolderLevels, planned);
+        }
+        const size_t count = planned.size() - first;
+        const bool changed = !existing.SameAs(planned, first, count);
+        folderPlans.push_back({first, count, changed});
+        unchanged = unchanged && index != kNoNode && !changed;
+        for (size_t i = first; i < first + count; ++i) {
+            // A copy: planning the folders below adds to `planned`.
+            const PlannedChild child = planned[i];
+            if (child.existing == kNoNode) {
+                unchanged = false;
+                if (IsFolderKind(child.node->Kind())) {
+                    PlanFolder(child.node, kNoNode, folderLevel + 1);
+                }
+                continue;
+            }
+            const NodeView& view = file->nodes[child.existing].view;
+            unchanged = unchanged && !replaceId[child.existing] && !replaceGuid[child.existing] &&
+                        TitleIs(*child.node, view.name);
+            if (view.type == NodeView::Type::Folder) {
+                PlanFolder(child.node, child.existing, folderLevel + 1);
+            }
+        }
+    }
+
+    // The title written for `node`.
+    static std::string Title(const BookmarkNode& node) {
+        return ValidUtf8(UnescapeText(node.Name(), false));
+    }
+
+    // Title(node) == title, for a `title` of valid UTF-8; without an entity in the name, as most
+    // are, that is the name (a name that is no UTF-8 is taken for another, which only costs a
+    // write).
+    static bool TitleIs(const BookmarkNode& node, std::string_view title) {
+        return node.Name().find('&') == std::string::npos ? node.Name() == title
+                                                          : Title(node) == title;
+    }
+
+    const FolderPlan& NextFolderPlan() { return folderPlans[nextFolderPlan++]; }
 
     void AppendChecksumMember(std::string_view key, size_t length, size_t& at) {
         AppendJsonString(out, key);
@@ -1053,14 +1266,7 @@ private:
             AppendIndent(out, 2);
             AppendJsonString(out, View(member.name));
             out += ": ";
-            int root = -1;
-            for (int i = 0; i < 3; ++i) {
-                if (View(member.name) == kRoots[i].key &&
-                    &member.value == file->Root(i).view.object) {
-                    root = i;
-                }
-            }
-            if (root >= 0) {
+            if (const int root = RootOf(member); root >= 0) {
                 WriteRoot(root);
             } else {
                 AppendValue(out, member.value, 2);
@@ -1069,19 +1275,6 @@ private:
         out += '\n';
         AppendIndent(out, 1);
         out += '}';
-    }
-
-    // The children of the tree that go into root `root`, matched against `existing`.
-    std::vector<PlannedChild> PlanRoot(int root, ExistingChildren& existing) {
-        std::vector<PlannedChild> plan;
-        if (root == kBar && toolbar != nullptr) {
-            Plan(*toolbar, existing, false, plan);
-        } else if (root == kSynced && synced != nullptr) {
-            Plan(*synced, existing, false, plan);
-        } else if (root == kOther) {
-            Plan(tree, existing, false, plan);
-        }
-        return plan;
     }
 
     // Appends the children of `folder` to `plan`; with `flatten`, the content of sub-folders
@@ -1098,37 +1291,32 @@ private:
                 } else {
                     plan.push_back({child, existing.TakeFolder(child->Name())});
                 }
-            } else if (ChromiumCanHold(*child)) {
-                plan.push_back({child, existing.TakeLink(child->Url())});
+            } else if (IsLink(child->Kind())) {
+                // A link the file has at the very same address needs no second look at it.
+                const uint32_t match = existing.FindLink(child->Url());
+                const bool held = match != kNoNode && file->nodes[match].view.url == child->Url()
+                                      ? file->nodes[match].held
+                                      : chromium_file_internal::IsChromiumUrl(child->Url());
+                if (held) {
+                    plan.push_back({child, existing.Take(match)});
+                }
             }
         }
     }
 
-    static bool Changed(const ExistingChildren& existing, const std::vector<PlannedChild>& plan) {
-        std::vector<uint32_t> written;
-        written.reserve(plan.size());
-        for (const PlannedChild& child : plan) {
-            written.push_back(child.existing);
-        }
-        return !existing.SameAs(written);
-    }
-
     void WriteRoot(int root) {
         const FileNode& node = file->Root(root);
-        ExistingChildren existing(file, &node, taken);
-        const std::vector<PlannedChild> plan = PlanRoot(root, existing);
-        const bool changed = Changed(existing, plan);
+        const FolderPlan& plan = NextFolderPlan();
         const std::string id = KeptId(static_cast<uint32_t>(root));
-        sums.AddNode(id, node.view.name, false, "");
+        AddToChecksums(static_cast<uint32_t>(root), id, node.view.name, false, "");
         // The browser gives its roots UUIDs of its own, whatever the file says.
         WriteMembers(
-            node.view, id, "", node.view.name, changed, [&] { WriteChildren(plan, 3, 1); }, 3);
+            node.view, id, "", node.view.name, plan.changed, [&] { WriteChildren(plan, 3, 1); }, 3);
     }
 
     void WriteNewRoot(int root) {
-        ExistingChildren existing(nullptr, nullptr, taken);
-        const std::vector<PlannedChild> plan = PlanRoot(root, existing);
-        sums.AddNode(kRoots[root].id, kRoots[root].name, false, "");
+        const FolderPlan& plan = NextFolderPlan();
+        AddToChecksums(kNoNode, kRoots[root].id, kRoots[root].name, false, "");
         out += "{\n";
         AppendIndent(out, 3);
         out += "\"children\": ";
@@ -1136,7 +1324,7 @@ private:
         const std::string date = std::to_string(now);
         AppendPlainMembers(3, {{"date_added", date},
                                {"date_last_used", "0"},
-                               {"date_modified", plan.empty() ? "0" : date},
+                               {"date_modified", plan.count == 0 ? "0" : date},
                                {"guid", kRoots[root].guid},
                                {"id", kRoots[root].id},
                                {"name", kRoots[root].name},
@@ -1214,16 +1402,15 @@ private:
         out += '}';
     }
 
-    void WriteChildren(const std::vector<PlannedChild>& plan, int level, int folderLevel) {
-        if (plan.empty()) {
+    void WriteChildren(const FolderPlan& plan, int level, int folderLevel) {
+        if (plan.count == 0) {
             out += "[  ]";
             return;
         }
         out += "[ ";
-        bool first = true;
-        for (const PlannedChild& child : plan) {
-            out += first ? "" : ", ";
-            first = false;
+        for (size_t i = plan.first; i < plan.first + plan.count; ++i) {
+            const PlannedChild& child = planned[i];
+            out += i == plan.first ? "" : ", ";
             if (child.existing != kNoNode) {
                 WriteExisting(*child.node, child.existing, level, folderLevel);
             } else {
@@ -1282,30 +1469,28 @@ private:
     void WriteExisting(const BookmarkNode& node, uint32_t index, int level, int folderLevel) {
         const FileNode& existingNode = file->nodes[index];
         const NodeView& view = existingNode.view;
-        const std::string title = ValidUtf8(UnescapeText(node.Name(), false));
+        const std::string title = Title(node);
         const std::string id = KeptId(index);
         std::string freshGuid;
         const std::string_view guid = KeptGuid(index, freshGuid);
         if (view.type == NodeView::Type::Url) {
-            sums.AddNode(id, title, true, view.url);
+            AddToChecksums(index, id, title, true, view.url);
             WriteMembers(
                 view, id, guid, title, false, [] {}, level + 1);
             return;
         }
-        sums.AddNode(id, title, false, "");
-        ExistingChildren existing(file, &existingNode, taken);
-        std::vector<PlannedChild> plan;
-        Plan(node, existing, folderLevel >= kMaxWrittenFolderLevels, plan);
+        AddToChecksums(index, id, title, false, "");
+        const FolderPlan& plan = NextFolderPlan();
         WriteMembers(
-            view, id, guid, title, Changed(existing, plan),
+            view, id, guid, title, plan.changed,
             [&] { WriteChildren(plan, level + 1, folderLevel + 1); }, level + 1);
     }
 
     void WriteNew(const BookmarkNode& node, int level, int folderLevel) {
-        const std::string title = ValidUtf8(UnescapeText(node.Name(), false));
+        const std::string title = Title(node);
         const std::string id = FreshId();
         const bool isUrl = !IsFolderKind(node.Kind());
-        sums.AddNode(id, title, isUrl, node.Url());
+        AddToChecksums(kNoNode, id, title, isUrl, node.Url());
         const int64_t added = chromium_file_internal::ChromiumTimeFromSeconds(node.addDate);
         const std::string dateAdded = std::to_string(added > 0 ? added : now);
         const std::string lastUsed =
@@ -1323,9 +1508,7 @@ private:
                                            {"type", "url"},
                                            {"url", node.Url()}});
         } else {
-            ExistingChildren none(nullptr, nullptr, taken);
-            std::vector<PlannedChild> plan;
-            Plan(node, none, folderLevel >= kMaxWrittenFolderLevels, plan);
+            const FolderPlan& plan = NextFolderPlan();
             AppendIndent(out, level + 1);
             out += "\"children\": ";
             WriteChildren(plan, level + 1, folderLevel + 1);
@@ -1380,8 +1563,19 @@ private:
     const BookmarkNode* toolbar = nullptr;
     const BookmarkNode* synced = nullptr;
     int64_t maxId = 0;
+    // The file's nodes in the order the browser reads them, and how many of them the nodes
+    // written so far are, one for one (while `sameNodes`).
+    std::vector<uint32_t> readingOrder;
+    bool sameNodes = false;
+    size_t sameCount = 0;
     // By node index of the file: handed out to a node of the tree; id or UUID to replace.
     std::vector<bool> taken;
+    // Each folder's children as they are written, one block per folder in the order the folders
+    // are written.
+    std::vector<PlannedChild> planned;
+    std::vector<FolderPlan> folderPlans;
+    size_t nextFolderPlan = 0;
+    bool unchanged = false;
     std::vector<bool> replaceId;
     std::vector<bool> replaceGuid;
 };
@@ -1399,20 +1593,46 @@ bool MergeFile(const BookmarksFile& file, BookmarkNode& root, const BookmarkRun&
            reader.MergeChildren(synced, *reader.Merge(synced, NodeKind::NewFolder, root));
 }
 
+// What tells a text from another without holding it: its size and its 128-bit XXH3 hash.
+struct TextDigest {
+    size_t size = 0;
+    XXH128_hash_t hash{};
+
+    explicit TextDigest(std::string_view text = {})
+        : size(text.size()), hash(XXH3_128bits(text.data(), text.size())) {}
+
+    bool operator==(const TextDigest& other) const {
+        return size == other.size && XXH128_isEqual(hash, other.hash);
+    }
+};
+
+// The digest of the file `path`, read piece by piece; nullopt when it cannot be read.
+std::optional<TextDigest> DigestOfFile(const std::string& path) {
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
+                                                                          XXH3_freeState);
+    if (state == nullptr || XXH3_128bits_reset(state.get()) != XXH_OK) {
+        return std::nullopt;
+    }
+    TextDigest digest;
+    if (!ReadFileInPieces(path, [&](std::string_view piece) {
+            digest.size += piece.size();
+            return XXH3_128bits_update(state.get(), piece.data(), piece.size()) == XXH_OK;
+        })) {
+        return std::nullopt;
+    }
+    digest.hash = XXH3_128bits_digest(state.get());
+    return digest;
+}
+
 // A file as the run read it, loaded and checked, kept for the run's writing of it: a run reads
 // and writes the same file, and its second parse and check cost as much as the first.
 struct KeptFile : KeptByRun {
-    size_t size = 0;
-    uint64_t hash = 0;  // of the text as read: the parse in place changes it
+    TextDigest read;  // of the text as read: the parse in place changes it
     BookmarksFile file;
 };
 
 std::string KeptKey(const std::string& path) {
     return "chromium:" + path;
-}
-
-uint64_t HashText(std::string_view text) {
-    return XXH3_64bits(text.data(), text.size());
 }
 
 int64_t NowInChromiumTime() {
@@ -1511,8 +1731,7 @@ bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const Bookmar
         return false;
     }
     auto kept = std::make_unique<KeptFile>();
-    kept->size = text.size();
-    kept->hash = HashText(text);
+    kept->read = TextDigest(text);
     if (!Load(std::move(text), kept->file) || !MergeFile(kept->file, root, run)) {
         return false;
     }
@@ -1521,25 +1740,39 @@ bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const Bookmar
 }
 
 bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const BookmarkRun& run) {
-    std::string existing;
-    // A file that is there but cannot be read, or is empty, is no new file to create: writing
-    // over it could lose what it holds.
-    if (PathExists(path) && (!ReadWholeFile(path, existing) || existing.empty())) {
-        return false;
-    }
     std::unique_ptr<KeptByRun> kept = run.TakeKept(KeptKey(path));
-    const auto* read = dynamic_cast<const KeptFile*>(kept.get());
-    std::optional<std::string> text;
-    // What the run read is used only while the file still holds exactly that text.
-    if (read != nullptr && read->size == existing.size() && read->hash == HashText(existing)) {
-        std::string().swap(existing);
-        text = FileWriter(root, &read->file, NowInChromiumTime()).Write();
+    const BookmarksFile* file = nullptr;
+    std::unique_ptr<BookmarksFile> loaded;
+    // What the run read is used only while the file still holds exactly that text; finding that
+    // out takes a hash of the file, not a second parse and check.
+    if (const auto* read = dynamic_cast<const KeptFile*>(kept.get());
+        read != nullptr && DigestOfFile(path) == read->read) {
+        file = &read->file;
     } else {
-        text =
-            chromium_file_internal::FormatChromium(root, std::move(existing), NowInChromiumTime());
+        kept.reset();
+        std::string existing;
+        // A file that is there but cannot be read, or is empty, is no new file to create: writing
+        // over it could lose what it holds.
+        if (PathExists(path) && (!ReadWholeFile(path, existing) || existing.empty())) {
+            return false;
+        }
+        if (!existing.empty()) {
+            loaded = std::make_unique<BookmarksFile>();
+            if (!Load(std::move(existing), *loaded)) {
+                return false;
+            }
+            file = loaded.get();
+        }
     }
+    FileWriter writer(root, file, NowInChromiumTime());
+    // Left as it is, byte for byte, when writing would give it back as the same JSON value.
+    if (file != nullptr && writer.Unchanged()) {
+        return true;
+    }
+    const std::string text = writer.Write();
     kept.reset();
-    return text && WriteFileAtomically(path, *text);
+    loaded.reset();
+    return WriteFileAtomically(path, text);
 }
 
 bool ChromiumGivesBack(const BookmarkNode& node, int level) {

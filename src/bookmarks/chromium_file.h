@@ -32,9 +32,10 @@ bool ReadChromiumFile(const std::string& path, BookmarkNode& root, const Bookmar
 // node the file already had keeps its id, guid, dates, meta_info and unknown members, in their
 // order; unknown roots and top-level members stay as they were. New nodes get fresh ids and
 // random UUIDs, folders whose children changed a new date_modified, and the checksums are
-// recomputed. A missing file is created. False, with nothing written, when the existing file is
-// not one ReadChromiumFile would read, or when the write failed. When `run` read the file and it
-// still holds the same text, what the reading parsed and checked is used instead of a new parse.
+// recomputed. A missing file is created. A file that would be written back as the same JSON value
+// is left as it is, byte for byte. False, with nothing written, when the existing file is not one
+// ReadChromiumFile would read, or when the write failed. When `run` read the file and it still
+// holds the same text, what the reading parsed and checked is used instead of a new parse.
 bool SaveChromiumFile(const std::string& path, const BookmarkNode& root, const BookmarkRun& run);
 
 // True when a Bookmarks file written from a tree gives `node` back when it is read, at its place

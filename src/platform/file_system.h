@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,12 @@ bool PathExists(const std::string& path);
 // at once, so a read never blocks. False when `path` is not a regular file, is larger than
 // `maxBytes`, or cannot be opened or read; `content` is then empty.
 bool ReadWholeFile(const std::string& path, std::string& content, size_t maxBytes = kMaxFileBytes);
+
+// Opens `path` as ReadWholeFile() does and hands its bytes to `take` in order, a piece at a time,
+// never holding the whole file. False when the file is refused as ReadWholeFile() refuses it, a
+// read failed, or `take` returned false.
+bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& take,
+                      size_t maxBytes = kMaxFileBytes);
 
 // Writes the whole of `content` to `fd`, going on after writes a signal interrupted. False when a
 // write failed (errno says why); `written`, when given, is then told how much went before it.

@@ -298,6 +298,18 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
     return ok;
 }
 
+bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& take,
+                      size_t maxBytes) {
+    struct stat info;
+    const int fd = OpenRegularFile(path, info);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = static_cast<size_t>(info.st_size) <= maxBytes && ReadPieces(fd, maxBytes, take);
+    close(fd);
+    return ok;
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
     // Rewriting the same bytes would still move the file's time and make watchers reload it.
     if (HoldsContent(path, content)) {

@@ -124,6 +124,19 @@ const rapidjson::Value& RootChildren(const rapidjson::Document& file, const char
     return file["roots"][key]["children"];
 }
 
+// The first node named `name` below `parent` in pre-order, and its parent; nulls when none is.
+std::pair<BookmarkNode*, BookmarkNode*> FindNamed(BookmarkNode& parent, const std::string& name) {
+    for (BookmarkNode* n = parent.FirstChild(); n; n = n->NextSibling()) {
+        if (n->Name() == name) {
+            return {&parent, n};
+        }
+        if (const auto found = FindNamed(*n, name); found.second != nullptr) {
+            return found;
+        }
+    }
+    return {nullptr, nullptr};
+}
+
 std::string Member(const rapidjson::Value& node, const char* key) {
     return node.HasMember(key) ? node[key].GetString() : "";
 }
@@ -144,10 +157,19 @@ TEST(ChromiumFileTest, RefusesWhatTheBrowserWouldNotLoadAsItStands) {
         BookmarkNode root;
         ASSERT_TRUE(Parse(base, root)) << "a file without checksum is read unchecked";
     }
+    // A link's members are at level 6 (the file is level 1): 194 arrays take "x" to level 200.
     std::string deep = "\"x\"";
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 194; ++i) {
         deep = "[ " + deep + " ]";
     }
+    {
+        BookmarkNode root;
+        ASSERT_TRUE(Parse(
+            Replaced(base, "\"name\": \"Example\"", "\"name\": \"Example\", \"deep\": " + deep),
+            root))
+            << "nested as deep as the browser reads";
+    }
+    deep = "[ " + deep + " ]";
     const struct Case {
         const char* what;
         std::string text;
@@ -421,6 +443,44 @@ TEST(ChromiumFileTest, WritingBackChangesOnlyWhatChanged) {
     EXPECT_TRUE(Parse(*written, again));
 }
 
+TEST(ChromiumFileTest, ChecksumsOfAWrittenFileAreThoseOfItsNodesWhereverTheChangeIs) {
+    const std::string text = ReadFixture("chromium_written.json");
+    const struct Case {
+        const char* what;
+        void (*change)(BookmarkNode& parent, BookmarkNode& node);
+        const char* node;
+    } kCases[] = {
+        {"nothing", [](BookmarkNode&, BookmarkNode&) {}, "Example"},
+        {"the first link renamed", [](BookmarkNode&, BookmarkNode& n) { n.SetName("First"); },
+         "Example"},
+        {"a deep link renamed", [](BookmarkNode&, BookmarkNode& n) { n.SetName("Smiles"); },
+         "Smile \xF0\x9F\x98\x80"},
+        {"the last link renamed", [](BookmarkNode&, BookmarkNode& n) { n.SetName("Phone"); },
+         "Phone link"},
+        {"a link removed", [](BookmarkNode& parent, BookmarkNode& n) { parent.RemoveChild(&n); },
+         "Never\x01seen"},
+        {"a link added last",
+         [](BookmarkNode&, BookmarkNode& n) {
+             Add(n, NodeKind::NewLink, "New", "https://new.example/");
+         },
+         "Mobile bookmarks"},
+    };
+    for (const Case& c : kCases) {
+        BookmarkNode root;
+        ASSERT_TRUE(Parse(text, root));
+        const auto [parent, node] = FindNamed(root, c.node);
+        ASSERT_NE(node, nullptr) << c.what;
+        c.change(*parent, *node);
+        const std::optional<std::string> written =
+            chromium_file_internal::FormatChromium(root, text, kNow);
+        ASSERT_TRUE(written) << c.what;
+        const std::string md5 = Member(ParseJson(*written), "checksum");
+        EXPECT_EQ(StampChecksums(Replaced(*written, md5, "@MD5@")), *written) << c.what;
+        BookmarkNode again;
+        EXPECT_TRUE(Parse(*written, again)) << c.what;
+    }
+}
+
 TEST(ChromiumFileTest, IdsAndUuidsTheBrowserWouldReplaceAreReplacedInPlace) {
     const std::string text = Replaced(
         ExampleWithoutChecksum(), "\"url\": \"https://example.com/\"\n         }",
@@ -519,6 +579,13 @@ TEST(ChromiumFileTest, LinksTheBrowserCannotHoldAreNeitherReadNorWrittenNorMisse
     BookmarkNode root;
     ASSERT_TRUE(Parse(text, root));
     EXPECT_EQ(Outline(root), "3 Bookmarks bar\n  4 Example https://example.com/\n");
+    // Given back by another browser, they are still not written, though the file has them.
+    Add(*root.FirstChild(), NodeKind::NewLink, "Empty", "");
+    Add(*root.FirstChild(), NodeKind::NewLink, "Bare", "example.org");
+    const std::optional<std::string> rewritten =
+        chromium_file_internal::FormatChromium(root, text, kNow);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(RootChildren(ParseJson(*rewritten), "bookmark_bar").Size(), 1u) << *rewritten;
 
     BookmarkNode tree;
     BookmarkNode* kept = Add(tree, NodeKind::Link, "Kept", "https://kept.example/");
@@ -635,6 +702,60 @@ TEST(ChromiumFileTest, FilesOnDisk) {
     folder.Write("Default/Bookmarks", "");
     EXPECT_FALSE(SaveChromiumFile(path, tree, run)) << "an empty file is not ours to fill";
     EXPECT_EQ(folder.Read("Default/Bookmarks"), "");
+}
+
+// A write that would give the file back as the same JSON value leaves it as it is, byte for byte,
+// in whatever form it was; anything to change in it, and it is written as the browser writes it.
+TEST(ChromiumFileTest, SavingWhatTheFileHoldsLeavesItAsItIs) {
+    std::string compact = std::regex_replace(kExample, std::regex("\n *"), "");
+    const std::string twin = StampChecksums(Replaced(
+        Replaced(kExample, "5f0790067509a830e0af562da72b1f19", "@MD5@"),
+        "\"url\": \"https://example.com/\"\n         }",
+        "\"url\": \"https://example.com/\"\n         }, {\"guid\": "
+        "\"00000000-0000-4000-8000-000000000005\", \"id\": \"4\", \"name\": \"Twin\", \"type\": "
+        "\"url\", \"url\": \"https://twin.example/\"}"));
+    const struct Case {
+        const char* what;
+        std::string text;
+        bool kept;
+    } kCases[] = {
+        {"as the browser writes it", kExample, true},
+        {"in a form of its own", compact, true},
+        {"without checksum: one is added", ExampleWithoutChecksum(), false},
+        {"its checksum in capitals",
+         Replaced(kExample, "5f0790067509a830e0af562da72b1f19", "5F0790067509A830E0AF562DA72B1F19"),
+         false},
+        {"an id held twice", twin, false},
+    };
+    for (const Case& c : kCases) {
+        // Written by the run that read it, and by a run that did not.
+        for (const bool sameRun : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (sameRun ? ", same run" : ", another run"));
+            TempFolder folder;
+            const std::string path = folder.Write("Bookmarks", c.text);
+            BookmarkNode tree;
+            FakeRun run(&tree);
+            FakeRun other(&tree);
+            ASSERT_TRUE(ReadChromiumFile(path, tree, run));
+            ASSERT_TRUE(SaveChromiumFile(path, tree, sameRun ? run : other));
+            const std::string written = folder.Read("Bookmarks");
+            EXPECT_EQ(written, c.kept
+                                   ? c.text
+                                   : *chromium_file_internal::FormatChromium(tree, c.text, kNow));
+            BookmarkNode again;
+            EXPECT_TRUE(Parse(written, again));
+        }
+    }
+
+    TempFolder folder;
+    const std::string path = folder.Write("Bookmarks", compact);
+    BookmarkNode tree;
+    FakeRun run(&tree);
+    ASSERT_TRUE(ReadChromiumFile(path, tree, run));
+    tree.FirstChild()->FirstChild()->SetName("Renamed");
+    ASSERT_TRUE(SaveChromiumFile(path, tree, run));
+    EXPECT_EQ(folder.Read("Bookmarks"),
+              *chromium_file_internal::FormatChromium(tree, compact, kNow));
 }
 
 // A run writes the file it read from what that reading parsed, unless the file changed since.

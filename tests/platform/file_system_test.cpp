@@ -95,7 +95,43 @@ TEST(FileSystemTest, ReadWholeFileRefusesAnythingButARegularFileWithoutBlocking)
                                             [&] { read = ReadWholeFile(c.path, content); }));
         EXPECT_EQ(read, c.read);
         EXPECT_EQ(content, c.read ? "text" : "");
+
+        std::string pieces;
+        ASSERT_TRUE(FinishesWithoutBlocking(folder / "fifo", [&] {
+            read = ReadFileInPieces(c.path, [&](std::string_view piece) {
+                pieces += piece;
+                return true;
+            });
+        }));
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(pieces, c.read ? "text" : "");
     }
+}
+
+TEST(FileSystemTest, ReadFileInPiecesHandsOverEveryByteInOrderAndStopsWhenAsked) {
+    TempFolder folder;
+    std::string text;
+    for (int i = 0; text.size() < 300 * 1024; ++i) {
+        text += std::to_string(i) + ' ';
+    }
+    const std::string path = folder.Write("long", text);
+    std::string joined;
+    int pieces = 0;
+    EXPECT_TRUE(ReadFileInPieces(path, [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(joined, text);
+    EXPECT_GT(pieces, 1) << "never held whole";
+
+    pieces = 0;
+    EXPECT_FALSE(ReadFileInPieces(path, [&](std::string_view) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2) << "nothing more after a refusal";
+    EXPECT_FALSE(ReadFileInPieces(
+        path, [](std::string_view) { return true; }, text.size() - 1));
+    EXPECT_TRUE(ReadFileInPieces(
+        path, [](std::string_view) { return true; }, text.size()));
 }
 
 TEST(FileSystemTest, ReadWholeFileRefusesAFileOverTheLimitUnread) {
