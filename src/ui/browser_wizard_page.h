@@ -6,7 +6,7 @@
 
 #include <wx/wizard.h>
 
-#include "app/browser_type.h"
+#include "bookmarks/browser_type.h"
 #include "app/new_browser.h"
 
 class BrowserWizard;

@@ -32,12 +32,12 @@ void CorvoConfigFrame::RemoveSelectedBrowser() {
 
 void CorvoConfigFrame::OnImport(wxCommandEvent&) {
     ImportOrExport(this, false,
-                   [this](int kind, const std::string& path) { return StartImport(kind, path); });
+                   [this](BrowserType kind, const std::string& path) { return StartImport(kind, path); });
 }
 
 void CorvoConfigFrame::OnExport(wxCommandEvent&) {
     ImportOrExport(this, true,
-                   [this](int kind, const std::string& path) { return StartExport(kind, path); });
+                   [this](BrowserType kind, const std::string& path) { return StartExport(kind, path); });
 }
 
 void CorvoConfigFrame::OnEditProxySettings(wxHyperlinkEvent&) {
