@@ -415,13 +415,13 @@ private:
         const long chromiumLinks = prepared.ok ? CountChromiumLinks(bookmarks) : 0;
         MeasureCat("", {bookmarks}, 1);
         Measure(set, "read Bookmarks file", chromiumLinks,
-                {"read", std::to_string(source_kind::kChromium), bookmarks}, {bookmarks});
+                {"read", std::to_string(BrowserType::Chromium), bookmarks}, {bookmarks});
         Measure(set, "Netscape file, read + write", baseLinks,
-                {"roundtrip", std::to_string(source_kind::kFirefox), base,
+                {"roundtrip", std::to_string(BrowserType::Firefox), base,
                  work + "/out/roundtrip.html"},
                 {base});
         Measure(set, "Bookmarks file, read + write", chromiumLinks,
-                {"roundtrip", std::to_string(source_kind::kChromium), copy, copy}, {bookmarks});
+                {"roundtrip", std::to_string(BrowserType::Chromium), copy, copy}, {bookmarks});
     }
 
     // The links of a Bookmarks file: its "url" members.
