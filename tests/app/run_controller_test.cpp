@@ -395,7 +395,7 @@ TEST_F(RunTest, ImportedLinksAreNotMissingFromTheBrowsers) {
     const std::string xml = home.Folder().Write(
         "in.xml", "<BookSet NAME=\"\">\n\t<link HREF=\"http://x/\">X</link>\n</BookSet>\n");
     home.Folder().Write("in-favorites/F.url", "[InternetShortcut]\r\nURL=http://f/\r\n");
-    const std::pair<int, std::string> kImports[] = {
+    const std::pair<BrowserType, std::string> kImports[] = {
         {BrowserType::Mozilla, netscape},
         {BrowserType::BooksetFile, xml},
         {BrowserType::InternetExplorer, Path("in-favorites")}};
