@@ -131,7 +131,8 @@ int ReadPhase(const std::vector<std::string>& arguments) {
     if (arguments.size() != 3) {
         return 2;
     }
-    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    const BrowserType kind =
+        BrowserTypeFromNumber(static_cast<int32_t>(std::strtol(arguments[1].c_str(), nullptr, 10)));
     BookmarkNode root;
     BenchRun run(&root, 1);
     PhaseReport report;
@@ -239,7 +240,8 @@ int FavoritesBackupPhase(const std::vector<std::string>& arguments) {
     constexpr char kName[] = "Explorer";
     auto backUp = [&](const std::string& stamp) {
         return (BackupAll(backupRoot, stamp, 30, {}) &&
-                BackupSource(backupRoot, BrowserType::InternetExplorer, folder, kName, stamp, {})) ||
+                BackupSource(backupRoot, BrowserType::InternetExplorer, folder, kName, stamp,
+                             {})) ||
                Failed("BackupSource", backupRoot);
     };
     PhaseReport report;
@@ -273,7 +275,8 @@ int RoundTripPhase(const std::vector<std::string>& arguments) {
     if (arguments.size() != 4) {
         return 2;
     }
-    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    const BrowserType kind =
+        BrowserTypeFromNumber(static_cast<int32_t>(std::strtol(arguments[1].c_str(), nullptr, 10)));
     BookmarkNode root;
     BenchRun run(&root, 1);
     PhaseReport report;
@@ -408,7 +411,8 @@ int RewritePhase(const std::vector<std::string>& arguments, bool change) {
     if (arguments.size() != 3) {
         return 2;
     }
-    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    const BrowserType kind =
+        BrowserTypeFromNumber(static_cast<int32_t>(std::strtol(arguments[1].c_str(), nullptr, 10)));
     const std::string& path = arguments[2];
     BookmarkNode root;
     BenchRun run(&root, 1);

@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 #include "bench_phases.h"
-#include "bookmarks/bookmark_files.h"
+#include "bookmarks/browser_type.h"
 
 namespace {
 
@@ -415,13 +415,15 @@ private:
         const long chromiumLinks = prepared.ok ? CountChromiumLinks(bookmarks) : 0;
         MeasureCat("", {bookmarks}, 1);
         Measure(set, "read Bookmarks file", chromiumLinks,
-                {"read", std::to_string(BrowserType::Chromium), bookmarks}, {bookmarks});
+                {"read", std::to_string(BrowserTypeNumber(BrowserType::Chromium)), bookmarks},
+                {bookmarks});
         Measure(set, "Netscape file, read + write", baseLinks,
-                {"roundtrip", std::to_string(BrowserType::Firefox), base,
+                {"roundtrip", std::to_string(BrowserTypeNumber(BrowserType::Firefox)), base,
                  work + "/out/roundtrip.html"},
                 {base});
         Measure(set, "Bookmarks file, read + write", chromiumLinks,
-                {"roundtrip", std::to_string(BrowserType::Chromium), copy, copy}, {bookmarks});
+                {"roundtrip", std::to_string(BrowserTypeNumber(BrowserType::Chromium)), copy, copy},
+                {bookmarks});
     }
 
     // The links of a Bookmarks file: its "url" members.

@@ -44,7 +44,8 @@ std::vector<std::string> FindInstalledBrowsers(BrowserType type, const std::stri
         return {};
     }
     const char* path = std::getenv("PATH");
-    return installed_programs_internal::FindInstalledPrograms(info->programs, path ? path : "", root);
+    return installed_programs_internal::FindInstalledPrograms(info->programs, path ? path : "",
+                                                              root);
 }
 
 }  // namespace browser_list_internal

@@ -151,8 +151,7 @@ std::unique_ptr<SyncWorker> RunController::NewWorker(RunOptions options) const {
 
 void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
     for (const BrowserEntry& browser : browsers) {
-        worker.AddSource(browser.Type,
-                         ResolveFavoritesPlaceholder(browser.BookPath), browser.Name,
+        worker.AddSource(browser.Type, ResolveFavoritesPlaceholder(browser.BookPath), browser.Name,
                          browser.AppPath);
     }
 }

@@ -11,7 +11,8 @@
 #include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 
-bool LoadBookmarks(BrowserType kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+bool LoadBookmarks(BrowserType kind, const std::string& path, BookmarkNode& root,
+                   const BookmarkRun& run) {
     if (kind == BrowserType::InternetExplorer) {
         return ReadFavorites(path, root, run);
     }

@@ -15,7 +15,8 @@ class BookmarkRun;
 // file (Chromium) or Firefox's places database (FirefoxPlaces). False when the source cannot be
 // read (also a Netscape bookmark file that is not empty but holds nothing the reader knows), for
 // other kinds, or when the run was asked to stop during the read (what was merged stays).
-bool LoadBookmarks(BrowserType kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run);
+bool LoadBookmarks(BrowserType kind, const std::string& path, BookmarkNode& root,
+                   const BookmarkRun& run);
 
 // Writes the tree below `root` to the target `path` of `kind`; `booksetName` is written into a
 // Bookset file. Files are replaced atomically: on failure (false) the previous file is intact.

@@ -66,7 +66,7 @@ constexpr char kUsage[] =
 
 struct Command {
     std::optional<std::string> profile;
-    std::string action;  // sync, import, export, browsers, add or remove
+    std::string action;                    // sync, import, export, browsers, add or remove
     BrowserType kind = BrowserType::None;  // import, export, add
     std::string path;
     std::string name;      // add, remove
@@ -79,8 +79,7 @@ std::optional<BrowserType> ParseKindWord(const std::string& word,
                                          const char* BrowserTypeInfo::*wordOf) {
     for (const BrowserTypeInfo& info : BrowserTypes()) {
         const char* own = info.*wordOf;
-        if (*own != '\0' &&
-            (word == own || word == std::to_string(BrowserTypeNumber(info.type)))) {
+        if (*own != '\0' && (word == own || word == std::to_string(BrowserTypeNumber(info.type)))) {
             return info.type;
         }
     }
@@ -91,7 +90,7 @@ std::optional<BrowserType> ParseKindWord(const std::string& word,
 std::string BrowserTypeWord(BrowserType type) {
     const BrowserTypeInfo* info = FindBrowserType(type);
     return info != nullptr && *info->browserWord != '\0' ? info->browserWord
-                                                          : std::to_string(BrowserTypeNumber(type));
+                                                         : std::to_string(BrowserTypeNumber(type));
 }
 
 // "add BROWSER PATH [NAME] [--discard]" and "remove NAME", from the words after the action.

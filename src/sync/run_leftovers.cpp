@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_node.h"
+#include "bookmarks/browser_type.h"
 #include "platform/file_system.h"
 
 void RemoveRunLeftovers(const std::string& booksetPath, const std::string& backupFolder,

@@ -30,7 +30,8 @@ uint64_t ReadLittleEndian(const char* bytes) {
 
 }  // namespace
 
-std::string SourceRecord::FilePath(const std::string& folder, BrowserType kind, const std::string& path) {
+std::string SourceRecord::FilePath(const std::string& folder, BrowserType kind,
+                                   const std::string& path) {
     // Named by a hash of the path, since a path makes no file name; the header tells apart the
     // rare paths whose hashes meet.
     uint64_t hash = 14695981039346656037ull;
@@ -59,7 +60,8 @@ void SourceRecord::RemoveAllBut(const std::string& folder,
     }
 }
 
-SourceRecord SourceRecord::Load(const std::string& folder, BrowserType kind, const std::string& path) {
+SourceRecord SourceRecord::Load(const std::string& folder, BrowserType kind,
+                                const std::string& path) {
     SourceRecord record;
     std::string content;
     if (!ReadWholeFile(FilePath(folder, kind, path), content)) {

@@ -43,7 +43,8 @@ public:
     std::vector<bool> HoldsEach(const std::vector<uint64_t>& identities) const;
 
     // The record's file for that source.
-    static std::string FilePath(const std::string& folder, BrowserType kind, const std::string& path);
+    static std::string FilePath(const std::string& folder, BrowserType kind,
+                                const std::string& path);
 
 private:
     std::vector<uint64_t> identities;  // ascending, no repeats

@@ -223,7 +223,8 @@ void SyncWorker::BackUpSources() {
     for (const SyncSource& source : sources) {
         const bool copied = BackupSource(backupFolder, source.kind, source.path, source.name, stamp,
                                          [this](const std::string& line) { Log(line); });
-        const char* what = source.kind == BrowserType::InternetExplorer ? " Favorites" : " Bookmarks";
+        const char* what =
+            source.kind == BrowserType::InternetExplorer ? " Favorites" : " Bookmarks";
         Log(copied ? "- " + source.name + what + " backed up."
                    : "- Error backing up " + source.name + what + ".");
         failures = failures || !copied;
@@ -389,8 +390,8 @@ void SyncWorker::DeleteMissingLinks() {
 
 void SyncWorker::SaveTreeToBookset() {
     Log("Saving updated Bookset...");
-    const bool saved =
-        SaveBookmarks(BrowserType::BooksetFile, booksetPath, tree.get(), options.booksetName, *this);
+    const bool saved = SaveBookmarks(BrowserType::BooksetFile, booksetPath, tree.get(),
+                                     options.booksetName, *this);
     Log(saved ? "- Bookset saved." : "- Error saving Bookset.");
     failures = failures || !saved;
 }
@@ -400,7 +401,8 @@ bool SyncWorker::ExportSources() {
     if (options.server.bookSetId >= 1) {
         Log("Uploading Bookmarks to server...");
         if (!options.recordFolder.empty()) {
-            SourceRecord::Remove(options.recordFolder, BrowserType::Remote, options.serverRecordPath);
+            SourceRecord::Remove(options.recordFolder, BrowserType::Remote,
+                                 options.serverRecordPath);
         }
         ServerTransfer server(options.server, [this](const std::string& line) { Log(line); });
         if (!TransferWithRetry(server, ServerDirection::Upload)) {

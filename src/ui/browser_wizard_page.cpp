@@ -117,7 +117,7 @@ void BrowserWizardPage::BuildTypePage(wxSizer* sizer) {
         }
         auto* button = new wxRadioButton(this, kTypeButtonBase + BrowserTypeNumber(info.type),
                                          TranslatedText(info.wizardLabel));
-        button->Enable(info.type != BrowserType::Opera);
+        button->Enable(IsHandledKind(info.type));  // Opera is offered, never chosen
         sizer->Add(button, 0, wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
     }
 }

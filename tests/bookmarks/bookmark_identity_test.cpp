@@ -212,7 +212,8 @@ TEST(BookmarkIdentityTest, ChromiumAndPlacesHoldOnlyWhatTheyGiveBack) {
                 BuildUnholdable(tree, k.rootNames);
             }
             const std::string path = folder / std::to_string(++written);
-            ASSERT_TRUE(k.kind != BrowserType::FirefoxPlaces || places_fixture::CreateEmpty(path, 80));
+            ASSERT_TRUE(k.kind != BrowserType::FirefoxPlaces ||
+                        places_fixture::CreateEmpty(path, 80));
             HeldIdentities held;
             ASSERT_TRUE(BookmarkSaver(&tree, run).Save(k.kind, path, "", &held))
                 << ::testing::PrintToString(run.problems);

@@ -289,7 +289,8 @@ TEST(BooksetFileTest, SaveAndLoadThroughTheDispatchers) {
     ASSERT_TRUE(SaveBookmarks(BrowserType::BooksetFile, path, &root, "Set", run));
     EXPECT_FALSE(SaveBookmarks(BrowserType::BooksetFile, path, nullptr, "Set", run));
     EXPECT_FALSE(SaveBookmarks(BrowserType::Opera, folder / "opera", &root, "Set", run));
-    EXPECT_FALSE(SaveBookmarks(BrowserType::BooksetFile, folder / "no/such/folder", &root, "", run));
+    EXPECT_FALSE(
+        SaveBookmarks(BrowserType::BooksetFile, folder / "no/such/folder", &root, "", run));
 
     BookmarkNode read;
     ASSERT_TRUE(LoadBookmarks(BrowserType::BooksetFile, path, read, run));

@@ -13,10 +13,10 @@ TEST(BrowserTypeTest, WhatEachKindKeeps) {
         bool handled;
     } const kCases[] = {
         {-1, false, false, false},  // a number a hand-edited settings file may hold
-        {0, false, false, false},  {1, false, false, true},   {2, true, true, true},
-        {3, false, false, false},  {4, false, true, true},    {5, false, false, false},
-        {6, true, true, true},     {7, true, true, true},     {8, true, true, true},
-        {9, false, false, true},   {10, false, true, true},   {11, false, true, true},
+        {0, false, false, false},  {1, false, false, true}, {2, true, true, true},
+        {3, false, false, false},  {4, false, true, true},  {5, false, false, false},
+        {6, true, true, true},     {7, true, true, true},   {8, true, true, true},
+        {9, false, false, true},   {10, false, true, true}, {11, false, true, true},
         {12, false, false, false},
     };
     for (const Case& c : kCases) {

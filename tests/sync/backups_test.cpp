@@ -190,14 +190,16 @@ TEST_F(BackupsTest, FavoritesPlaceholderCopiesTheUsersFavorites) {
     ScopedEnvironment environment;
     environment.Set("HOME", folder / "home");
     folder.Write("home/Favorites/News/c.url", kShortcut);
-    BackupSource(root, BrowserType::InternetExplorer, "$FAVORITES$", "Explorer", "2024-01-01 09-00-00 AM", Log());
+    BackupSource(root, BrowserType::InternetExplorer, "$FAVORITES$", "Explorer",
+                 "2024-01-01 09-00-00 AM", Log());
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 09-00-00 AM/News/c.url"), kShortcut);
     EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(BackupsTest, OtherKindLogsThatItIsUnknownAndCopiesNothing) {
     std::string bookset = folder.Write("export.xml", "<bookset/>");
-    BackupSource(root, BrowserType::BooksetFile, bookset, "Bookset", "2024-01-01 09-00-00 AM", Log());
+    BackupSource(root, BrowserType::BooksetFile, bookset, "Bookset", "2024-01-01 09-00-00 AM",
+                 Log());
     EXPECT_EQ(lines, std::vector<std::string>{"Unable to detect the browser type."});
     EXPECT_TRUE(IsRealFolder(root + "/Bookset"));
     EXPECT_TRUE(Names(root + "/Bookset").empty());
@@ -212,7 +214,8 @@ TEST_F(BackupsTest, SourceNameNeverLeavesTheBackupFolder) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        BackupSource(root, BrowserType::Mozilla, bookmarks, c.name, "2024-01-01 09-00-00 AM", Log());
+        BackupSource(root, BrowserType::Mozilla, bookmarks, c.name, "2024-01-01 09-00-00 AM",
+                     Log());
         EXPECT_EQ(folder.Read(std::string("profile/Backup/") + c.folderName +
                               "/2024-01-01 09-00-00 AM.html"),
                   kBookmarks);
@@ -259,7 +262,11 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReportedAndLeavesNothing) {
     } const kCases[] = {
         {"a bookmark file", BrowserType::Mozilla, bookmarks, true, {stamp + ".html"}},
         {"a Favorites folder", BrowserType::InternetExplorer, favorites, true, {stamp}},
-        {"a missing bookmark file: nothing to copy", BrowserType::Firefox, folder / "missing.html", true, {}},
+        {"a missing bookmark file: nothing to copy",
+         BrowserType::Firefox,
+         folder / "missing.html",
+         true,
+         {}},
         {"a pipe", BrowserType::Mozilla, folder / "fifo.html", false, {}},
         {"a file over the size limit", BrowserType::Mozilla, huge, false, {}},
     };
@@ -285,7 +292,8 @@ TEST_F(BackupsTest, RunKilledMidCopyLeavesNoPartialGenerationAndNoLeftoverAfterA
         ChildProcess copier([&] {
             rlimit limited{65536, 65536};
             setrlimit(RLIMIT_FSIZE, &limited);
-            BackupSource(root, kind, kind == BrowserType::InternetExplorer ? favorites : bookmarks, "Browser", stamp, Log());
+            BackupSource(root, kind, kind == BrowserType::InternetExplorer ? favorites : bookmarks,
+                         "Browser", stamp, Log());
             return 'c';
         });
         EXPECT_EQ(copier.Answer(), 0) << "the copier did not die";
@@ -325,19 +333,25 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
     } const kCases[] = {
         {"a bookmark file", BrowserType::Mozilla, bookmarks, "Firefox", true},
         {"a Favorites folder", BrowserType::InternetExplorer, favorites, "Explorer", true},
-        {"a bookmark file not made yet: nothing to copy", BrowserType::Mozilla, folder / "new/bookmarks.html", "New",
-         true},
-        {"a bookmark file that cannot be read", BrowserType::Mozilla, folder / "Favorites", "Odd", false},
+        {"a bookmark file not made yet: nothing to copy", BrowserType::Mozilla,
+         folder / "new/bookmarks.html", "New", true},
+        {"a bookmark file that cannot be read", BrowserType::Mozilla, folder / "Favorites", "Odd",
+         false},
         {"a file where the copy's folder goes", BrowserType::Mozilla, bookmarks, "Blocked", false},
-        {"a file where the Favorites copy's folder goes", BrowserType::InternetExplorer, favorites, "Blocked", false},
+        {"a file where the Favorites copy's folder goes", BrowserType::InternetExplorer, favorites,
+         "Blocked", false},
         {"a Chromium file", BrowserType::Chromium, chromium, "Chromium", true},
-        {"a Chromium file that cannot be read", BrowserType::Chromium, folder / "Favorites", "Odd", false},
-        {"a file where the Chromium copy's folder goes", BrowserType::Chromium, chromium, "Blocked", false},
+        {"a Chromium file that cannot be read", BrowserType::Chromium, folder / "Favorites", "Odd",
+         false},
+        {"a file where the Chromium copy's folder goes", BrowserType::Chromium, chromium, "Blocked",
+         false},
         {"a places database", BrowserType::FirefoxPlaces, places, "Places", true},
-        {"a Firefox profile without a database yet: nothing to copy", BrowserType::FirefoxPlaces, folder / "firefox/new",
-         "New", true},
-        {"a places database that is not one", BrowserType::FirefoxPlaces, notADatabase, "Odd", false},
-        {"a file where the places copy's folder goes", BrowserType::FirefoxPlaces, places, "Blocked", false},
+        {"a Firefox profile without a database yet: nothing to copy", BrowserType::FirefoxPlaces,
+         folder / "firefox/new", "New", true},
+        {"a places database that is not one", BrowserType::FirefoxPlaces, notADatabase, "Odd",
+         false},
+        {"a file where the places copy's folder goes", BrowserType::FirefoxPlaces, places,
+         "Blocked", false},
     };
     folder.Write("profile/Backup/Blocked", "in the way");
     for (const Case& c : kCases) {

@@ -81,8 +81,9 @@ TEST(SourceRecordTest, FileNameAndHeaderCarryTheKindsStoredNumber) {
     std::string content;
     ASSERT_TRUE(ReadWholeFile(file, content));
     EXPECT_EQ(content, "Corvonest source record 1\nkind 8\npath /b.html\nnodes 0\n");
-    EXPECT_EQ(FileNameOf(SourceRecord::FilePath(folder, BrowserType::Remote, "/b.html")).substr(0, 2),
-              "9-");
+    EXPECT_EQ(
+        FileNameOf(SourceRecord::FilePath(folder, BrowserType::Remote, "/b.html")).substr(0, 2),
+        "9-");
 }
 
 TEST(SourceRecordTest, RemovedRecordsAreGone) {
@@ -98,11 +99,15 @@ TEST(SourceRecordTest, RemovedRecordsAreGone) {
     EXPECT_FALSE(SourceRecord::Load(folder, kFirefox, "/a.html").Exists());
     EXPECT_TRUE(SourceRecord::Remove(folder, kFirefox, "/a.html")) << "nothing left to remove";
 
-    SourceRecord::RemoveAllBut(folder, {{BrowserType::InternetExplorer, "/Favorites"}, {BrowserType::Remote, "http://jo:@server/#5"}});
+    SourceRecord::RemoveAllBut(folder, {{BrowserType::InternetExplorer, "/Favorites"},
+                                        {BrowserType::Remote, "http://jo:@server/#5"}});
     EXPECT_FALSE(SourceRecord::Load(folder, kFirefox, "/b.html").Exists());
-    EXPECT_EQ(SourceRecord::Load(folder, BrowserType::InternetExplorer, "/Favorites").HoldsEach({3}), std::vector<bool>{true});
-    EXPECT_EQ(SourceRecord::Load(folder, BrowserType::Remote, "http://jo:@server/#5").HoldsEach({4}),
-              std::vector<bool>{true});
+    EXPECT_EQ(
+        SourceRecord::Load(folder, BrowserType::InternetExplorer, "/Favorites").HoldsEach({3}),
+        std::vector<bool>{true});
+    EXPECT_EQ(
+        SourceRecord::Load(folder, BrowserType::Remote, "http://jo:@server/#5").HoldsEach({4}),
+        std::vector<bool>{true});
     EXPECT_EQ(temp.Read("notes.txt"), "not a record") << "other files are not records";
 }
 

@@ -111,7 +111,8 @@ TEST_F(ImportExportTest, EachButtonStartsARunOfItsKind) {
     const std::string xml = home.Folder() / "out/export.xml";
     CreateFolderTree(home.Folder() / "out");
     ASSERT_TRUE(Use(true, "Corvonest XML", xml));
-    EXPECT_EQ(TopLevelUrls(BrowserType::BooksetFile, xml), (Strings{"http://fav/", "http://html/"}));
+    EXPECT_EQ(TopLevelUrls(BrowserType::BooksetFile, xml),
+              (Strings{"http://fav/", "http://html/"}));
     ASSERT_TRUE(Use(false, "Corvonest XML", xml));
 
     const Strings lines = runHost.Lines();
