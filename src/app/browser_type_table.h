@@ -22,7 +22,7 @@ struct BrowserTypeInfo {
     // The source name of an import or export run of the kind, before " Import" or " Export".
     const char* transferName = "";
     // Where its program files are installed; empty for the kinds that are not looked for.
-    ProgramSearch programs;
+    ProgramSearch programs = {};
 };
 
 // The kinds with a name, in the order the add-browser wizard lists them.
