@@ -16,6 +16,7 @@
 namespace {
 
 constexpr char kBackupList[] = "backup.log";
+
 // `name` as one visible folder name inside the backup root: "/" and NUL dropped, then leading
 // dots, since the folder listing that pruning walks skips hidden entries; "_" when nothing is left.
 // Not SafeFileName of the Favorites: that one also trims blanks and control characters, which would
