@@ -124,11 +124,11 @@ bool Failed(const char* what, const std::string& path) {
     return false;
 }
 
-bool Load(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+bool Load(BrowserType kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
     return LoadBookmarks(kind, path, root, run) || Failed("LoadBookmarks", path);
 }
 
-bool Save(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+bool Save(BrowserType kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
     return SaveBookmarks(kind, path, &root, kBooksetName, run) || Failed("SaveBookmarks", path);
 }
 
@@ -136,7 +136,8 @@ int ReadPhase(const std::vector<std::string>& arguments) {
     if (arguments.size() != 3) {
         return 2;
     }
-    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    const BrowserType kind =
+        BrowserTypeFromNumber(static_cast<int32_t>(std::strtol(arguments[1].c_str(), nullptr, 10)));
     BookmarkNode root;
     BenchRun run(&root, 1);
     PhaseReport report;
@@ -163,14 +164,14 @@ int SyncPhase(const std::vector<std::string>& arguments, SyncStep last, SyncStep
     auto measured = [&](SyncStep step) { return step >= firstMeasured; };
 
     const bool merged = report.Time("bookset", measured(SyncStep::Merge), [&] {
-        return bookset == "-" || Load(source_kind::kBookset, bookset, root, run);
+        return bookset == "-" || Load(BrowserType::BooksetFile, bookset, root, run);
     }) && report.Time("settle", measured(SyncStep::Merge), [&] {
         std::vector<std::string> names, addresses;
         PruneMissing(root, 0, names, addresses);
         return true;
     }) && report.Time("variants", measured(SyncStep::Merge), [&] {
         for (const std::string& variant : variants) {
-            if (!Load(source_kind::kFirefox, variant, root, run)) {
+            if (!Load(BrowserType::Firefox, variant, root, run)) {
                 return false;
             }
         }
@@ -190,14 +191,14 @@ int SyncPhase(const std::vector<std::string>& arguments, SyncStep last, SyncStep
     if (last >= SyncStep::Write) {
         const std::string& output = arguments[5];
         const bool written = report.Time("write", measured(SyncStep::Write), [&] {
-            if (!Save(source_kind::kBookset, output + "/bookmarks.cbm", root, run)) {
+            if (!Save(BrowserType::BooksetFile, output + "/bookmarks.cbm", root, run)) {
                 return false;
             }
             // As a synchronisation writes its browsers: one saver for all of them.
             BookmarkSaver saver(&root, run);
             for (int i = 1; i <= kSyncSources; ++i) {
                 const std::string path = output + "/firefox-" + std::to_string(i) + ".html";
-                if (!saver.Save(source_kind::kFirefox, path, kBooksetName)) {
+                if (!saver.Save(BrowserType::Firefox, path, kBooksetName)) {
                     return Failed("BookmarkSaver::Save", path);
                 }
             }
@@ -245,9 +246,9 @@ int FavoritesPhase(const std::vector<std::string>& arguments, bool inPlace) {
     BenchRun run(&root, 1);
     PhaseReport report;
     const bool ok = report.Time("read", inPlace, [&] {
-        return Load(source_kind::kFavorites, folder, root, run);
+        return Load(BrowserType::InternetExplorer, folder, root, run);
     }) && report.Time("write", true, [&] {
-        return Save(source_kind::kFavorites, target, root, run);
+        return Save(BrowserType::InternetExplorer, target, root, run);
     });
     if (!ok) {
         return 1;
@@ -268,7 +269,8 @@ int FavoritesBackupPhase(const std::vector<std::string>& arguments) {
     constexpr char kName[] = "Explorer";
     auto backUp = [&](const std::string& stamp) {
         return (BackupAll(backupRoot, stamp, 30, {}) &&
-                BackupSource(backupRoot, source_kind::kFavorites, folder, kName, stamp, {})) ||
+                BackupSource(backupRoot, BrowserType::InternetExplorer, folder, kName, stamp,
+                             {})) ||
                Failed("BackupSource", backupRoot);
     };
     PhaseReport report;
@@ -302,7 +304,8 @@ int RoundTripPhase(const std::vector<std::string>& arguments) {
     if (arguments.size() != 4) {
         return 2;
     }
-    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    const BrowserType kind =
+        BrowserTypeFromNumber(static_cast<int32_t>(std::strtol(arguments[1].c_str(), nullptr, 10)));
     BookmarkNode root;
     BenchRun run(&root, 1);
     PhaseReport report;
@@ -322,8 +325,8 @@ int MakeChromiumPhase(const std::vector<std::string>& arguments) {
     }
     BookmarkNode root;
     BenchRun run(&root, 1);
-    if (!Load(source_kind::kFirefox, arguments[1], root, run) ||
-        !Save(source_kind::kChromium, arguments[2], root, run)) {
+    if (!Load(BrowserType::Firefox, arguments[1], root, run) ||
+        !Save(BrowserType::Chromium, arguments[2], root, run)) {
         return 1;
     }
     PhaseReport().Print(root);
@@ -337,11 +340,11 @@ int MakeBooksetPhase(const std::vector<std::string>& arguments) {
     BookmarkNode root;
     BenchRun run(&root, 1);
     std::vector<std::string> names, addresses;
-    if (!Load(source_kind::kFirefox, arguments[1], root, run)) {
+    if (!Load(BrowserType::Firefox, arguments[1], root, run)) {
         return 1;
     }
     PruneMissing(root, 0, names, addresses);
-    if (!Save(source_kind::kBookset, arguments[2], root, run)) {
+    if (!Save(BrowserType::BooksetFile, arguments[2], root, run)) {
         return 1;
     }
     PhaseReport().Print(root);
@@ -389,12 +392,12 @@ int MakePlacesPhase(const std::vector<std::string>& arguments) {
     BookmarkNode root;
     BenchRun run(&root, 1);
     std::vector<std::string> names, addresses;
-    if (!Load(source_kind::kFirefox, arguments[1], root, run) ||
+    if (!Load(BrowserType::Firefox, arguments[1], root, run) ||
         !CreatePlaces(arguments[2], arguments[3])) {
         return 1;
     }
     PruneMissing(root, 0, names, addresses);
-    if (!Save(source_kind::kPlaces, arguments[3], root, run)) {
+    if (!Save(BrowserType::FirefoxPlaces, arguments[3], root, run)) {
         return 1;
     }
     PhaseReport().Print(root);
@@ -437,7 +440,8 @@ int RewritePhase(const std::vector<std::string>& arguments, bool change) {
     if (arguments.size() != 3) {
         return 2;
     }
-    const int kind = static_cast<int>(std::strtol(arguments[1].c_str(), nullptr, 10));
+    const BrowserType kind =
+        BrowserTypeFromNumber(static_cast<int32_t>(std::strtol(arguments[1].c_str(), nullptr, 10)));
     const std::string& path = arguments[2];
     BookmarkNode root;
     BenchRun run(&root, 1);

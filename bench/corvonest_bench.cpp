@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 #include "bench_phases.h"
-#include "bookmarks/bookmark_files.h"
+#include "bookmarks/browser_type.h"
 
 namespace {
 
@@ -423,13 +423,15 @@ private:
         const long chromiumLinks = prepared.ok ? CountChromiumLinks(bookmarks) : 0;
         MeasureCat("", {bookmarks}, 1);
         Measure(set, "read Bookmarks file", chromiumLinks,
-                {"read", std::to_string(source_kind::kChromium), bookmarks}, {bookmarks});
+                {"read", std::to_string(BrowserTypeNumber(BrowserType::Chromium)), bookmarks},
+                {bookmarks});
         Measure(set, "Netscape file, read + write", baseLinks,
-                {"roundtrip", std::to_string(source_kind::kFirefox), base,
+                {"roundtrip", std::to_string(BrowserTypeNumber(BrowserType::Firefox)), base,
                  work + "/out/roundtrip.html"},
                 {base});
         Measure(set, "Bookmarks file, read + write", chromiumLinks,
-                {"roundtrip", std::to_string(source_kind::kChromium), copy, copy}, {bookmarks});
+                {"roundtrip", std::to_string(BrowserTypeNumber(BrowserType::Chromium)), copy, copy},
+                {bookmarks});
         // With 1% of the links changed before the write, so that the whole file is written.
         const auto fresh = [&](int) {
             std::error_code ignored;
@@ -437,8 +439,9 @@ private:
         };
         std::fprintf(stderr, "%s: Bookmarks file, read, change 1%%, write ...", set.c_str());
         Report({set, "Bookmarks file, read, change 1%, write", chromiumLinks,
-                MeasurePhase({"change", std::to_string(source_kind::kChromium), copy}, options.reps,
-                             fresh),
+                MeasurePhase(
+                    {"change", std::to_string(BrowserTypeNumber(BrowserType::Chromium)), copy},
+                    options.reps, fresh),
                 MeasureCat("", {bookmarks}, options.reps)});
     }
 

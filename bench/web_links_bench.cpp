@@ -111,7 +111,7 @@ void Measure(const std::string& path, wxWindow& anchor) {
     const double heapBefore = HeapMiB();
     auto root = std::make_unique<BookmarkNode>();
     ReadRun run;
-    if (!LoadBookmarks(2, path, *root, run)) {
+    if (!LoadBookmarks(BrowserType::Mozilla, path, *root, run)) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return;
     }

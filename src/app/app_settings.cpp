@@ -88,7 +88,7 @@ void LoadSettingsFiles(SettingsSession& session, const std::string& masterFilePa
         BrowserEntry entry;
         entry.id = number;
         entry.Name = store.ReadString("Name", "");
-        entry.Type = static_cast<BrowserType>(store.ReadInt("Type", 0));
+        entry.Type = BrowserTypeFromNumber(store.ReadInt("Type", 0));
         entry.BookPath = store.ReadString("BookPath", "");
         entry.AppPath = store.ReadString("AppPath", "");
         browsers.push_back(std::move(entry));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/browser_type.h"
+#include "bookmarks/browser_type.h"
 
 // Stored in the profile settings file, section "Browser <id>". Field names are the file's keys.
 struct BrowserEntry {

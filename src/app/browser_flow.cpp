@@ -85,8 +85,7 @@ bool CopyIntoBackup(const BrowserEntry& browser, const std::string& path,
     }
     const std::string stamp = BackupStamp();
     return BackupAll(backupFolder, stamp, numBackups, nullptr) &&
-           BackupSource(backupFolder, static_cast<int>(browser.Type), path, browser.Name, stamp,
-                        nullptr);
+           BackupSource(backupFolder, browser.Type, path, browser.Name, stamp, nullptr);
 }
 
 // What writing an empty tree into a browser's own store needs of a run.
@@ -121,7 +120,7 @@ std::string PurgeBrowserBookmarks(const BrowserEntry& browser, const std::string
     const bool favorites = browser.Type == BrowserType::InternetExplorer;
     const bool chromium = browser.Type == BrowserType::Chromium;
     const bool places = browser.Type == BrowserType::FirefoxPlaces;
-    if (!favorites && !chromium && !places && !IsNetscapeFamily(browser.Type)) {
+    if (!favorites && !chromium && !places && !IsNetscapeKind(browser.Type)) {
         return "";
     }
     const std::string path = ResolveFavoritesPlaceholder(browser.BookPath);
@@ -205,7 +204,7 @@ bool BrowserFlow::Register(const NewBrowser& browser) {
     store.WriteString("Name", entry.Name);
     store.WriteString("AppPath", entry.AppPath);
     store.WriteString("BookPath", entry.BookPath);
-    store.WriteInt("Type", static_cast<int32_t>(entry.Type));
+    store.WriteInt("Type", BrowserTypeNumber(entry.Type));
     store.SetSection(kSection);
     std::string numbers = store.ReadRawString("Browsers", "");
     if (!numbers.empty() && numbers.back() != ';') {

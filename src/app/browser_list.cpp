@@ -7,47 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/browser_type_table.h"
 #include "bookmarks/favorites_folder.h"
 #include "bookmarks/places_database.h"
 #include "platform/installed_programs.h"
 
 namespace {
-
-// Where the program files of each kind live on Linux. Mozilla's suite lives on as SeaMonkey;
-// Netscape 6 and 7 installed into folders named after their version, the plain "netscape"
-// command being the later one's.
-ProgramSearch SearchFor(BrowserType type) {
-    switch (type) {
-        case BrowserType::Firefox:
-        case BrowserType::FirefoxPlaces:
-            return {{"firefox", "firefox-esr"},
-                    {"/usr/lib/firefox*/firefox", "/usr/lib/firefox*/firefox-esr",
-                     "/usr/lib64/firefox*/firefox", "/usr/local/lib/firefox*/firefox",
-                     "/opt/firefox*/firefox"}};
-        case BrowserType::Mozilla:
-            return {{"mozilla", "seamonkey"},
-                    {"/usr/lib/mozilla*/mozilla", "/usr/lib/seamonkey*/seamonkey",
-                     "/usr/lib64/seamonkey*/seamonkey", "/usr/local/mozilla*/mozilla",
-                     "/usr/local/seamonkey*/seamonkey", "/opt/mozilla*/mozilla",
-                     "/opt/seamonkey*/seamonkey"}};
-        case BrowserType::Netscape6:
-            return {{"netscape6"}, {"/usr/local/netscape6*/netscape", "/opt/netscape6*/netscape"}};
-        case BrowserType::Netscape7:
-            return {{"netscape7", "netscape"},
-                    {"/usr/local/netscape7*/netscape", "/opt/netscape7*/netscape",
-                     "/usr/local/netscape/netscape", "/opt/netscape/netscape"}};
-        case BrowserType::Chromium:
-            return {
-                {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable",
-                 "google-chrome-beta", "google-chrome-unstable", "brave-browser", "microsoft-edge",
-                 "microsoft-edge-beta", "microsoft-edge-dev", "vivaldi", "vivaldi-stable", "opera"},
-                {"/usr/lib/chromium/chromium", "/opt/google/chrome*/chrome",
-                 "/opt/brave.com/brave*/brave", "/opt/microsoft/msedge*/msedge",
-                 "/opt/vivaldi*/vivaldi", "/usr/lib/x86_64-linux-gnu/opera/opera"}};
-        default:
-            return {};
-    }
-}
 
 bool SameFileOrFolder(const std::string& a, const std::string& b) {
     std::string normalA = NormalisePath(a);
@@ -74,12 +39,13 @@ bool SameFileOrFolder(const std::string& a, const std::string& b) {
 namespace browser_list_internal {
 
 std::vector<std::string> FindInstalledBrowsers(BrowserType type, const std::string& root) {
-    ProgramSearch search = SearchFor(type);
-    if (search.names.empty() && search.installFiles.empty()) {
+    const BrowserTypeInfo* info = FindBrowserType(type);
+    if (info == nullptr || (info->programs.names.empty() && info->programs.installFiles.empty())) {
         return {};
     }
     const char* path = std::getenv("PATH");
-    return installed_programs_internal::FindInstalledPrograms(search, path ? path : "", root);
+    return installed_programs_internal::FindInstalledPrograms(info->programs, path ? path : "",
+                                                              root);
 }
 
 }  // namespace browser_list_internal

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// One profile of a Chromium-family browser: what the add-browser wizard offers for kind 10.
+// One profile of a Chromium-family browser: what the add-browser wizard offers for Chromium.
 struct ChromiumProfile {
     std::string browser;         // "Google Chrome", "Chromium", "Brave", ... "(Flatpak)" added
     std::string profileName;     // the name the browser shows ("Person 1"), else the folder's

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/browser_list.h"
+#include "app/browser_type_table.h"
 #include "app/chromium_profiles.h"
 #include "app/firefox_profiles.h"
 #include "bookmarks/favorites_folder.h"
@@ -93,7 +94,7 @@ CheckResult CheckBrowserType(BrowserType type, const BrowserFinder& find,
     if (type == BrowserType::None) {
         return Refused("You must select a browser to continue.");
     }
-    if (!IsNetscapeFamily(type)) {
+    if (!IsNetscapeKind(type)) {
         return {};
     }
     const std::vector<std::string> programs = find(type);

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "bookmarks/bookmark_files.h"
+#include "app/browser_type_table.h"
 #include "bookmarks/favorites_folder.h"
 #include "platform/file_system.h"
 #include "sync/server_address.h"
@@ -13,14 +13,13 @@ namespace {
 
 constexpr char kRecordFolderName[] = "Records";
 
-// The source name of an import or export run, by kind.
-std::string TransferSourceName(int kind, const char* direction) {
-    const char* base = kind == source_kind::kFavorites  ? "Internet Explorer"
-                       : kind == source_kind::kBookset  ? "Corvonest XML"
-                       : kind == source_kind::kChromium ? "Chromium"
-                       : kind == source_kind::kPlaces   ? "Firefox"
-                                                        : "Mozilla";
-    return std::string(base) + " " + direction;
+// The source name of an import or export run, by kind; a kind without one of its own is taken
+// for a Netscape bookmark file, as the run will read or write it.
+std::string TransferSourceName(BrowserType kind, const char* direction) {
+    const BrowserTypeInfo* info = FindBrowserType(kind);
+    const std::string base =
+        info != nullptr && *info->transferName != '\0' ? info->transferName : "Mozilla";
+    return base + " " + direction;
 }
 
 }  // namespace
@@ -52,13 +51,13 @@ bool RunController::StartSync(bool inCallerThread) {
     return Start(std::move(worker));
 }
 
-bool RunController::StartImport(int kind, const std::string& path) {
+bool RunController::StartImport(BrowserType kind, const std::string& path) {
     auto worker = NewWorker(PresetOptions(SyncMode::Import));
     worker->AddSource(kind, path, TransferSourceName(kind, "Import"), "");
     return Start(std::move(worker));
 }
 
-bool RunController::StartExport(int kind, const std::string& path) {
+bool RunController::StartExport(BrowserType kind, const std::string& path) {
     auto worker = NewWorker(PresetOptions(SyncMode::Export));
     worker->AddSource(kind, path, TransferSourceName(kind, "Export"), "");
     return Start(std::move(worker));
@@ -152,8 +151,7 @@ std::unique_ptr<SyncWorker> RunController::NewWorker(RunOptions options) const {
 
 void RunController::AddRegisteredBrowsers(SyncWorker& worker) const {
     for (const BrowserEntry& browser : browsers) {
-        worker.AddSource(static_cast<int>(browser.Type),
-                         ResolveFavoritesPlaceholder(browser.BookPath), browser.Name,
+        worker.AddSource(browser.Type, ResolveFavoritesPlaceholder(browser.BookPath), browser.Name,
                          browser.AppPath);
     }
 }

@@ -31,11 +31,11 @@ public:
     // active.
     bool StartSync(bool inCallerThread);
 
-    // An import from, or an export to, one file or folder of `kind` (1 Favorites folder,
-    // 2 Netscape bookmark file, 4 Bookset file, 10 Chromium Bookmarks file, 11 Firefox profile),
-    // on a worker thread. False when a run is active.
-    bool StartImport(int kind, const std::string& path);
-    bool StartExport(int kind, const std::string& path);
+    // An import from, or an export to, one file or folder of `kind` (a Favorites folder, a
+    // Netscape bookmark file, a Bookset file, a Chromium Bookmarks file or a Firefox profile), on
+    // a worker thread. False when a run is active.
+    bool StartImport(BrowserType kind, const std::string& path);
+    bool StartExport(BrowserType kind, const std::string& path);
 
     // The quiet start-up load in the caller's thread: loads the Bookset and hands it to the host.
     bool LoadBookset();

@@ -11,22 +11,18 @@
 #include "bookmarks/places_database.h"
 #include "platform/file_system.h"
 
-bool IsNetscapeKind(int kind) {
-    return kind == source_kind::kMozilla || kind == source_kind::kNetscape6 ||
-           kind == source_kind::kNetscape7 || kind == source_kind::kFirefox;
-}
-
-bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
-    if (kind == source_kind::kFavorites) {
+bool LoadBookmarks(BrowserType kind, const std::string& path, BookmarkNode& root,
+                   const BookmarkRun& run) {
+    if (kind == BrowserType::InternetExplorer) {
         return ReadFavorites(path, root, run);
     }
-    if (kind == source_kind::kBookset) {
+    if (kind == BrowserType::BooksetFile) {
         return ReadBooksetFile(path, root);
     }
-    if (kind == source_kind::kChromium) {
+    if (kind == BrowserType::Chromium) {
         return ReadChromiumFile(path, root, run);
     }
-    if (kind == source_kind::kPlaces) {
+    if (kind == BrowserType::FirefoxPlaces) {
         return ReadPlaces(path, root, run);
     }
     if (!IsNetscapeKind(kind)) {
@@ -39,12 +35,12 @@ bool LoadBookmarks(int kind, const std::string& path, BookmarkNode& root, const 
     return ReadNetscape(text, root, run);
 }
 
-bool SaveBookmarks(int kind, const std::string& path, BookmarkNode* root,
+bool SaveBookmarks(BrowserType kind, const std::string& path, BookmarkNode* root,
                    const std::string& booksetName, const BookmarkRun& run) {
     return BookmarkSaver(root, run).Save(kind, path, booksetName);
 }
 
-bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& booksetName,
+bool BookmarkSaver::Save(BrowserType kind, const std::string& path, const std::string& booksetName,
                          HeldIdentities* held) {
     if (held != nullptr) {
         held->clear();
@@ -52,11 +48,11 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
     if (root == nullptr) {
         return false;
     }
-    if (kind == source_kind::kFavorites) {
+    if (kind == BrowserType::InternetExplorer) {
         return WriteFavorites(path, *root, run, held);
     }
     bool written = false;
-    if (kind == source_kind::kBookset) {
+    if (kind == BrowserType::BooksetFile) {
         written = SaveBookset(path, *root, booksetName);
     } else if (IsNetscapeKind(kind)) {
         if (!netscapeFormatted) {
@@ -64,18 +60,18 @@ bool BookmarkSaver::Save(int kind, const std::string& path, const std::string& b
             netscapeFormatted = true;
         }
         written = WriteFileAtomically(path, netscapeText);
-    } else if (kind == source_kind::kChromium) {
+    } else if (kind == BrowserType::Chromium) {
         written = SaveChromiumFile(path, *root, run);
-    } else if (kind == source_kind::kPlaces) {
+    } else if (kind == BrowserType::FirefoxPlaces) {
         written = WritePlaces(path, *root, run);
     }
     if (!written || held == nullptr) {
         return written;
     }
     // These leave out what they cannot hold: its absence from them is no deletion.
-    if (kind == source_kind::kChromium) {
+    if (kind == BrowserType::Chromium) {
         CollectIdentities(*root, ChromiumGivesBack, *held);
-    } else if (kind == source_kind::kPlaces) {
+    } else if (kind == BrowserType::FirefoxPlaces) {
         CollectIdentities(*root, PlacesGivesBack, *held);
     } else {
         if (!treeIdentitiesCollected) {

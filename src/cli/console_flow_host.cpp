@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "app/browser_type_table.h"
 #include "platform/translation.h"
 
 ConsoleFlowHost::ConsoleFlowHost(Answers answers, BrowserFinder find, std::FILE* in, std::FILE* out,

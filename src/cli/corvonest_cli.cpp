@@ -10,11 +10,11 @@
 #include "app/app_settings.h"
 #include "app/browser_flow.h"
 #include "app/browser_list.h"
+#include "app/browser_type_table.h"
 #include "app/profile.h"
 #include "app/run_controller.h"
 #include "app/settings_session.h"
 #include "app/single_instance.h"
-#include "bookmarks/bookmark_files.h"
 #include "cli/console_flow_host.h"
 #include "cli/console_host.h"
 #include "platform/file_system.h"
@@ -66,32 +66,21 @@ constexpr char kUsage[] =
 
 struct Command {
     std::optional<std::string> profile;
-    std::string action;  // sync, import, export, browsers, add or remove
-    int kind = 0;
+    std::string action;                    // sync, import, export, browsers, add or remove
+    BrowserType kind = BrowserType::None;  // import, export, add
     std::string path;
-    BrowserType browserType = BrowserType::None;  // add
-    std::string name;                             // add, remove
-    bool discard = false;                         // add
+    std::string name;      // add, remove
+    bool discard = false;  // add
 };
 
-// The kinds a browser can be registered as: the wizard's choices.
-std::optional<BrowserType> ParseBrowserType(const std::string& word) {
-    struct Kind {
-        const char* word;
-        const char* number;
-        BrowserType type;
-    } const kKinds[] = {
-        {"favorites", "1", BrowserType::InternetExplorer},
-        {"mozilla", "2", BrowserType::Mozilla},
-        {"netscape6", "6", BrowserType::Netscape6},
-        {"netscape7", "7", BrowserType::Netscape7},
-        {"firefox", "8", BrowserType::Firefox},
-        {"chromium", "10", BrowserType::Chromium},
-        {"places", "11", BrowserType::FirefoxPlaces},
-    };
-    for (const Kind& kind : kKinds) {
-        if (word == kind.word || word == kind.number) {
-            return kind.type;
+// The kind named by `word` or by its number, among the kinds that have a word in the column
+// `wordOf` of the table (BrowserTypeInfo::browserWord for "add", fileWord for import and export).
+std::optional<BrowserType> ParseKindWord(const std::string& word,
+                                         const char* BrowserTypeInfo::*wordOf) {
+    for (const BrowserTypeInfo& info : BrowserTypes()) {
+        const char* own = info.*wordOf;
+        if (*own != '\0' && (word == own || word == std::to_string(BrowserTypeNumber(info.type)))) {
+            return info.type;
         }
     }
     return std::nullopt;
@@ -99,13 +88,9 @@ std::optional<BrowserType> ParseBrowserType(const std::string& word) {
 
 // The word "add" takes for `type`; its number for kinds it does not take.
 std::string BrowserTypeWord(BrowserType type) {
-    for (const char* word :
-         {"favorites", "mozilla", "netscape6", "netscape7", "firefox", "chromium", "places"}) {
-        if (ParseBrowserType(word) == type) {
-            return word;
-        }
-    }
-    return std::to_string(static_cast<int>(type));
+    const BrowserTypeInfo* info = FindBrowserType(type);
+    return info != nullptr && *info->browserWord != '\0' ? info->browserWord
+                                                         : std::to_string(BrowserTypeNumber(type));
 }
 
 // "add BROWSER PATH [NAME] [--discard]" and "remove NAME", from the words after the action.
@@ -130,11 +115,11 @@ std::optional<Command> ParseBrowserCommand(Command command, const std::vector<st
     if (words.size() < 2 || words.size() > 3 || words[1].empty()) {
         return std::nullopt;
     }
-    auto type = ParseBrowserType(words[0]);
+    auto type = ParseKindWord(words[0], &BrowserTypeInfo::browserWord);
     if (!type) {
         return std::nullopt;
     }
-    command.browserType = *type;
+    command.kind = *type;
     command.path = words[1];
     if (words.size() == 3) {
         if (words[2].empty()) {
@@ -143,25 +128,6 @@ std::optional<Command> ParseBrowserCommand(Command command, const std::vector<st
         command.name = words[2];
     }
     return command;
-}
-
-std::optional<int> ParseKind(const std::string& word) {
-    if (word == "favorites" || word == "1") {
-        return source_kind::kFavorites;
-    }
-    if (word == "netscape" || word == "2") {
-        return source_kind::kMozilla;
-    }
-    if (word == "xml" || word == "4") {
-        return source_kind::kBookset;
-    }
-    if (word == "chromium" || word == "10") {
-        return source_kind::kChromium;
-    }
-    if (word == "places" || word == "11") {
-        return source_kind::kPlaces;
-    }
-    return std::nullopt;
 }
 
 std::optional<Command> ParseCommand(const std::vector<std::string>& words) {
@@ -185,7 +151,7 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words) {
     if ((command.action != "import" && command.action != "export") || words.size() - next != 2) {
         return std::nullopt;
     }
-    auto kind = ParseKind(words[next]);
+    auto kind = ParseKindWord(words[next], &BrowserTypeInfo::fileWord);
     if (!kind || words[next + 1].empty()) {
         return std::nullopt;
     }
@@ -285,7 +251,7 @@ void LoadProfile(const std::string& program, const Command& command, ProfileStat
 
 // "add" and "remove", through the flow the window's wizard and list use.
 int ChangeBrowsers(const Command& command, ProfileState& state, RunController& controller) {
-    ConsoleFlowHost flowHost({command.browserType, command.path, command.name, command.discard},
+    ConsoleFlowHost flowHost({command.kind, command.path, command.name, command.discard},
                              FindInstalledBrowsers, stdin, stdout, stderr);
     BrowserFlow flow(flowHost, state.session, state.files.settingsFilePath,
                      state.profile.BackupFolder(), state.settings, state.browsers, [&controller] {

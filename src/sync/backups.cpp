@@ -16,13 +16,6 @@
 namespace {
 
 constexpr char kBackupList[] = "backup.log";
-constexpr int kPlacesKind = 11;
-
-bool IsNetscapeKind(int kind) {
-    return kind == 2 || kind == 6 || kind == 7 || kind == 8;
-}
-
-constexpr int kChromiumKind = 10;
 
 // `name` as one visible folder name inside the backup root: "/" and NUL dropped, then leading
 // dots, since the folder listing that pruning walks skips hidden entries; "_" when nothing is left.
@@ -212,20 +205,20 @@ std::string BackupStamp() {
     return out.str();
 }
 
-bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
+bool BackupSource(const std::string& backupRoot, BrowserType kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log) {
     std::string source = ResolveFavoritesPlaceholder(path);
     std::string folder = JoinPath(backupRoot, SourceFolderName(name));
     CreateFolderTree(folder);
 
-    if (IsNetscapeKind(kind) || kind == kChromiumKind) {
-        const std::string extension = kind == kChromiumKind ? ".json" : ".html";
+    if (IsNetscapeKind(kind) || kind == BrowserType::Chromium) {
+        const std::string extension = kind == BrowserType::Chromium ? ".json" : ".html";
         return !PathExists(source) ||
                CopyOrLink(source, FreeTarget(folder, stamp, extension),
                           PreviousCopy(backupRoot, folder, stamp, extension), true);
     }
-    if (kind == 1) {
+    if (kind == BrowserType::InternetExplorer) {
         StagingFolder staging(folder);
         if (staging.Path().empty()) {
             return false;
@@ -235,7 +228,7 @@ bool BackupSource(const std::string& backupRoot, int kind, const std::string& pa
         return CopyFavorites(source, copy, PreviousCopy(backupRoot, folder, stamp, "")) &&
                FlushToDisk(copy) && RenameToFreeName(copy, FreeTarget(folder, stamp, ""));
     }
-    if (kind == kPlacesKind) {
+    if (kind == BrowserType::FirefoxPlaces) {
         if (!PathExists(PlacesDatabasePath(source))) {
             return true;
         }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "bookmarks/browser_type.h"
+
 // Registers the generation `stamp` in `backupRoot`/backup.log (oldest first, one per line)
 // and removes the oldest generations from every source folder until at most `numBackups`
 // remain. `backupRoot` is created when missing. A line of backup.log that is not a plain file
@@ -17,9 +19,9 @@ bool BackupAll(const std::string& backupRoot, const std::string& stamp, int numB
 std::string BackupStamp();
 
 // Copies one source into its folder `backupRoot`/`name` under `stamp`: a Netscape bookmark
-// file (kinds 2, 6, 7, 8) to "<stamp>.html", a Chromium Bookmarks file (kind 10) to
-// "<stamp>.json", a Favorites folder (kind 1, "$FAVORITES$" resolved) to the folder "<stamp>",
-// Firefox's places database (kind 11) through SQLite's backup to "<stamp>.sqlite"; names already
+// file (IsNetscapeKind) to "<stamp>.html", a Chromium Bookmarks file to "<stamp>.json", a
+// Favorites folder (InternetExplorer, "$FAVORITES$" resolved) to the folder "<stamp>", Firefox's
+// places database (FirefoxPlaces) through SQLite's backup to "<stamp>.sqlite"; names already
 // taken get " 2", " 3", ... Other kinds log "Unable to detect the browser type." through `log`.
 // `name` is made a plain, visible folder name first ("/", NUL and leading dots dropped, "_" when
 // nothing is left), so the copy stays inside `backupRoot`. A copy is built under a hidden
@@ -30,6 +32,6 @@ std::string BackupStamp();
 // link), so an unchanged source costs no space; where no link can be made it is copied. False when
 // a source that exists could not be copied; true when the copy was made and when there was nothing
 // to copy (a missing bookmark file, another kind).
-bool BackupSource(const std::string& backupRoot, int kind, const std::string& path,
+bool BackupSource(const std::string& backupRoot, BrowserType kind, const std::string& path,
                   const std::string& name, const std::string& stamp,
                   const std::function<void(const std::string&)>& log);

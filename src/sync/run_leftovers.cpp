@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_node.h"
+#include "bookmarks/browser_type.h"
 #include "platform/file_system.h"
 
 void RemoveRunLeftovers(const std::string& booksetPath, const std::string& backupFolder,
@@ -15,9 +15,9 @@ void RemoveRunLeftovers(const std::string& booksetPath, const std::string& backu
     // Copies are built in the source folders; what lies below a finished copy was complete.
     RemoveStaleTemporaries(backupFolder, runStart, 1);
     for (const SyncSource& source : sources) {
-        if (IsNetscapeKind(source.kind) || source.kind == source_kind::kBookset) {
+        if (IsNetscapeKind(source.kind) || source.kind == BrowserType::BooksetFile) {
             RemoveStaleTemporaries(FolderOf(source.path), runStart);
-        } else if (source.kind == source_kind::kFavorites) {
+        } else if (source.kind == BrowserType::InternetExplorer) {
             // Shortcuts are written at every level the writer goes down to.
             RemoveStaleTemporaries(source.path, runStart, kMaxFolderDepth);
         }

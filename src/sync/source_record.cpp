@@ -13,9 +13,9 @@ constexpr std::string_view kFormatLine = "Corvonest source record 1\n";
 constexpr std::string_view kExtension = ".rec";
 
 // Everything before the count of identities: the format and the source it belongs to.
-std::string Header(int kind, const std::string& path) {
+std::string Header(BrowserType kind, const std::string& path) {
     std::string header(kFormatLine);
-    header += "kind " + std::to_string(kind) + "\n";
+    header += "kind " + std::to_string(BrowserTypeNumber(kind)) + "\n";
     header += "path " + path + "\n";
     return header;
 }
@@ -30,7 +30,8 @@ uint64_t ReadLittleEndian(const char* bytes) {
 
 }  // namespace
 
-std::string SourceRecord::FilePath(const std::string& folder, int kind, const std::string& path) {
+std::string SourceRecord::FilePath(const std::string& folder, BrowserType kind,
+                                   const std::string& path) {
     // Named by a hash of the path, since a path makes no file name; the header tells apart the
     // rare paths whose hashes meet.
     uint64_t hash = 14695981039346656037ull;
@@ -38,7 +39,7 @@ std::string SourceRecord::FilePath(const std::string& folder, int kind, const st
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     }
     static const char kHex[] = "0123456789abcdef";
-    std::string name = std::to_string(kind) + "-";
+    std::string name = std::to_string(BrowserTypeNumber(kind)) + "-";
     for (int shift = 60; shift >= 0; shift -= 4) {
         name += kHex[(hash >> shift) & 0xf];
     }
@@ -46,7 +47,7 @@ std::string SourceRecord::FilePath(const std::string& folder, int kind, const st
 }
 
 void SourceRecord::RemoveAllBut(const std::string& folder,
-                                const std::vector<std::pair<int, std::string>>& sources) {
+                                const std::vector<std::pair<BrowserType, std::string>>& sources) {
     std::set<std::string> kept;
     for (const auto& [kind, path] : sources) {
         kept.insert(FilePath(folder, kind, path));
@@ -59,7 +60,8 @@ void SourceRecord::RemoveAllBut(const std::string& folder,
     }
 }
 
-SourceRecord SourceRecord::Load(const std::string& folder, int kind, const std::string& path) {
+SourceRecord SourceRecord::Load(const std::string& folder, BrowserType kind,
+                                const std::string& path) {
     SourceRecord record;
     std::string content;
     if (!ReadWholeFile(FilePath(folder, kind, path), content)) {
@@ -92,7 +94,7 @@ SourceRecord SourceRecord::Load(const std::string& folder, int kind, const std::
     return record;
 }
 
-bool SourceRecord::Save(const std::string& folder, int kind, const std::string& path,
+bool SourceRecord::Save(const std::string& folder, BrowserType kind, const std::string& path,
                         std::vector<uint64_t> identities) {
     if (!std::is_sorted(identities.begin(), identities.end())) {
         std::sort(identities.begin(), identities.end());
@@ -110,7 +112,7 @@ bool SourceRecord::Save(const std::string& folder, int kind, const std::string& 
     return CreateFolderTree(folder) && WriteFileAtomically(FilePath(folder, kind, path), content);
 }
 
-bool SourceRecord::Remove(const std::string& folder, int kind, const std::string& path) {
+bool SourceRecord::Remove(const std::string& folder, BrowserType kind, const std::string& path) {
     return RemoveFileDurably(FilePath(folder, kind, path));
 }
 

@@ -35,17 +35,6 @@ std::string LocalTime(const char* format) {
     return out.str();
 }
 
-bool IsBookmarkFileKind(int kind) {
-    return IsNetscapeKind(kind) || kind == source_kind::kBookset ||
-           kind == source_kind::kChromium || kind == source_kind::kPlaces;
-}
-
-// The kinds a run reads or writes; only they can hold a bookmark, so only they count as places
-// a bookmark must be seen in to survive.
-bool IsHandledKind(int kind) {
-    return IsBookmarkFileKind(kind) || kind == source_kind::kFavorites || kind == kRemoteSourceKind;
-}
-
 bool IsSettled(NodeKind kind) {
     return kind == NodeKind::Link || kind == NodeKind::Folder || kind == NodeKind::Feed ||
            kind == NodeKind::None;
@@ -63,7 +52,7 @@ SyncWorker::SyncWorker(RunOptions options, const std::string& booksetPath,
 
 SyncWorker::~SyncWorker() = default;
 
-void SyncWorker::AddSource(int kind, const std::string& path, const std::string& name,
+void SyncWorker::AddSource(BrowserType kind, const std::string& path, const std::string& name,
                            const std::string& appPath) {
     sources.push_back(SyncSource{kind, path, name, appPath});
 }
@@ -122,8 +111,8 @@ bool SyncWorker::AskToCloseRunningBrowsers() {
     for (const SyncSource& source : sources) {
         // Chromium and Firefox's database say themselves whether their browser has them open,
         // by a lock of the profile; for them the program path is optional.
-        const bool chromium = source.kind == source_kind::kChromium;
-        const bool places = source.kind == source_kind::kPlaces;
+        const bool chromium = source.kind == BrowserType::Chromium;
+        const bool places = source.kind == BrowserType::FirefoxPlaces;
         if (!chromium && !places &&
             (!IsNetscapeKind(source.kind) || source.appPath.empty() || !IsFile(source.appPath))) {
             continue;
@@ -207,7 +196,7 @@ void SyncWorker::Run() {
 bool SyncWorker::LoadBooksetIntoTree() {
     if (PathExists(booksetPath)) {
         Log("Loading Bookset...");
-        if (!LoadBookmarks(source_kind::kBookset, booksetPath, *tree, *this)) {
+        if (!LoadBookmarks(BrowserType::BooksetFile, booksetPath, *tree, *this)) {
             Log("- Error loading Bookset.");
             return false;
         }
@@ -234,7 +223,8 @@ void SyncWorker::BackUpSources() {
     for (const SyncSource& source : sources) {
         const bool copied = BackupSource(backupFolder, source.kind, source.path, source.name, stamp,
                                          [this](const std::string& line) { Log(line); });
-        const char* what = source.kind == source_kind::kFavorites ? " Favorites" : " Bookmarks";
+        const char* what =
+            source.kind == BrowserType::InternetExplorer ? " Favorites" : " Bookmarks";
         Log(copied ? "- " + source.name + what + " backed up."
                    : "- Error backing up " + source.name + what + ".");
         failures = failures || !copied;
@@ -255,7 +245,7 @@ bool SyncWorker::ImportSources() {
         // Counting an empty answer as a source would raise the deletion threshold with no
         // sightings behind it, and every link would count as missing.
         if (server.HeldBookset()) {
-            AddSource(kRemoteSourceKind, "", "Remote Bookmarks", "");
+            AddSource(BrowserType::Remote, "", "Remote Bookmarks", "");
             importFailed.push_back(false);
             AttributeSightings(sources.size() - 1);
         }
@@ -278,7 +268,7 @@ bool SyncWorker::ImportSources() {
     Log("Importing Favorites...");
     for (size_t i = 0; i < sources.size(); ++i) {
         const SyncSource& source = sources[i];
-        if (source.kind != source_kind::kFavorites) {
+        if (source.kind != BrowserType::InternetExplorer) {
             continue;
         }
         // A registered folder that is gone (unmounted, moved away) would read as empty and make
@@ -295,11 +285,11 @@ bool SyncWorker::ImportSources() {
 }
 
 void SyncWorker::ForgetOtherSources() {
-    std::vector<std::pair<int, std::string>> kept;
+    std::vector<std::pair<BrowserType, std::string>> kept;
     for (const SyncSource& source : sources) {
         kept.emplace_back(source.kind, source.path);
     }
-    kept.emplace_back(kRemoteSourceKind, options.serverRecordPath);
+    kept.emplace_back(BrowserType::Remote, options.serverRecordPath);
     SourceRecord::RemoveAllBut(options.recordFolder, kept);
 }
 
@@ -368,7 +358,7 @@ void SyncWorker::UpdateFavorites() {
     BookmarkSaver saver(tree.get(), *this);
     for (size_t i = 0; i < sources.size(); ++i) {
         const SyncSource& source = sources[i];
-        if (source.kind != source_kind::kFavorites) {
+        if (source.kind != BrowserType::InternetExplorer) {
             continue;
         }
         if (!importFailed[i] && FolderExists(source.path) &&
@@ -400,8 +390,8 @@ void SyncWorker::DeleteMissingLinks() {
 
 void SyncWorker::SaveTreeToBookset() {
     Log("Saving updated Bookset...");
-    const bool saved =
-        SaveBookmarks(source_kind::kBookset, booksetPath, tree.get(), options.booksetName, *this);
+    const bool saved = SaveBookmarks(BrowserType::BooksetFile, booksetPath, tree.get(),
+                                     options.booksetName, *this);
     Log(saved ? "- Bookset saved." : "- Error saving Bookset.");
     failures = failures || !saved;
 }
@@ -411,7 +401,8 @@ bool SyncWorker::ExportSources() {
     if (options.server.bookSetId >= 1) {
         Log("Uploading Bookmarks to server...");
         if (!options.recordFolder.empty()) {
-            SourceRecord::Remove(options.recordFolder, kRemoteSourceKind, options.serverRecordPath);
+            SourceRecord::Remove(options.recordFolder, BrowserType::Remote,
+                                 options.serverRecordPath);
         }
         ServerTransfer server(options.server, [this](const std::string& line) { Log(line); });
         if (!TransferWithRetry(server, ServerDirection::Upload)) {
@@ -421,7 +412,7 @@ bool SyncWorker::ExportSources() {
         if (!options.recordFolder.empty()) {
             HeldIdentities held;
             CollectIdentities(*tree, held);
-            SourceRecord::Save(options.recordFolder, kRemoteSourceKind, options.serverRecordPath,
+            SourceRecord::Save(options.recordFolder, BrowserType::Remote, options.serverRecordPath,
                                std::move(held));
         }
     }
@@ -436,7 +427,7 @@ bool SyncWorker::ExportSources() {
         const bool unreadable =
             i < importFailed.size() && importFailed[i] && PathExists(source.path);
         const std::string& name =
-            source.kind == source_kind::kBookset ? source.name : options.booksetName;
+            source.kind == BrowserType::BooksetFile ? source.name : options.booksetName;
         if (!unreadable && SaveSource(saver, source, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
@@ -463,7 +454,7 @@ bool SyncWorker::TransferWithRetry(ServerTransfer& transfer, ServerDirection dir
 }
 
 const std::string& SyncWorker::RecordPath(const SyncSource& source) const {
-    return source.kind == kRemoteSourceKind ? options.serverRecordPath : source.path;
+    return source.kind == BrowserType::Remote ? options.serverRecordPath : source.path;
 }
 
 bool SyncWorker::SaveSource(BookmarkSaver& saver, const SyncSource& source,

@@ -35,7 +35,7 @@ public:
     ~SyncWorker() override;
 
     // Appends one source; the list keeps the order in which sources are added.
-    void AddSource(int kind, const std::string& path, const std::string& name,
+    void AddSource(BrowserType kind, const std::string& path, const std::string& name,
                    const std::string& appPath);
 
     // Starts the run on a new thread; false when the thread could not be started.

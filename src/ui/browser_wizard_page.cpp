@@ -15,6 +15,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/browser_type_table.h"
 #include "app/new_browser.h"
 #include "bookmarks/favorites_folder.h"
 #include "platform/file_system.h"
@@ -110,13 +111,13 @@ void BrowserWizardPage::BuildTypePage(wxSizer* sizer) {
     dummy->SetValue(true);
     dummy->Hide();
     sizer->Add(dummy);
-    for (BrowserType type :
-         {BrowserType::InternetExplorer, BrowserType::Netscape6, BrowserType::Netscape7,
-          BrowserType::Mozilla, BrowserType::Firefox, BrowserType::FirefoxPlaces,
-          BrowserType::Chromium, BrowserType::Opera}) {
-        auto* button = new wxRadioButton(this, kTypeButtonBase + static_cast<int>(type),
-                                         TranslatedText(BrowserTypeWizardLabel(type)));
-        button->Enable(type != BrowserType::Opera);
+    for (const BrowserTypeInfo& info : BrowserTypes()) {
+        if (*info.wizardLabel == '\0') {
+            continue;
+        }
+        auto* button = new wxRadioButton(this, kTypeButtonBase + BrowserTypeNumber(info.type),
+                                         TranslatedText(info.wizardLabel));
+        button->Enable(IsHandledKind(info.type));  // Opera is offered, never chosen
         sizer->Add(button, 0, wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
     }
 }
@@ -194,7 +195,7 @@ BrowserWizardPage* BrowserWizardPage::Previous() const {
 }
 
 void BrowserWizardPage::OnTypeChosen(wxCommandEvent& event) {
-    browserType = static_cast<BrowserType>(event.GetId() - kTypeButtonBase);
+    browserType = BrowserTypeFromNumber(event.GetId() - kTypeButtonBase);
 }
 
 void BrowserWizardPage::OnPageChanging(wxWizardEvent& event) {

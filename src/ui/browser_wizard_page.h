@@ -6,8 +6,8 @@
 
 #include <wx/wizard.h>
 
-#include "app/browser_type.h"
 #include "app/new_browser.h"
+#include "bookmarks/browser_type.h"
 
 class BrowserWizard;
 class wxCheckBox;

@@ -31,13 +31,15 @@ void CorvoConfigFrame::RemoveSelectedBrowser() {
 }
 
 void CorvoConfigFrame::OnImport(wxCommandEvent&) {
-    ImportOrExport(this, false,
-                   [this](int kind, const std::string& path) { return StartImport(kind, path); });
+    ImportOrExport(this, false, [this](BrowserType kind, const std::string& path) {
+        return StartImport(kind, path);
+    });
 }
 
 void CorvoConfigFrame::OnExport(wxCommandEvent&) {
-    ImportOrExport(this, true,
-                   [this](int kind, const std::string& path) { return StartExport(kind, path); });
+    ImportOrExport(this, true, [this](BrowserType kind, const std::string& path) {
+        return StartExport(kind, path);
+    });
 }
 
 void CorvoConfigFrame::OnEditProxySettings(wxHyperlinkEvent&) {

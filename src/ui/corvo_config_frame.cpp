@@ -224,11 +224,11 @@ bool CorvoConfigFrame::StartSync(bool inCallerThread) {
     return RunThreaded([this] { return runs->StartSync(false); });
 }
 
-bool CorvoConfigFrame::StartImport(int kind, const std::string& path) {
+bool CorvoConfigFrame::StartImport(BrowserType kind, const std::string& path) {
     return RunThreaded([&] { return runs->StartImport(kind, path); });
 }
 
-bool CorvoConfigFrame::StartExport(int kind, const std::string& path) {
+bool CorvoConfigFrame::StartExport(BrowserType kind, const std::string& path) {
     return RunThreaded([&] { return runs->StartExport(kind, path); });
 }
 

@@ -70,8 +70,8 @@ public:
     // when no browser is registered; with `inCallerThread` it runs here and returns when the
     // run is over, otherwise on a worker thread with the tray animation.
     bool StartSync(bool inCallerThread);
-    bool StartImport(int kind, const std::string& path);
-    bool StartExport(int kind, const std::string& path);
+    bool StartImport(BrowserType kind, const std::string& path);
+    bool StartExport(BrowserType kind, const std::string& path);
     // The quiet start-up load, here: fills the web links menu.
     bool LoadBookset();
     // The first import after a browser was added, here.

@@ -7,7 +7,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "bookmarks/bookmark_files.h"
 #include "bookmarks/favorites_folder.h"
 #include "ui/display_text.h"
 
@@ -51,11 +50,11 @@ ImportExportDialog::ImportExportDialog(wxWindow* parent, const wxString& title)
     SetSizerAndFit(column);
 }
 
-int ImportExportDialog::Kind() const {
+BrowserType ImportExportDialog::Kind() const {
     if (bookmarksFileChosen) {
-        return source_kind::kMozilla;
+        return BrowserType::Mozilla;
     }
-    return xmlChosen ? source_kind::kBookset : source_kind::kFavorites;
+    return xmlChosen ? BrowserType::BooksetFile : BrowserType::InternetExplorer;
 }
 
 void ImportExportDialog::OnBrowseFavorites(wxCommandEvent&) {
@@ -96,7 +95,7 @@ void ImportExportDialog::BrowseFile(const wxString& message, const wxString& wil
 }
 
 bool ImportOrExport(wxWindow* parent, bool exportMode,
-                    const std::function<bool(int kind, const std::string& path)>& start) {
+                    const std::function<bool(BrowserType kind, const std::string& path)>& start) {
     ImportExportDialog dialog(parent, exportMode ? "Export Bookmarks" : "Browse for Bookmarks");
     dialog.SetExportMode(exportMode);
     return dialog.ShowModal() == wxID_OK && start(dialog.Kind(), dialog.Path());

@@ -6,6 +6,8 @@
 
 #include <wx/dialog.h>
 
+#include "bookmarks/browser_type.h"
+
 // A small modal dialog with three buttons, one per format; each opens the toolkit's chooser for
 // it (for a source, or in export mode for a target), and confirming the chooser confirms the
 // dialog; a cancelled chooser or the close box cancels it. It reads and writes nothing itself.
@@ -17,9 +19,10 @@ public:
     // Choosers ask for a target instead of a source; set before the dialog is shown.
     void SetExportMode(bool on) { exportMode = on; }
 
-    // After the dialog ended with wxID_OK: the kind chosen (2 a bookmarks.html, 4 a Corvonest
-    // XML file, 1 a Favorites folder, also when nothing else was chosen) and its path.
-    int Kind() const;
+    // After the dialog ended with wxID_OK: the kind chosen (Mozilla for a bookmarks.html,
+    // BooksetFile for a Corvonest XML file, InternetExplorer for a Favorites folder, also when
+    // nothing else was chosen) and its path.
+    BrowserType Kind() const;
     const std::string& Path() const { return path; }
 
 private:
@@ -42,4 +45,4 @@ private:
 // owned by `parent`, then, when it was confirmed, `start` with the chosen kind and path (which
 // starts the import or export run). True when `start` was called and returned true.
 bool ImportOrExport(wxWindow* parent, bool exportMode,
-                    const std::function<bool(int kind, const std::string& path)>& start);
+                    const std::function<bool(BrowserType kind, const std::string& path)>& start);

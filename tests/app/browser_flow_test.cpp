@@ -103,7 +103,7 @@ protected:
     }
 
     // Every link of the source, at any depth, sorted.
-    Strings Links(int kind, const std::string& path) const {
+    Strings Links(BrowserType kind, const std::string& path) const {
         BookmarkNode root;
         testing_trees::FakeRun run(&root);
         EXPECT_TRUE(LoadBookmarks(kind, path, root, run)) << path;
@@ -265,8 +265,8 @@ TEST_F(BrowserFlowTest, FirstImportRunsAfterTheEntryIsStored) {
 
     EXPECT_NE(peeking.settingsAtFirstLine.find("Name=New"), std::string::npos);
     const Strings both = {"http://new/", "http://old/"};
-    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, added.bookPath), both);
-    EXPECT_EQ(TopLevelUrls(source_kind::kBookset, BooksetPath()), both);
+    EXPECT_EQ(TopLevelUrls(BrowserType::Firefox, added.bookPath), both);
+    EXPECT_EQ(TopLevelUrls(BrowserType::BooksetFile, BooksetPath()), both);
     const Strings lines = peeking.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Import new browser completed."), lines.end());
     EXPECT_FALSE(FolderExists(BackupFolder() + "/New")) << "no backup without the discard box";
@@ -281,7 +281,7 @@ TEST_F(BrowserFlowTest, DiscardedBookmarkFileIsCopiedThenReplacedByTheBookset) {
     ASSERT_TRUE(flow.AddBrowser(false));
 
     EXPECT_TRUE(host.errors.empty()) << host.errors.front();
-    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, added.bookPath), Strings{"http://old/"});
+    EXPECT_EQ(TopLevelUrls(BrowserType::Firefox, added.bookPath), Strings{"http://old/"});
     for (const std::string& line : runHost.Lines()) {
         EXPECT_EQ(line.find("- Error"), std::string::npos) << "an emptied file reads as empty";
     }
@@ -335,7 +335,7 @@ TEST_F(BrowserFlowTest, FavoritesPurgeEmptiesTheFolder) {
     ASSERT_TRUE(flow.AddBrowser(false));
 
     EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(TopLevelUrls(source_kind::kFavorites, folder / "Favs"), Strings{"http://ff/"});
+    EXPECT_EQ(TopLevelUrls(BrowserType::InternetExplorer, folder / "Favs"), Strings{"http://ff/"});
     EXPECT_EQ(folder.Read("Favs/.hidden"), "stays");
 }
 
@@ -356,7 +356,7 @@ TEST_F(BrowserFlowTest, PurgeWithoutACopyDeletesNothing) {
                  "The current bookmarks in " + folder / "Favs" +
                      " could not be copied into the Backup folder, so nothing was deleted."}));
     EXPECT_TRUE(IsFile(folder / "Favs/A.url"));
-    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, firefox.bookPath),
+    EXPECT_EQ(TopLevelUrls(BrowserType::Firefox, firefox.bookPath),
               (Strings{"http://a/", "http://ff/"}))
         << "the first import still ran";
 }
@@ -377,7 +377,7 @@ TEST_F(BrowserFlowTest, WriteProtectedBookmarkFileIsNotPurged) {
     host.wizards = {firefox};
     ASSERT_TRUE(flow.AddBrowser(true));
     EXPECT_EQ(host.errors, Strings{"An error occurred purging the existing bookmarks.html"});
-    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, firefox.bookPath), Strings{"http://ff/"});
+    EXPECT_EQ(TopLevelUrls(BrowserType::Firefox, firefox.bookPath), Strings{"http://ff/"});
 }
 
 // A discarded Chromium profile keeps its file, roots and sync record: only its bookmarks go,
@@ -397,8 +397,8 @@ TEST_F(BrowserFlowTest, DiscardedChromiumBookmarksAreCopiedThenReplacedByTheBook
     EXPECT_EQ(Setting("Browser 2", "Type"), "10");
     EXPECT_EQ(Setting("Browser 2", "AppPath"), "");
     EXPECT_EQ(Setting("Browser 2", "BookPath"), bookmarks);
-    EXPECT_EQ(Links(source_kind::kChromium, bookmarks), Strings{"http://old/"});
-    EXPECT_EQ(Links(source_kind::kBookset, BooksetPath()), Strings{"http://old/"});
+    EXPECT_EQ(Links(BrowserType::Chromium, bookmarks), Strings{"http://old/"});
+    EXPECT_EQ(Links(BrowserType::BooksetFile, BooksetPath()), Strings{"http://old/"});
     EXPECT_NE(
         home.Folder().Read("chrome/Default/Bookmarks").find("\"sync_metadata\": \"c3luYw==\""),
         std::string::npos);
@@ -428,7 +428,7 @@ TEST_F(BrowserFlowTest, ChromiumProfileWithoutBookmarksGetsTheBookset) {
     for (const std::string& line : runHost.Lines()) {
         EXPECT_EQ(line.find("- Error"), std::string::npos) << line;
     }
-    EXPECT_EQ(Links(source_kind::kChromium, bookmarks), Strings{"http://old/"});
+    EXPECT_EQ(Links(BrowserType::Chromium, bookmarks), Strings{"http://old/"});
 }
 
 TEST_F(BrowserFlowTest, DiscardedPlacesBookmarksAreCopiedThenReplacedByTheBookset) {
@@ -437,7 +437,7 @@ TEST_F(BrowserFlowTest, DiscardedPlacesBookmarksAreCopiedThenReplacedByTheBookse
     const std::string profile = home.Folder() / "firefox/abcd.default-release";
     ASSERT_TRUE(CreateFolderTree(profile));
     ASSERT_TRUE(places_fixture::CreateFromFirefox(profile + "/places.sqlite"));
-    const Strings before = Links(source_kind::kPlaces, profile);
+    const Strings before = Links(BrowserType::FirefoxPlaces, profile);
     ASSERT_GT(before.size(), 5u);
     host.wizards = {Places("Firefox", profile, true)};
     ASSERT_TRUE(flow.AddBrowser(false));
@@ -446,8 +446,8 @@ TEST_F(BrowserFlowTest, DiscardedPlacesBookmarksAreCopiedThenReplacedByTheBookse
     EXPECT_TRUE(flow.FirstImportCompleted());
     EXPECT_EQ(Setting("Browser 2", "Type"), "11");
     EXPECT_EQ(Setting("Browser 2", "BookPath"), profile);
-    EXPECT_EQ(Links(source_kind::kPlaces, profile), Strings{"http://old/"});
-    EXPECT_EQ(Links(source_kind::kBookset, BooksetPath()), Strings{"http://old/"});
+    EXPECT_EQ(Links(BrowserType::FirefoxPlaces, profile), Strings{"http://old/"});
+    EXPECT_EQ(Links(BrowserType::BooksetFile, BooksetPath()), Strings{"http://old/"});
     EXPECT_TRUE(places_fixture::Consistent(profile + "/places.sqlite"));
     EXPECT_EQ(places_fixture::Query(profile + "/places.sqlite",
                                     "SELECT count(*) FROM moz_bookmarks WHERE guid IN "
@@ -457,7 +457,7 @@ TEST_F(BrowserFlowTest, DiscardedPlacesBookmarksAreCopiedThenReplacedByTheBookse
         << "the roots stay";
     const Strings copies = BackupCopies("Firefox");
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(Links(source_kind::kPlaces, copies[0]), before);
+    EXPECT_EQ(Links(BrowserType::FirefoxPlaces, copies[0]), before);
 }
 
 // A browser holding its profile would write over the purge, or beside it into the database:
@@ -493,7 +493,7 @@ TEST_F(BrowserFlowTest, PurgeLeavesAProfileItsBrowserHolds) {
                                         ", so nothing was deleted.",
                                     "The browser is running with the bookmarks in " + firefox +
                                         ", so nothing was deleted."}));
-    EXPECT_EQ(Links(source_kind::kChromium, chrome), Strings{"http://a/"});
+    EXPECT_EQ(Links(BrowserType::Chromium, chrome), Strings{"http://a/"});
     EXPECT_EQ(places_fixture::Query(firefox + "/places.sqlite", "SELECT * FROM moz_bookmarks"),
               rows);
     EXPECT_FALSE(PathExists(BackupFolder() + "/Chrome"));

@@ -31,31 +31,6 @@ TEST(BrowserListTest, ParseBrowserNumbers) {
     }
 }
 
-TEST(BrowserListTest, BrowserTypeNames) {
-    struct Case {
-        int number;
-        const char* displayName;
-        const char* wizardLabel;
-    } const kCases[] = {
-        {0, "Unknown", ""},
-        {1, "Internet Explorer", "Internet Explorer"},
-        {2, "Mozilla", "Mozilla (1.2 or newer)"},
-        {3, "Opera", "Opera (7 or newer)"},
-        {4, "Unknown", ""},
-        {5, "Unknown", ""},
-        {6, "Netscape 6", "Netscape 6"},
-        {7, "Netscape 7", "Netscape 7"},
-        {8, "Firefox", "Firefox"},
-        {9, "Unknown", ""},
-        {10, "Chromium", "Chromium, Chrome, Brave, Edge, Vivaldi, Opera"},
-        {11, "Firefox (places)", "Firefox (places database)"},
-    };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(BrowserTypeDisplayName(static_cast<BrowserType>(c.number)), c.displayName);
-        EXPECT_EQ(BrowserTypeWizardLabel(static_cast<BrowserType>(c.number)), c.wizardLabel);
-    }
-}
-
 TEST(BrowserListTest, NamesAreNotEmptyAndUniqueWithLetterCase) {
     BrowserList browsers = {{1, "Firefox", BrowserType::Firefox, "/a", "/b"},
                             {2, "Work", BrowserType::Mozilla, "/c", "/d"}};

@@ -88,7 +88,7 @@ TEST(NewBrowserTest, TypeCheckFindsTheProgramFile) {
         EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(appPath, c.appPath);
         EXPECT_EQ(asked, c.asked);
-        if (IsNetscapeFamily(c.type)) {
+        if (IsNetscapeKind(c.type)) {
             EXPECT_EQ(searched, c.type);
         }
     }

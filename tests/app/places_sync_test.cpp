@@ -79,7 +79,7 @@ protected:
         return controller.LastRunOutcome();
     }
 
-    Strings Urls(int kind, const std::string& path) const {
+    Strings Urls(BrowserType kind, const std::string& path) const {
         BookmarkNode root;
         testing_trees::FakeRun run(&root);
         EXPECT_TRUE(LoadBookmarks(kind, path, root, run)) << path;
@@ -102,11 +102,11 @@ protected:
     // Every source's links are `expected`, but for the one address that Firefox and Chromium
     // cannot hold.
     void ExpectEverywhere(Strings expected) {
-        EXPECT_EQ(Urls(source_kind::kFirefox, html), expected);
-        EXPECT_EQ(Urls(source_kind::kFavorites, favorites), expected);
+        EXPECT_EQ(Urls(BrowserType::Firefox, html), expected);
+        EXPECT_EQ(Urls(BrowserType::InternetExplorer, favorites), expected);
         expected.erase(std::find(expected.begin(), expected.end(), kUnholdable));
-        EXPECT_EQ(Urls(source_kind::kPlaces, firefoxProfile), expected);
-        EXPECT_EQ(Urls(source_kind::kChromium, chromium), expected);
+        EXPECT_EQ(Urls(BrowserType::FirefoxPlaces, firefoxProfile), expected);
+        EXPECT_EQ(Urls(BrowserType::Chromium, chromium), expected);
         EXPECT_TRUE(fixture::Consistent(places));
     }
 
@@ -119,7 +119,7 @@ protected:
         const std::string file = FileBytes(html);
         const std::string bookmarks = FileBytes(chromium);
         const std::string bookset = FileBytes(home.Folder() / "profile/bookmarks.cbm");
-        const Strings shortcuts = Urls(source_kind::kFavorites, favorites);
+        const Strings shortcuts = Urls(BrowserType::InternetExplorer, favorites);
         const size_t linesBefore = host.Lines().size();
         for (int run = 0; run < 2; ++run) {
             ASSERT_EQ(Sync(), RunOutcome::Completed);
@@ -127,7 +127,7 @@ protected:
             EXPECT_EQ(FileBytes(html), file);
             EXPECT_EQ(FileBytes(chromium), bookmarks);
             EXPECT_EQ(FileBytes(home.Folder() / "profile/bookmarks.cbm"), bookset);
-            EXPECT_EQ(Urls(source_kind::kFavorites, favorites), shortcuts);
+            EXPECT_EQ(Urls(BrowserType::InternetExplorer, favorites), shortcuts);
         }
         const Strings lines = host.Lines();
         EXPECT_EQ(std::find(lines.begin() + static_cast<ptrdiff_t>(linesBefore), lines.end(),
@@ -147,7 +147,7 @@ protected:
 };
 
 TEST_F(PlacesSyncTest, AdditionsAndDeletionsSpreadAndNothingChurns) {
-    const Strings fromFirefox = Urls(source_kind::kPlaces, firefoxProfile);
+    const Strings fromFirefox = Urls(BrowserType::FirefoxPlaces, firefoxProfile);
     ASSERT_EQ(fromFirefox.size(), 14u);
     ASSERT_EQ(Sync(), RunOutcome::Completed);
     Strings all = fromFirefox;
@@ -203,7 +203,7 @@ TEST_F(PlacesSyncTest, BackupIsADatabaseOfItsOwn) {
         ListFolderEntries(home.Folder() / "profile/Backup/Places");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].name.substr(copies[0].name.size() - 7), ".sqlite");
-    EXPECT_EQ(Urls(source_kind::kPlaces, copies[0].path).size(), 14u)
+    EXPECT_EQ(Urls(BrowserType::FirefoxPlaces, copies[0].path).size(), 14u)
         << "the copy holds the database as it was before the run";
 }
 
@@ -242,7 +242,7 @@ TEST_F(PlacesSyncTest, RunningFirefoxIsAskedToCloseAndARefusedDatabaseProtectsEv
               lines.end());
     EXPECT_EQ(Rows(places), rows);
     EXPECT_EQ(FileBytes(html), file);
-    const Strings shortcuts = Urls(source_kind::kFavorites, favorites);
+    const Strings shortcuts = Urls(BrowserType::InternetExplorer, favorites);
     EXPECT_NE(std::find(shortcuts.begin(), shortcuts.end(), "https://favorite.example/"),
               shortcuts.end());
 }

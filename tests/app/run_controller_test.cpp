@@ -87,7 +87,7 @@ public:
     }
 
     // The addresses of the links in a source, sorted.
-    std::vector<std::string> Urls(int kind, const std::string& path) const {
+    std::vector<std::string> Urls(BrowserType kind, const std::string& path) const {
         BookmarkNode root;
         testing_trees::FakeRun run(&root);
         EXPECT_TRUE(LoadBookmarks(kind, path, root, run)) << path;
@@ -125,10 +125,10 @@ TEST_F(RunTest, SynchronisationSpreadsLinksAndLogsEveryStep) {
 
     ASSERT_TRUE(Sync());
     const Strings all = {"http://a/", "http://b/", "http://c/", "http://d/"};
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), all);
-    EXPECT_EQ(Urls(source_kind::kFirefox, mozilla), all);
-    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), all);
-    EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")), all);
+    EXPECT_EQ(Urls(BrowserType::Firefox, firefox), all);
+    EXPECT_EQ(Urls(BrowserType::Firefox, mozilla), all);
+    EXPECT_EQ(Urls(BrowserType::InternetExplorer, favorites), all);
+    EXPECT_EQ(Urls(BrowserType::BooksetFile, Path("profile/bookmarks.cbm")), all);
     EXPECT_EQ(LinesAfterHeader(),
               (Strings{
                   "header",
@@ -160,14 +160,14 @@ TEST_F(RunTest, DeletedLinkGoesEverywhereOnlyWithMissingAsDeleted) {
 
     settings.MissingAsDeleted = false;
     ASSERT_TRUE(Sync());
-    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), (Strings{"http://a/", "http://b/"}))
+    EXPECT_EQ(Urls(BrowserType::InternetExplorer, favorites), (Strings{"http://a/", "http://b/"}))
         << "without deletion the link comes back from the Bookset";
 
     ASSERT_TRUE(RemoveFile(favorites + "/B.url"));
     settings.MissingAsDeleted = true;
     ASSERT_TRUE(Sync());
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"http://a/"}));
-    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), (Strings{"http://a/"}));
+    EXPECT_EQ(Urls(BrowserType::Firefox, firefox), (Strings{"http://a/"}));
+    EXPECT_EQ(Urls(BrowserType::InternetExplorer, favorites), (Strings{"http://a/"}));
     const Strings lines = host.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "- B (link:http://b/) Deleted."), lines.end());
 }
@@ -199,7 +199,7 @@ TEST_F(RunTest, SourceThatCannotBeReadProtectsEverything) {
             RunController controller(caseHost, settings, caseBrowsers, booksetPath, "");
             ASSERT_TRUE(controller.StartSync(true));
         }
-        ASSERT_EQ(Urls(source_kind::kBookset, booksetPath), (Strings{"http://a/"}));
+        ASSERT_EQ(Urls(BrowserType::BooksetFile, booksetPath), (Strings{"http://a/"}));
 
         // Now one source fails; the link it would have lacked must survive everywhere.
         caseBrowsers.push_back({3, "Mozilla", BrowserType::Mozilla, mozilla, ""});
@@ -213,8 +213,8 @@ TEST_F(RunTest, SourceThatCannotBeReadProtectsEverything) {
             ASSERT_TRUE(controller.StartSync(true));
             EXPECT_TRUE(controller.LastRunCompleted());
         }
-        EXPECT_EQ(Urls(source_kind::kBookset, booksetPath), (Strings{"http://a/"}));
-        EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"http://a/"}));
+        EXPECT_EQ(Urls(BrowserType::BooksetFile, booksetPath), (Strings{"http://a/"}));
+        EXPECT_EQ(Urls(BrowserType::Firefox, firefox), (Strings{"http://a/"}));
         const Strings lines = caseHost.Lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.failing), lines.end());
         EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -231,13 +231,13 @@ TEST_F(RunTest, UnhandledBrowserKindsDoNotRaiseTheThreshold) {
     AddBrowser(BrowserType::None, "", "");
     ASSERT_TRUE(Sync());
     ASSERT_TRUE(Sync());
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"http://a/"}));
+    EXPECT_EQ(Urls(BrowserType::Firefox, firefox), (Strings{"http://a/"}));
 }
 
 TEST_F(RunTest, ExportWithoutBooksetWritesNothing) {
     RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
     const std::string target = Path("export.html");
-    ASSERT_TRUE(controller.StartExport(source_kind::kMozilla, target));
+    ASSERT_TRUE(controller.StartExport(BrowserType::Mozilla, target));
     controller.WaitUntilIdle();
     host.WaitForRunsEnded(1);
     EXPECT_FALSE(controller.LastRunCompleted());
@@ -251,7 +251,7 @@ TEST_F(RunTest, ImportAndExportThroughTheDialogKinds) {
     const std::string source =
         home.Folder().Write("in.html", NetscapeFile({{"Imported", "http://i/"}}));
     RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
-    ASSERT_TRUE(controller.StartImport(source_kind::kMozilla, source));
+    ASSERT_TRUE(controller.StartImport(BrowserType::Mozilla, source));
     controller.WaitUntilIdle();
     ASSERT_TRUE(controller.LastRunCompleted());
     EXPECT_EQ(LinesAfterHeader()[1], "Import started.");
@@ -260,12 +260,12 @@ TEST_F(RunTest, ImportAndExportThroughTheDialogKinds) {
         << "an import saves the Bookset with an empty name";
 
     const std::string xml = Path("out.xml");
-    ASSERT_TRUE(controller.StartExport(source_kind::kBookset, xml));
+    ASSERT_TRUE(controller.StartExport(BrowserType::BooksetFile, xml));
     controller.WaitUntilIdle();
     ASSERT_TRUE(controller.LastRunCompleted());
     EXPECT_NE(home.Folder().Read("out.xml").find("<BookSet NAME=\"Corvonest XML Export\">"),
               std::string::npos);
-    EXPECT_EQ(Urls(source_kind::kBookset, xml), (Strings{"http://i/"}));
+    EXPECT_EQ(Urls(BrowserType::BooksetFile, xml), (Strings{"http://i/"}));
     host.WaitForRunsEnded(2);
 }
 
@@ -332,10 +332,10 @@ TEST_F(RunTest, OneRunAtATime) {
 // Every address in the Bookset and in each registered browser, sorted.
 std::vector<Strings> AllUrls(const ProfileUnderTest& profile, const std::string& favorites = "") {
     std::vector<Strings> all = {
-        profile.Urls(source_kind::kBookset, profile.Path("profile/bookmarks.cbm"))};
+        profile.Urls(BrowserType::BooksetFile, profile.Path("profile/bookmarks.cbm"))};
     for (const BrowserEntry& browser : profile.browsers) {
         const bool explorer = browser.Type == BrowserType::InternetExplorer;
-        all.push_back(profile.Urls(explorer ? source_kind::kFavorites : source_kind::kFirefox,
+        all.push_back(profile.Urls(explorer ? BrowserType::InternetExplorer : BrowserType::Firefox,
                                    explorer ? favorites : browser.BookPath));
     }
     return all;
@@ -395,10 +395,10 @@ TEST_F(RunTest, ImportedLinksAreNotMissingFromTheBrowsers) {
     const std::string xml = home.Folder().Write(
         "in.xml", "<BookSet NAME=\"\">\n\t<link HREF=\"http://x/\">X</link>\n</BookSet>\n");
     home.Folder().Write("in-favorites/F.url", "[InternetShortcut]\r\nURL=http://f/\r\n");
-    const std::pair<int, std::string> kImports[] = {
-        {source_kind::kMozilla, netscape},
-        {source_kind::kBookset, xml},
-        {source_kind::kFavorites, Path("in-favorites")}};
+    const std::pair<BrowserType, std::string> kImports[] = {
+        {BrowserType::Mozilla, netscape},
+        {BrowserType::BooksetFile, xml},
+        {BrowserType::InternetExplorer, Path("in-favorites")}};
     for (const auto& [kind, path] : kImports) {
         RunController controller(host, settings, browsers, Path("profile/bookmarks.cbm"), "");
         ASSERT_TRUE(controller.StartImport(kind, path));
@@ -426,10 +426,10 @@ TEST_F(RunTest, ABrowserThatCouldNotBeWrittenDeletesNothing) {
                                 NetscapeFile({{"A", "http://a/"}, {"New", "http://new/"}}));
         }
     }
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"http://a/", "http://new/"}));
-    EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")),
+    EXPECT_EQ(Urls(BrowserType::Firefox, firefox), (Strings{"http://a/", "http://new/"}));
+    EXPECT_EQ(Urls(BrowserType::BooksetFile, Path("profile/bookmarks.cbm")),
               (Strings{"http://a/", "http://new/"}));
-    EXPECT_EQ(Urls(source_kind::kFirefox, stuck), (Strings{"http://a/"}));
+    EXPECT_EQ(Urls(BrowserType::Firefox, stuck), (Strings{"http://a/"}));
 }
 
 TEST(RunOutcomeTest, ARunThatCouldNotDoEverythingSaysSo) {
@@ -578,9 +578,9 @@ TEST_F(RunTest, ChromiumSynchronisesWithFirefoxAndFavoritesAndThenSettles) {
 
     ASSERT_TRUE(Sync());
     const Strings all = {"http://a/", "http://bar/", "http://c/", "http://d/"};
-    EXPECT_EQ(Urls(source_kind::kChromium, chromium), all);
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), all);
-    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), all);
+    EXPECT_EQ(Urls(BrowserType::Chromium, chromium), all);
+    EXPECT_EQ(Urls(BrowserType::Firefox, firefox), all);
+    EXPECT_EQ(Urls(BrowserType::InternetExplorer, favorites), all);
     const Strings lines = LinesAfterHeader();
     for (const char* line : {"- Chromium Bookmarks backed up.", "- Chromium Bookmarks imported.",
                              "- Chromium Bookmarks updated."}) {
@@ -605,10 +605,10 @@ TEST_F(RunTest, ChromiumSynchronisesWithFirefoxAndFavoritesAndThenSettles) {
     home.Folder().Write("Firefox/bookmarks.html", firefoxText);
     ASSERT_TRUE(Sync());
     const Strings now = {"http://a/", "http://bar/", "http://d/", "http://e/"};
-    EXPECT_EQ(Urls(source_kind::kChromium, chromium), now);
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), now);
-    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), now);
-    EXPECT_EQ(Urls(source_kind::kBookset, Path("profile/bookmarks.cbm")), now);
+    EXPECT_EQ(Urls(BrowserType::Chromium, chromium), now);
+    EXPECT_EQ(Urls(BrowserType::Firefox, firefox), now);
+    EXPECT_EQ(Urls(BrowserType::InternetExplorer, favorites), now);
+    EXPECT_EQ(Urls(BrowserType::BooksetFile, Path("profile/bookmarks.cbm")), now);
 
     // Nothing churns: further runs leave every file as it is.
     settings.BackupOnSync = false;
@@ -624,7 +624,7 @@ TEST_F(RunTest, ChromiumSynchronisesWithFirefoxAndFavoritesAndThenSettles) {
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(home.Folder().Read(files[i]), settled[i]) << files[i];
     }
-    EXPECT_EQ(Urls(source_kind::kFavorites, favorites), now);
+    EXPECT_EQ(Urls(BrowserType::InternetExplorer, favorites), now);
 }
 
 TEST_F(RunTest, ChromiumKeepsWhatItCannotHoldAliveAndRefusesAFileThatFailsItsChecksum) {
@@ -656,7 +656,7 @@ TEST_F(RunTest, ChromiumKeepsWhatItCannotHoldAliveAndRefusesAFileThatFailsItsChe
     EXPECT_NE(std::find(lines.begin(), lines.end(), "- Error saving Chromium Bookmarks."),
               lines.end());
     EXPECT_EQ(home.Folder().Read("Chromium/Default/Bookmarks"), text);
-    EXPECT_EQ(Urls(source_kind::kFirefox, firefox), (Strings{"", "http://a/", "http://c/"}))
+    EXPECT_EQ(Urls(BrowserType::Firefox, firefox), (Strings{"", "http://a/", "http://c/"}))
         << "nothing deleted while a source could not be read";
 }
 

@@ -32,7 +32,7 @@ constexpr char kPassword[] = "p@ss:w/rd#1";
 constexpr int kBookSetId = 5;
 
 // The addresses of the links in a bookmark file or Bookset text, sorted.
-Strings UrlsOf(int kind, const std::string& path) {
+Strings UrlsOf(BrowserType kind, const std::string& path) {
     BookmarkNode root;
     testing_trees::FakeRun run(&root);
     LoadBookmarks(kind, path, root, run);
@@ -86,9 +86,9 @@ public:
     }
 
     std::string BooksetPath() const { return folder / (name + "/profile/bookmarks.cbm"); }
-    Strings Bookset() const { return UrlsOf(source_kind::kBookset, BooksetPath()); }
+    Strings Bookset() const { return UrlsOf(BrowserType::BooksetFile, BooksetPath()); }
     Strings Firefox(const std::string& browser = "Firefox") const {
-        return UrlsOf(source_kind::kFirefox, folder / (name + "/" + browser + "/bookmarks.html"));
+        return UrlsOf(BrowserType::Firefox, folder / (name + "/" + browser + "/bookmarks.html"));
     }
 
     // The lines of the last run from the one after its header on.

@@ -135,7 +135,7 @@ TEST(BookmarkIdentityTest, IdentitiesSurviveTheBookmarkFiles) {
     // A Firefox export, and a tree with what the formats have to escape or leave out.
     BookmarkNode exported;
     FakeRun exportedRun(&exported);
-    ASSERT_TRUE(LoadBookmarks(source_kind::kFirefox,
+    ASSERT_TRUE(LoadBookmarks(BrowserType::Firefox,
                               std::string(CORVONEST_TEST_DATA) + "/netscape/firefox_export.html",
                               exported, exportedRun));
     BookmarkNode built;
@@ -190,29 +190,30 @@ void BuildUnholdable(BookmarkNode& root, const std::vector<std::string>& rootNam
 
 TEST(BookmarkIdentityTest, ChromiumAndPlacesHoldOnlyWhatTheyGiveBack) {
     const struct Kind {
-        int kind;
+        BrowserType kind;
         std::vector<std::string> rootNames;
     } kKinds[] = {
-        {source_kind::kChromium, {"Mobile bookmarks"}},
-        {source_kind::kPlaces, {"Other Bookmarks", "Mobile Bookmarks"}},
+        {BrowserType::Chromium, {"Mobile bookmarks"}},
+        {BrowserType::FirefoxPlaces, {"Other Bookmarks", "Mobile Bookmarks"}},
     };
     TempFolder folder;
     int written = 0;
     for (const Kind& k : kKinds) {
         for (bool exported : {true, false}) {
             SCOPED_TRACE(std::string(exported ? "Firefox export" : "built tree") + ", kind " +
-                         std::to_string(k.kind));
+                         std::to_string(BrowserTypeNumber(k.kind)));
             BookmarkNode tree;
             FakeRun run(&tree);
             if (exported) {
                 ASSERT_TRUE(LoadBookmarks(
-                    source_kind::kFirefox,
+                    BrowserType::Firefox,
                     std::string(CORVONEST_TEST_DATA) + "/netscape/firefox_export.html", tree, run));
             } else {
                 BuildUnholdable(tree, k.rootNames);
             }
             const std::string path = folder / std::to_string(++written);
-            ASSERT_TRUE(k.kind != source_kind::kPlaces || places_fixture::CreateEmpty(path, 80));
+            ASSERT_TRUE(k.kind != BrowserType::FirefoxPlaces ||
+                        places_fixture::CreateEmpty(path, 80));
             HeldIdentities held;
             ASSERT_TRUE(BookmarkSaver(&tree, run).Save(k.kind, path, "", &held))
                 << ::testing::PrintToString(run.problems);

@@ -288,16 +288,17 @@ TEST(BooksetFileTest, SaveAndLoadThroughTheDispatchers) {
     BookmarkNode root;
     Add(root, NodeKind::Link, "L", "u");
     const std::string path = folder / "bookmarks.cbm";
-    ASSERT_TRUE(SaveBookmarks(source_kind::kBookset, path, &root, "Set", run));
-    EXPECT_FALSE(SaveBookmarks(source_kind::kBookset, path, nullptr, "Set", run));
-    EXPECT_FALSE(SaveBookmarks(3, folder / "opera", &root, "Set", run));
-    EXPECT_FALSE(SaveBookmarks(source_kind::kBookset, folder / "no/such/folder", &root, "", run));
+    ASSERT_TRUE(SaveBookmarks(BrowserType::BooksetFile, path, &root, "Set", run));
+    EXPECT_FALSE(SaveBookmarks(BrowserType::BooksetFile, path, nullptr, "Set", run));
+    EXPECT_FALSE(SaveBookmarks(BrowserType::Opera, folder / "opera", &root, "Set", run));
+    EXPECT_FALSE(
+        SaveBookmarks(BrowserType::BooksetFile, folder / "no/such/folder", &root, "", run));
 
     BookmarkNode read;
-    ASSERT_TRUE(LoadBookmarks(source_kind::kBookset, path, read, run));
+    ASSERT_TRUE(LoadBookmarks(BrowserType::BooksetFile, path, read, run));
     EXPECT_EQ(Describe(read), "4 name=[L] url=[u] ie=[L] seen=1 fixed\n");
-    EXPECT_FALSE(LoadBookmarks(source_kind::kBookset, folder / "missing.cbm", read, run));
-    EXPECT_FALSE(LoadBookmarks(3, path, read, run));
+    EXPECT_FALSE(LoadBookmarks(BrowserType::BooksetFile, folder / "missing.cbm", read, run));
+    EXPECT_FALSE(LoadBookmarks(BrowserType::Opera, path, read, run));
     EXPECT_EQ(folder.Read("bookmarks.cbm").find("<BookSet NAME=\"Set\">"), kHeader.size());
 }
 

@@ -143,7 +143,7 @@ void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls) {
     }
 }
 
-std::vector<std::string> TopLevelUrls(int kind, const std::string& path) {
+std::vector<std::string> TopLevelUrls(BrowserType kind, const std::string& path) {
     BookmarkNode root;
     FakeRun run(&root);
     LoadBookmarks(kind, path, root, run);

@@ -11,6 +11,7 @@
 
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
+#include "bookmarks/browser_type.h"
 
 namespace testing_trees {
 
@@ -47,7 +48,7 @@ std::string OutlineOf(const BookmarkNode& root);
 void CollectUrls(const BookmarkNode& folder, std::vector<std::string>& urls);
 
 // The addresses of the top-level nodes of the bookmarks at `path`, read as `kind` says, sorted.
-std::vector<std::string> TopLevelUrls(int kind, const std::string& path);
+std::vector<std::string> TopLevelUrls(BrowserType kind, const std::string& path);
 
 // Title and address of a link.
 using Links = std::vector<std::pair<std::string, std::string>>;

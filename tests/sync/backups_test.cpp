@@ -48,9 +48,9 @@ protected:
     // One run's backups: the list, then a Netscape file, a Favorites folder and a Chromium file.
     bool Generation(const std::string& stamp, int numBackups) {
         bool listed = BackupAll(root, stamp, numBackups, Message());
-        BackupSource(root, 2, bookmarks, "Firefox", stamp, Log());
-        BackupSource(root, 1, favorites, "Explorer", stamp, Log());
-        BackupSource(root, 10, chromium, "Chromium", stamp, Log());
+        BackupSource(root, BrowserType::Mozilla, bookmarks, "Firefox", stamp, Log());
+        BackupSource(root, BrowserType::InternetExplorer, favorites, "Explorer", stamp, Log());
+        BackupSource(root, BrowserType::Chromium, chromium, "Chromium", stamp, Log());
         return listed;
     }
 
@@ -150,7 +150,7 @@ TEST_F(BackupsTest, PlacesDatabaseIsCopiedAsADatabaseAndPrunedLikeTheOthers) {
     ASSERT_TRUE(places_fixture::CreateEmpty(profile + "/places.sqlite", 86));
     for (const char* stamp : {"2024-01-01 09-00-00 AM", "2024-01-01 10-00-00 AM"}) {
         ASSERT_TRUE(BackupAll(root, stamp, 1, Message()));
-        BackupSource(root, 11, profile, "Places", stamp, Log());
+        BackupSource(root, BrowserType::FirefoxPlaces, profile, "Places", stamp, Log());
     }
     EXPECT_EQ(Names(root + "/Places"), std::vector<std::string>{"2024-01-01 10-00-00 AM.sqlite"});
     EXPECT_EQ(places_fixture::Query(root + "/Places/2024-01-01 10-00-00 AM.sqlite",
@@ -190,14 +190,16 @@ TEST_F(BackupsTest, FavoritesPlaceholderCopiesTheUsersFavorites) {
     ScopedEnvironment environment;
     environment.Set("HOME", folder / "home");
     folder.Write("home/Favorites/News/c.url", kShortcut);
-    BackupSource(root, 1, "$FAVORITES$", "Explorer", "2024-01-01 09-00-00 AM", Log());
+    BackupSource(root, BrowserType::InternetExplorer, "$FAVORITES$", "Explorer",
+                 "2024-01-01 09-00-00 AM", Log());
     EXPECT_EQ(folder.Read("profile/Backup/Explorer/2024-01-01 09-00-00 AM/News/c.url"), kShortcut);
     EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(BackupsTest, OtherKindLogsThatItIsUnknownAndCopiesNothing) {
     std::string bookset = folder.Write("export.xml", "<bookset/>");
-    BackupSource(root, 4, bookset, "Bookset", "2024-01-01 09-00-00 AM", Log());
+    BackupSource(root, BrowserType::BooksetFile, bookset, "Bookset", "2024-01-01 09-00-00 AM",
+                 Log());
     EXPECT_EQ(lines, std::vector<std::string>{"Unable to detect the browser type."});
     EXPECT_TRUE(IsRealFolder(root + "/Bookset"));
     EXPECT_TRUE(Names(root + "/Bookset").empty());
@@ -212,7 +214,8 @@ TEST_F(BackupsTest, SourceNameNeverLeavesTheBackupFolder) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        BackupSource(root, 2, bookmarks, c.name, "2024-01-01 09-00-00 AM", Log());
+        BackupSource(root, BrowserType::Mozilla, bookmarks, c.name, "2024-01-01 09-00-00 AM",
+                     Log());
         EXPECT_EQ(folder.Read(std::string("profile/Backup/") + c.folderName +
                               "/2024-01-01 09-00-00 AM.html"),
                   kBookmarks);
@@ -252,16 +255,20 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReportedAndLeavesNothing) {
     ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(kMaxFileBytes) + 1), 0);
     struct Case {
         const char* what;
-        int kind;
+        BrowserType kind;
         std::string path;
         bool reported;
         std::vector<std::string> copies;
     } const kCases[] = {
-        {"a bookmark file", 2, bookmarks, true, {stamp + ".html"}},
-        {"a Favorites folder", 1, favorites, true, {stamp}},
-        {"a missing bookmark file: nothing to copy", 8, folder / "missing.html", true, {}},
-        {"a pipe", 2, folder / "fifo.html", false, {}},
-        {"a file over the size limit", 2, huge, false, {}},
+        {"a bookmark file", BrowserType::Mozilla, bookmarks, true, {stamp + ".html"}},
+        {"a Favorites folder", BrowserType::InternetExplorer, favorites, true, {stamp}},
+        {"a missing bookmark file: nothing to copy",
+         BrowserType::Firefox,
+         folder / "missing.html",
+         true,
+         {}},
+        {"a pipe", BrowserType::Mozilla, folder / "fifo.html", false, {}},
+        {"a file over the size limit", BrowserType::Mozilla, huge, false, {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -279,13 +286,14 @@ TEST_F(BackupsTest, RunKilledMidCopyLeavesNoPartialGenerationAndNoLeftoverAfterA
     const std::string stamp = "2024-01-01 09-00-00 AM";
     folder.Write("Favorites/big.url", std::string(100000, 'x'));
     folder.Write("firefox/bookmarks.html", std::string(100000, 'x'));
-    for (int kind : {1, 2}) {
-        SCOPED_TRACE(kind);
+    for (BrowserType kind : {BrowserType::InternetExplorer, BrowserType::Mozilla}) {
+        SCOPED_TRACE(BrowserTypeNumber(kind));
         // The kernel kills the copier at the file-size limit, half-way through the copy.
         ChildProcess copier([&] {
             rlimit limited{65536, 65536};
             setrlimit(RLIMIT_FSIZE, &limited);
-            BackupSource(root, kind, kind == 1 ? favorites : bookmarks, "Browser", stamp, Log());
+            BackupSource(root, kind, kind == BrowserType::InternetExplorer ? favorites : bookmarks,
+                         "Browser", stamp, Log());
             return 'c';
         });
         EXPECT_EQ(copier.Answer(), 0) << "the copier did not die";
@@ -318,26 +326,32 @@ TEST_F(BackupsTest, CopyThatCannotBeMadeIsReported) {
     const std::string notADatabase = folder.Write("firefox/broken/places.sqlite", kBookmarks);
     struct Case {
         const char* what;
-        int kind;
+        BrowserType kind;
         std::string source;
         std::string name;
         bool copied;
     } const kCases[] = {
-        {"a bookmark file", 2, bookmarks, "Firefox", true},
-        {"a Favorites folder", 1, favorites, "Explorer", true},
-        {"a bookmark file not made yet: nothing to copy", 2, folder / "new/bookmarks.html", "New",
-         true},
-        {"a bookmark file that cannot be read", 2, folder / "Favorites", "Odd", false},
-        {"a file where the copy's folder goes", 2, bookmarks, "Blocked", false},
-        {"a file where the Favorites copy's folder goes", 1, favorites, "Blocked", false},
-        {"a Chromium file", 10, chromium, "Chromium", true},
-        {"a Chromium file that cannot be read", 10, folder / "Favorites", "Odd", false},
-        {"a file where the Chromium copy's folder goes", 10, chromium, "Blocked", false},
-        {"a places database", 11, places, "Places", true},
-        {"a Firefox profile without a database yet: nothing to copy", 11, folder / "firefox/new",
-         "New", true},
-        {"a places database that is not one", 11, notADatabase, "Odd", false},
-        {"a file where the places copy's folder goes", 11, places, "Blocked", false},
+        {"a bookmark file", BrowserType::Mozilla, bookmarks, "Firefox", true},
+        {"a Favorites folder", BrowserType::InternetExplorer, favorites, "Explorer", true},
+        {"a bookmark file not made yet: nothing to copy", BrowserType::Mozilla,
+         folder / "new/bookmarks.html", "New", true},
+        {"a bookmark file that cannot be read", BrowserType::Mozilla, folder / "Favorites", "Odd",
+         false},
+        {"a file where the copy's folder goes", BrowserType::Mozilla, bookmarks, "Blocked", false},
+        {"a file where the Favorites copy's folder goes", BrowserType::InternetExplorer, favorites,
+         "Blocked", false},
+        {"a Chromium file", BrowserType::Chromium, chromium, "Chromium", true},
+        {"a Chromium file that cannot be read", BrowserType::Chromium, folder / "Favorites", "Odd",
+         false},
+        {"a file where the Chromium copy's folder goes", BrowserType::Chromium, chromium, "Blocked",
+         false},
+        {"a places database", BrowserType::FirefoxPlaces, places, "Places", true},
+        {"a Firefox profile without a database yet: nothing to copy", BrowserType::FirefoxPlaces,
+         folder / "firefox/new", "New", true},
+        {"a places database that is not one", BrowserType::FirefoxPlaces, notADatabase, "Odd",
+         false},
+        {"a file where the places copy's folder goes", BrowserType::FirefoxPlaces, places,
+         "Blocked", false},
     };
     folder.Write("profile/Backup/Blocked", "in the way");
     for (const Case& c : kCases) {

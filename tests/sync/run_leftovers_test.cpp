@@ -30,9 +30,9 @@ protected:
             LeaveStale(folder, name);
         }
         sources = {
-            {2, folder / "firefox/bookmarks.html", "Firefox", ""},
-            {1, folder / "Favorites", "Explorer", ""},
-            {4, folder / "export/set.xml", "Export", ""},
+            {BrowserType::Mozilla, folder / "firefox/bookmarks.html", "Firefox", ""},
+            {BrowserType::InternetExplorer, folder / "Favorites", "Explorer", ""},
+            {BrowserType::BooksetFile, folder / "export/set.xml", "Export", ""},
         };
     }
 

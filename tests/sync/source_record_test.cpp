@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kFirefox = 8;
+constexpr BrowserType kFirefox = BrowserType::Firefox;
 
 TEST(SourceRecordTest, HoldsWhatWasSavedForThatSourceOnly) {
     TempFolder temp;
@@ -26,7 +26,7 @@ TEST(SourceRecordTest, HoldsWhatWasSavedForThatSourceOnly) {
               (std::vector<bool>{false, true, true, false, true, true, false, true}));
     EXPECT_EQ(record.HoldsEach({}), std::vector<bool>{});
 
-    EXPECT_FALSE(SourceRecord::Load(folder, 2, path).Exists()) << "another kind";
+    EXPECT_FALSE(SourceRecord::Load(folder, BrowserType::Mozilla, path).Exists()) << "another kind";
     EXPECT_FALSE(SourceRecord::Load(folder, kFirefox, path + "x").Exists()) << "another path";
 
     // Records of other sources stand beside it.
@@ -72,24 +72,42 @@ TEST(SourceRecordTest, ADamagedRecordIsNone) {
     EXPECT_FALSE(SourceRecord::Load(folder, kFirefox, "/c.html").Exists());
 }
 
+TEST(SourceRecordTest, FileNameAndHeaderCarryTheKindsStoredNumber) {
+    TempFolder temp;
+    const std::string folder = temp.Path();
+    ASSERT_TRUE(SourceRecord::Save(folder, kFirefox, "/b.html", {}));
+    const std::string file = SourceRecord::FilePath(folder, kFirefox, "/b.html");
+    EXPECT_EQ(FileNameOf(file).substr(0, 2), "8-");
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(file, content));
+    EXPECT_EQ(content, "Corvonest source record 1\nkind 8\npath /b.html\nnodes 0\n");
+    EXPECT_EQ(
+        FileNameOf(SourceRecord::FilePath(folder, BrowserType::Remote, "/b.html")).substr(0, 2),
+        "9-");
+}
+
 TEST(SourceRecordTest, RemovedRecordsAreGone) {
     TempFolder temp;
     const std::string folder = temp.Path();
     ASSERT_TRUE(SourceRecord::Save(folder, kFirefox, "/a.html", {1}));
     ASSERT_TRUE(SourceRecord::Save(folder, kFirefox, "/b.html", {2}));
-    ASSERT_TRUE(SourceRecord::Save(folder, 1, "/Favorites", {3}));
-    ASSERT_TRUE(SourceRecord::Save(folder, 9, "http://jo:@server/#5", {4}));
+    ASSERT_TRUE(SourceRecord::Save(folder, BrowserType::InternetExplorer, "/Favorites", {3}));
+    ASSERT_TRUE(SourceRecord::Save(folder, BrowserType::Remote, "http://jo:@server/#5", {4}));
     temp.Write("notes.txt", "not a record");
 
     EXPECT_TRUE(SourceRecord::Remove(folder, kFirefox, "/a.html"));
     EXPECT_FALSE(SourceRecord::Load(folder, kFirefox, "/a.html").Exists());
     EXPECT_TRUE(SourceRecord::Remove(folder, kFirefox, "/a.html")) << "nothing left to remove";
 
-    SourceRecord::RemoveAllBut(folder, {{1, "/Favorites"}, {9, "http://jo:@server/#5"}});
+    SourceRecord::RemoveAllBut(folder, {{BrowserType::InternetExplorer, "/Favorites"},
+                                        {BrowserType::Remote, "http://jo:@server/#5"}});
     EXPECT_FALSE(SourceRecord::Load(folder, kFirefox, "/b.html").Exists());
-    EXPECT_EQ(SourceRecord::Load(folder, 1, "/Favorites").HoldsEach({3}), std::vector<bool>{true});
-    EXPECT_EQ(SourceRecord::Load(folder, 9, "http://jo:@server/#5").HoldsEach({4}),
-              std::vector<bool>{true});
+    EXPECT_EQ(
+        SourceRecord::Load(folder, BrowserType::InternetExplorer, "/Favorites").HoldsEach({3}),
+        std::vector<bool>{true});
+    EXPECT_EQ(
+        SourceRecord::Load(folder, BrowserType::Remote, "http://jo:@server/#5").HoldsEach({4}),
+        std::vector<bool>{true});
     EXPECT_EQ(temp.Read("notes.txt"), "not a record") << "other files are not records";
 }
 

@@ -80,7 +80,7 @@ protected:
     // The frame's Import (or Export) button.
     bool Run(bool exportMode) {
         return ImportOrExport(
-            frame, exportMode, [this, exportMode](int kind, const std::string& path) {
+            frame, exportMode, [this, exportMode](BrowserType kind, const std::string& path) {
                 return exportMode ? runs.StartExport(kind, path) : runs.StartImport(kind, path);
             });
     }
@@ -105,13 +105,14 @@ TEST_F(ImportExportTest, EachButtonStartsARunOfItsKind) {
     home.Folder().Write("in/Favs/Fav.url", "[InternetShortcut]\r\nURL=http://fav/\r\n");
     ASSERT_TRUE(Use(false, "bookmarks.html", html));
     ASSERT_TRUE(Use(false, "Favorites Folder", favorites));
-    EXPECT_EQ(TopLevelUrls(source_kind::kBookset, bookset),
+    EXPECT_EQ(TopLevelUrls(BrowserType::BooksetFile, bookset),
               (Strings{"http://fav/", "http://html/"}));
 
     const std::string xml = home.Folder() / "out/export.xml";
     CreateFolderTree(home.Folder() / "out");
     ASSERT_TRUE(Use(true, "Corvonest XML", xml));
-    EXPECT_EQ(TopLevelUrls(source_kind::kBookset, xml), (Strings{"http://fav/", "http://html/"}));
+    EXPECT_EQ(TopLevelUrls(BrowserType::BooksetFile, xml),
+              (Strings{"http://fav/", "http://html/"}));
     ASSERT_TRUE(Use(false, "Corvonest XML", xml));
 
     const Strings lines = runHost.Lines();
@@ -185,7 +186,7 @@ TEST_F(ImportExportTest, ExportAsksBeforeReplacingAFile) {
     EXPECT_TRUE(script.Drive([this] { return Run(true); }));
     EXPECT_EQ(script.Failure(), "");
     runs.WaitUntilIdle();
-    EXPECT_EQ(TopLevelUrls(source_kind::kMozilla, target), Strings{"http://in/"});
+    EXPECT_EQ(TopLevelUrls(BrowserType::Mozilla, target), Strings{"http://in/"});
 }
 
 }  // namespace

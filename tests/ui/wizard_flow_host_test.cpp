@@ -186,10 +186,10 @@ TEST_F(WizardFlowTest, AddThreeRemoveTheSecond) {
     EXPECT_EQ(Setting("Corvonest", "NextBrowserID"), "4");
     EXPECT_EQ(Setting("Browser 3", "BookPath"), three);
     const Strings all = {"http://one/", "http://three/", "http://two/"};
-    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, one), all)
+    EXPECT_EQ(TopLevelUrls(BrowserType::Firefox, one), all)
         << "each first import brings all in step";
-    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, three), all);
-    EXPECT_EQ(TopLevelUrls(source_kind::kBookset, Profile() + "/bookmarks.cbm"), all);
+    EXPECT_EQ(TopLevelUrls(BrowserType::Firefox, three), all);
+    EXPECT_EQ(TopLevelUrls(BrowserType::BooksetFile, Profile() + "/bookmarks.cbm"), all);
 
     list->SetSelection(1);
     recorder.answers = {wxID_YES};
@@ -218,7 +218,7 @@ TEST_F(WizardFlowTest, CancelOnEveryPageChangesNothing) {
     EXPECT_FALSE(PathExists(SettingsPath()));
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(runHost.Lines().empty());
-    EXPECT_EQ(TopLevelUrls(source_kind::kFirefox, bookmarks), Strings{"http://ff/"});
+    EXPECT_EQ(TopLevelUrls(BrowserType::Firefox, bookmarks), Strings{"http://ff/"});
 }
 
 TEST_F(WizardFlowTest, PurgeThatFailsIsReportedAndTheImportRuns) {
@@ -240,7 +240,7 @@ TEST_F(WizardFlowTest, PurgeThatFailsIsReportedAndTheImportRuns) {
     EXPECT_TRUE(recorder.messages[1].style & wxICON_ERROR);
     EXPECT_FALSE(IsFile(favorites + "/A.url"));
     EXPECT_TRUE(IsFile(locked));
-    EXPECT_EQ(TopLevelUrls(source_kind::kFavorites, favorites), Strings{"http://locked/"});
+    EXPECT_EQ(TopLevelUrls(BrowserType::InternetExplorer, favorites), Strings{"http://locked/"});
     const Strings lines = runHost.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Import new browser completed."), lines.end());
     EXPECT_EQ(Rows(), Strings{"IE"});
