@@ -50,6 +50,14 @@ wxSizer* IndentedText(wxWindow* parent, int indent, const wxString& text) {
     return row;
 }
 
+// A page link with its explanation indented below it, then a little room.
+void AddExplainedLink(wxSizer* column, wxWindow* page, int id, const wxString& label,
+                      const wxString& explanation, bool copyMenu = false) {
+    column->Add(NewPageLink(page, id, label, copyMenu), 0, wxLEFT | wxRIGHT | wxTOP, 6);
+    column->Add(IndentedText(page, 55, explanation), 0, wxLEFT | wxRIGHT | wxTOP, 3);
+    column->AddSpacer(4);
+}
+
 // A text at least `width` pixels wide.
 wxStaticText* NewLabel(wxWindow* parent, const wxString& text, int width) {
     auto* label = new wxStaticText(parent, wxID_ANY, text);
@@ -82,11 +90,8 @@ wxPanel* CorvoConfigFrame::CreateWelcomePage(wxNotebook* parent) {
     column->Add(greeting, 0, wxLEFT | wxRIGHT | wxTOP, 6);
     column->AddSpacer(4);
 
-    column->Add(NewPageLink(page, kNewsLink, "Corvonest News", true), 0, wxLEFT | wxRIGHT | wxTOP,
-                6);
-    column->Add(IndentedText(page, 55, "Get the latest news and product updates."), 0,
-                wxLEFT | wxRIGHT | wxTOP, 3);
-    column->AddSpacer(4);
+    AddExplainedLink(column, page, kNewsLink, "Corvonest News",
+                     "Get the latest news and product updates.", true);
 
     page->SetSizer(column);
     return page;
@@ -187,15 +192,10 @@ wxPanel* CorvoConfigFrame::CreateBrowsersPage(wxNotebook* parent) {
     column->Add(list, 0, wxLEFT | wxRIGHT | wxTOP, 3);
     column->AddSpacer(4);
 
-    column->Add(NewPageLink(page, kAddBrowserLink, "Add Browser"), 0, wxLEFT | wxRIGHT | wxTOP, 6);
-    column->Add(IndentedText(page, 55, "Add a browser to be synchronized by Corvonest"), 0,
-                wxLEFT | wxRIGHT | wxTOP, 3);
-    column->AddSpacer(4);
-    column->Add(NewPageLink(page, kRemoveBrowserLink, "Remove Browser"), 0,
-                wxLEFT | wxRIGHT | wxTOP, 6);
-    column->Add(IndentedText(page, 55, "Remove a browser to be synchronized by Corvonest."), 0,
-                wxLEFT | wxRIGHT | wxTOP, 3);
-    column->AddSpacer(4);
+    AddExplainedLink(column, page, kAddBrowserLink, "Add Browser",
+                     "Add a browser to be synchronized by Corvonest");
+    AddExplainedLink(column, page, kRemoveBrowserLink, "Remove Browser",
+                     "Remove a browser to be synchronized by Corvonest.");
 
     page->SetSizer(column);
     return page;
