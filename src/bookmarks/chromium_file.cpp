@@ -1162,10 +1162,13 @@ private:
         // The checksums are written in lower case, and added when missing.
         unchanged = !file->storedMd5.empty() && LowerAscii(file->storedMd5) == file->storedMd5 &&
                     LowerAscii(file->storedSha256) == file->storedSha256;
+        int slot = 0;
         for (const auto& member : Member(file->document, "roots")->GetObject()) {
             if (const int root = RootOf(member); root >= 0) {
-                unchanged = unchanged && !replaceId[static_cast<uint32_t>(root)];
-                PlanFolder(SourceOfRoot(root), static_cast<uint32_t>(root), 0);
+                // Written in the order of the checksums (see WriteExistingRoots).
+                unchanged = unchanged && root == slot && !replaceId[static_cast<uint32_t>(slot)];
+                PlanFolder(SourceOfRoot(slot), static_cast<uint32_t>(slot), 0);
+                ++slot;
             }
         }
     }
@@ -1257,18 +1260,24 @@ private:
         out += "\n}\n";
     }
 
+    // The three roots take the places of the file's in the order the checksums cover them (a
+    // file that lists them otherwise would be written with checksums that do not match); other
+    // members stay where they are.
     void WriteExistingRoots(const Json& roots) {
         out += "{\n";
         bool first = true;
+        int slot = 0;
         for (const auto& member : roots.GetObject()) {
             out += first ? "" : ",\n";
             first = false;
             AppendIndent(out, 2);
-            AppendJsonString(out, View(member.name));
-            out += ": ";
-            if (const int root = RootOf(member); root >= 0) {
-                WriteRoot(root);
+            if (RootOf(member) >= 0) {
+                AppendJsonString(out, kRoots[slot].key);
+                out += ": ";
+                WriteRoot(slot++);
             } else {
+                AppendJsonString(out, View(member.name));
+                out += ": ";
                 AppendValue(out, member.value, 2);
             }
         }

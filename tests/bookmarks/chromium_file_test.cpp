@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 #include "bookmarks/bookmark_files.h"
 #include "bookmarks/bookmark_identity.h"
@@ -478,6 +480,45 @@ TEST(ChromiumFileTest, ChecksumsOfAWrittenFileAreThoseOfItsNodesWhereverTheChang
         EXPECT_EQ(StampChecksums(Replaced(*written, md5, "@MD5@")), *written) << c.what;
         BookmarkNode again;
         EXPECT_TRUE(Parse(*written, again)) << c.what;
+    }
+}
+
+TEST(ChromiumFileTest, RootsListedInAnotherOrderAreWrittenWithChecksumsThatMatch) {
+    // The checksums cover the roots as bar, other, synced whatever order the file lists them in;
+    // a file edited by hand may list them otherwise, with an unknown root among them.
+    rapidjson::Document file = ParseJson(ReadFixture("chromium_written.json"));
+    rapidjson::Value reordered(rapidjson::kObjectType);
+    auto& allocator = file.GetAllocator();
+    for (const char* key : {"synced", "other", "bookmark_bar"}) {
+        reordered.AddMember(rapidjson::StringRef(key), file["roots"][key], allocator);
+        if (std::string_view(key) == "other") {
+            reordered.AddMember("trash", rapidjson::Value(rapidjson::kObjectType), allocator);
+        }
+    }
+    file["roots"] = reordered;
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    file.Accept(writer);
+    const std::string text = buffer.GetString();
+
+    for (const bool change : {false, true}) {
+        BookmarkNode root;
+        ASSERT_TRUE(Parse(text, root));
+        if (change) {
+            Add(root, NodeKind::NewLink, "Added", "https://added.example/");
+        }
+        const std::optional<std::string> written =
+            chromium_file_internal::FormatChromium(root, text, kNow);
+        ASSERT_TRUE(written) << change;
+        BookmarkNode again;
+        ASSERT_TRUE(Parse(*written, again)) << change << *written;
+        EXPECT_EQ(Outline(again).find("Added") != std::string::npos, change);
+        const rapidjson::Document out = ParseJson(*written);
+        std::vector<std::string> keys;
+        for (const auto& member : out["roots"].GetObject()) {
+            keys.emplace_back(member.name.GetString());
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{"bookmark_bar", "other", "trash", "synced"}));
     }
 }
 
