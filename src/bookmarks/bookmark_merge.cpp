@@ -93,48 +93,49 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
 
 namespace {
 
-// MergeAttributes; true when it changed a field the parent's index files the target under
-// (name, feed address, kind, file name), so that the parent must refile it.
-bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& source) {
-    BookmarkNode& t = target;
-    const BookmarkNode& s = source;
-    bool keysChanged = false;
-    auto setName = [&] {
-        if (t.Name() != s.Name()) {
-            // A file name that no file fixed but the old title gave follows the new title, as
-            // the title alone gives it when read back from a file that keeps no file names.
-            if (!t.ieNameFixed && !t.IeName().empty() &&
-                BookmarkNode::NamedAfter(t.IeName(), t.Name())) {
-                t.SetIeName("");
-            }
-            t.SetName(s.Name());
-            keysChanged = true;
-        }
-    };
+// Gives `t` the title of `s`; true when it changed. A file name that no file fixed but the old
+// title gave follows the new title, as the title alone gives it when read back from a file that
+// keeps no file names.
+bool TakeTitle(BookmarkNode& t, const BookmarkNode& s) {
+    if (t.Name() == s.Name()) {
+        return false;
+    }
+    if (!t.ieNameFixed && !t.IeName().empty() && BookmarkNode::NamedAfter(t.IeName(), t.Name())) {
+        t.SetIeName("");
+    }
+    t.SetName(s.Name());
+    return true;
+}
+
+// What `t` lacks and `s` has: a title, a feed address. True when a key changed.
+bool FillTitleAndFeed(BookmarkNode& t, const BookmarkNode& s) {
     if (IsToolbarFolder(t.Kind())) {
         // A toolbar folder read from a Favorites folder takes the browser's name for it.
-        if (EqualsIgnoringCase(t.Name(), "links")) {
-            setName();
-        }
-    } else {
-        // A name read from a Favorites folder that is only the file name the node was written
-        // under was made up for an untitled node: it is no title.
-        if (t.Name().empty() && !(s.FromFavorites() && EqualsIgnoringCase(s.IeName(), t.IeKey()))) {
-            setName();
-        }
-        if (t.FeedUrl().empty() && !s.FeedUrl().empty()) {
-            t.SetFeedUrl(s.FeedUrl());
-            t.SetKind(s.Kind());
-            keysChanged = true;
-        }
+        return EqualsIgnoringCase(t.Name(), "links") && TakeTitle(t, s);
     }
+    bool changed = false;
+    // A name read from a Favorites folder that is only the file name the node was written under
+    // was made up for an untitled node: it is no title.
+    if (t.Name().empty() && !(s.FromFavorites() && EqualsIgnoringCase(s.IeName(), t.IeKey()))) {
+        changed = TakeTitle(t, s);
+    }
+    if (t.FeedUrl().empty() && !s.FeedUrl().empty()) {
+        t.SetFeedUrl(s.FeedUrl());
+        t.SetKind(s.Kind());
+        changed = true;
+    }
+    return changed;
+}
 
+// The dates, and what the newer of the two holds; the notes `t` lacks. True when the title
+// changed.
+bool MergeDatesAndNotes(BookmarkNode& t, const BookmarkNode& s) {
     t.addDate = std::max(t.addDate, s.addDate);
     t.lastVisit = std::max(t.lastVisit, s.lastVisit);
-
+    bool changed = false;
     if (s.lastModified > t.lastModified) {
         t.lastModified = s.lastModified;
-        setName();
+        changed = TakeTitle(t, s);
         // A store that cannot hold these gives them empty: its newer date does not clear them.
         for (auto field : {&BookmarkNode::description, &BookmarkNode::shortcutUrl}) {
             if (!s.notesIncomplete || !(s.*field).empty()) {
@@ -151,7 +152,11 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
             t.*field = s.*field;
         }
     }
+    return changed;
+}
 
+// The shorter file name of the two, unless a file fixed the other. True when it changed.
+bool MergeFileName(BookmarkNode& t, const BookmarkNode& s) {
     if ((t.IeName().size() < s.IeName().size() && !t.ieNameFixed) ||
         (t.IeName().size() > s.IeName().size() && s.ieNameFixed)) {
         // Two shortcuts of one address: a title that is only the name of the first file follows
@@ -160,10 +165,18 @@ bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& sour
             t.SetName(s.Name());
         }
         t.SetIeName(s.IeName());
-        keysChanged = true;
+        return true;
     }
+    return false;
+}
 
-    t.seenCount += 1;
+// MergeAttributes; true when it changed a field the parent's index files the target under
+// (name, feed address, kind, file name), so that the parent must number it again.
+bool MergeAttributesReportingKeys(BookmarkNode& target, const BookmarkNode& source) {
+    bool keysChanged = FillTitleAndFeed(target, source);
+    keysChanged = MergeDatesAndNotes(target, source) || keysChanged;
+    keysChanged = MergeFileName(target, source) || keysChanged;
+    target.seenCount += 1;
     return keysChanged;
 }
 
