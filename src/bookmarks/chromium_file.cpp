@@ -27,6 +27,7 @@
 #include "bookmarks/bookmark_text.h"
 #include "platform/ascii_text.h"
 #include "platform/file_system.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -73,32 +74,13 @@ const Json* Member(const Json& object, std::string_view key) {
 // Decodes the UTF-8 sequence at `at` (moved past it); false for a byte that starts no valid
 // sequence (overlong forms, surrogates and values past U+10FFFF included), `at` then moved by one.
 bool DecodeUtf8(std::string_view text, size_t& at, uint32_t& codePoint) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        codePoint = lead;
-        ++at;
-        return true;
-    }
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || at + length > text.size()) {
+    char32_t c = 0;
+    const size_t length = DecodeUtf8At(text, at, c);
+    if (length == 0) {
         ++at;
         return false;
     }
-    uint32_t value = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            ++at;
-            return false;
-        }
-        value = (value << 6) | (byte(at + i) & 0x3F);
-    }
-    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++at;
-        return false;
-    }
-    codePoint = value;
+    codePoint = c;
     at += length;
     return true;
 }

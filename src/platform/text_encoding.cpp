@@ -12,39 +12,6 @@ namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-// The length of the valid UTF-8 sequence at `at`, its character in `c`; 0 when none starts there
-// (overlong forms and surrogates are no valid sequences).
-size_t DecodeUtf8At(std::string_view text, size_t at, char32_t& c) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    const uint8_t lead = byte(at);
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    }
-    size_t length;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, c = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    for (size_t i = at + 1; i < at + length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-    return c < minimum || c > 0x10FFFF || surrogate ? 0 : length;
-}
-
 // The name iconv knows a charset label by, as browsers read the label.
 std::string IconvName(std::string_view label) {
     struct Alias {

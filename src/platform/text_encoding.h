@@ -18,6 +18,39 @@ std::optional<std::string> ConvertToUtf8(std::string_view text, std::string_view
 // read as bytes is not in those, and browsers take it for UTF-8.
 bool IsUnicodeCharset(std::string_view charset);
 
+// The length of the valid UTF-8 sequence at `at`, its character in `c`; 0 when none starts there
+// (overlong forms and surrogates are no valid sequences).
+inline size_t DecodeUtf8At(std::string_view text, size_t at, char32_t& c) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    size_t length;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (size_t i = at + 1; i < at + length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    return c < minimum || c > 0x10FFFF || surrogate ? 0 : length;
+}
+
 // Appends the UTF-8 form of the character `c` (at most U+10FFFF) to `out`.
 void AppendUtf8(std::string& out, char32_t c);
 

@@ -4,61 +4,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/text_encoding.h"
 #include "platform/translation.h"
 
 namespace {
 
 // The length of the UTF-8 sequence that starts at `text[at]` when it is well-formed, else 0.
 size_t SequenceLength(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        return 1;
-    }
-    size_t length = 0;
-    uint32_t lowest = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        lowest = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        lowest = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) {
-        return 0;
-    }
-    uint32_t point = lead & (0x7f >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80) {
-            return 0;
-        }
-        point = (point << 6) | (byte(at + i) & 0x3f);
-    }
-    const bool surrogate = point >= 0xd800 && point <= 0xdfff;
-    return point < lowest || point > 0x10ffff || surrogate ? 0 : length;
-}
-
-void AppendUtf8(std::string& out, uint32_t point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xc0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3f));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xe0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (point & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (point & 0x3f));
-    }
+    char32_t ignored = 0;
+    return DecodeUtf8At(text, at, ignored);
 }
 
 // The character a reference names (the text between "&" and ";"), if it is one we decode.
