@@ -81,8 +81,7 @@ public:
     // Takes ownership of `node` and appends it as the last child. Unless it is the first child,
     // it gets a Favorites file name unique among its siblings: a sibling with the same IeKey()
     // (ignoring case) and another address (a folder holds none), or a feed where it is none or
-    // the other way round,
-    // makes it "key 1", then "key 2", and so on ("1", "2" for an empty key).
+    // the other way round, makes it "key 1", then "key 2", and so on ("1", "2" for an empty key).
     void AppendChild(std::unique_ptr<BookmarkNode> node);
 
     // Destroys `child` with its subtree and returns the sibling that followed it. A node that is
