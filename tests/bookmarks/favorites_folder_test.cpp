@@ -690,6 +690,18 @@ TEST(FavoritesFolderTest, UntitledNodesKeepTheirEmptyTitlesAndLinksWithoutAddres
     ExpectWrittenFolderReadsBackIntoTheTree(root);
 }
 
+// Writes the tree `read` into the empty folder `folder` made for it, and reads that afresh:
+// the same tree comes back.
+void ExpectAFreshCopyReadsBackTheSame(BookmarkNode& read, const std::string& folder) {
+    ASSERT_TRUE(CreateFolder(folder));
+    FakeRun run(&read);
+    ASSERT_TRUE(WriteFavorites(folder, read, run));
+    BookmarkNode again;
+    FakeRun againRun(&again);
+    ASSERT_TRUE(ReadFavorites(folder, again, againRun));
+    EXPECT_EQ(Flatten(again), Flatten(read));
+}
+
 TEST(FavoritesFolderTest, NamesTheWriterWouldNotGiveReadAsTheOnesItGives) {
     // Blanks at the ends and control characters never reach a file name the program writes; read
     // as they stand, such names would come back from the folder written as other bookmarks.
@@ -711,13 +723,7 @@ TEST(FavoritesFolderTest, NamesTheWriterWouldNotGiveReadAsTheOnesItGives) {
     EXPECT_EQ(Sorted(names),
               (std::vector<std::string>{"_|_", "a b|a b", "c|c", "pad|pad", "tab bed|tab bed"}));
 
-    const std::string written = temp / "written";
-    ASSERT_TRUE(CreateFolder(written));
-    ASSERT_TRUE(WriteFavorites(written, read, run));
-    BookmarkNode reread;
-    FakeRun rerun(&reread);
-    ASSERT_TRUE(ReadFavorites(written, reread, rerun));
-    EXPECT_EQ(Flatten(reread), Flatten(read));
+    ExpectAFreshCopyReadsBackTheSame(read, temp / "written");
 }
 
 TEST(FavoritesFolderTest, EntriesApartOnlyByLetterCaseReadAsTheWriterNumbersThem) {
@@ -749,13 +755,7 @@ TEST(FavoritesFolderTest, EntriesApartOnlyByLetterCaseReadAsTheWriterNumbersThem
                                                        "Links|", "Start|one", "sTart 1|two"}))
         << Describe(read);
 
-    const std::string written = temp / "written";
-    ASSERT_TRUE(CreateFolder(written));
-    ASSERT_TRUE(WriteFavorites(written, read, run));
-    BookmarkNode fresh;
-    FakeRun freshRun(&fresh);
-    ASSERT_TRUE(ReadFavorites(written, fresh, freshRun));
-    EXPECT_EQ(Flatten(fresh), Flatten(read));
+    ExpectAFreshCopyReadsBackTheSame(read, temp / "written");
 
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_TRUE(WriteFavorites(user, read, run));
@@ -804,14 +804,7 @@ TEST(FavoritesFolderTest, SampleFolderRoundTrips) {
     EXPECT_EQ(Snapshot(copy), visible);
     EXPECT_EQ(Inode(news), newsInode);
 
-    // Written into an empty folder, it reads back as the same tree.
-    const std::string target = temp / "target";
-    ASSERT_TRUE(CreateFolder(target));
-    ASSERT_TRUE(WriteFavorites(target, root, run));
-    BookmarkNode again;
-    FakeRun againRun(&again);
-    ASSERT_TRUE(ReadFavorites(target, again, againRun));
-    EXPECT_EQ(Flatten(again), Flatten(root));
+    ExpectAFreshCopyReadsBackTheSame(root, temp / "target");
 }
 
 TEST(FavoritesFolderTest, ShortcutsInOtherEncodingsAreReadAndRewrittenInTheirOwnForm) {
