@@ -150,32 +150,27 @@ void BookmarkNode::SetKind(NodeKind value) {
 }
 
 void BookmarkNode::SetName(std::string_view value) {
-    if (name != value) {
-        name = value;
-        Refile();
-    }
+    SetIndexedText(name, value);
 }
 
 void BookmarkNode::SetUrl(std::string_view value) {
-    if (url != value) {
-        url = value;
-        Refile();
-    }
+    SetIndexedText(url, value);
 }
 
 void BookmarkNode::SetFeedUrl(std::string_view value) {
-    if (feedUrl != value) {
-        feedUrl = value;
-        Refile();
-    }
+    SetIndexedText(feedUrl, value);
 }
 
 void BookmarkNode::SetIeName(std::string_view value) {
     if (parent != nullptr) {
         value = Trim(value);
     }
-    if (ieName != value) {
-        ieName = value;
+    SetIndexedText(ieName, value);
+}
+
+void BookmarkNode::SetIndexedText(std::string& field, std::string_view value) {
+    if (field != value) {
+        field = value;
         Refile();
     }
 }
