@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kReadTargetRatio = 10.0;
+constexpr double kReadTargetRatio = 20.0;
 constexpr double kSyncTargetMs = 500.0;
 constexpr double kSyncTargetMiB = 300.0;
 constexpr double kFavoritesTargetRatio = 3.0;
