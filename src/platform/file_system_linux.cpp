@@ -1,6 +1,7 @@
 // Files and folders on Linux, through POSIX calls.
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -97,6 +98,38 @@ bool ReadPieces(int fd, size_t maxBytes, const std::function<bool(std::string_vi
         if (total > maxBytes || !take(std::string_view(buffer, static_cast<size_t>(got)))) {
             return false;
         }
+    }
+}
+
+// Reads `fd` to its end straight into `content`, sized for the `expected` bytes the file held when
+// opened. The file may have grown or shrunk since (and files of /proc tell a size of 0): the
+// string grows as needed and is cut to what arrived. False on a read error, or once more than
+// `maxBytes` arrived.
+bool ReadToEnd(int fd, size_t expected, size_t maxBytes, std::string& content) {
+    constexpr size_t kMinimumRoom = 64 * 1024;
+    // One byte beyond the expected size lets the read that meets the end find room without
+    // growing the string first.
+    content.resize(std::min(expected, maxBytes) + 1);
+    size_t total = 0;
+    for (;;) {
+        if (total == content.size()) {
+            if (total > maxBytes) {
+                return false;
+            }
+            content.resize(std::min(std::max(total * 2, kMinimumRoom), maxBytes + 1));
+        }
+        const ssize_t got = read(fd, content.data() + total, content.size() - total);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            content.resize(total);
+            return true;
+        }
+        total += static_cast<size_t>(got);
     }
 }
 
@@ -282,14 +315,7 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
         return false;
     }
     const size_t size = static_cast<size_t>(info.st_size);
-    bool ok = size <= maxBytes;
-    if (ok) {
-        content.reserve(size);
-        ok = ReadPieces(fd, maxBytes, [&content](std::string_view piece) {
-            content.append(piece);
-            return true;
-        });
-    }
+    const bool ok = size <= maxBytes && ReadToEnd(fd, size, maxBytes, content);
     close(fd);
     if (!ok) {
         content.clear();
