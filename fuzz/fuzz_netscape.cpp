@@ -1,6 +1,6 @@
 // Fuzz target: the Netscape bookmark file. Whatever the reader makes of a file, writing it and
 // reading it back gives the same tree, writing that again gives the same bytes, and from then on
-// the file stays as it is.
+// the file stays as it is. Parsed in a thread of its own, the file gives the same tree too.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -24,6 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BookmarkNode reread;
     Read(written, reread);
     fuzzing::RequireSameTree(read, reread);
+    {
+        // Two elements a batch: hand-overs fall on every kind of step.
+        BookmarkNode threaded;
+        fuzzing::FuzzRun run(&threaded);
+        netscape_file_internal::ReadNetscape(
+            std::string_view(reinterpret_cast<const char*>(data), size), threaded, run,
+            netscape_file_internal::ReadMode::ParserThread, 2);
+        fuzzing::RequireSame(
+            "threaded", fuzzing::DescribeTree(read) + fuzzing::DescribeFileNames(read),
+            fuzzing::DescribeTree(threaded) + fuzzing::DescribeFileNames(threaded));
+    }
     const std::string rewritten = FormatNetscape(reread);
     fuzzing::RequireSame("bytes", written, rewritten);
     // A file the program wrote itself reads and writes back unchanged.
