@@ -39,7 +39,7 @@ constexpr std::string_view kListEnd = "</DL><p>\n";
 // the parse it takes over.
 constexpr size_t kParserThreadMinBytes = 256 * 1024;
 // Elements per batch handed from the parser thread to the merge, and batches under way at once.
-constexpr size_t kBatchElements = 256;
+constexpr size_t kBatchElements = 64;
 constexpr size_t kBatchesInFlight = 4;
 
 bool IsLineEnd(char c) {
@@ -546,36 +546,42 @@ public:
     }
 
     // Parser thread: the next batch to fill, once the merge gave it back; nullptr once the merge
-    // gave up.
+    // gave up. A parser that finds the ring full waits until half of it is free again: woken for
+    // every batch merged, it would cost the merge a system call each time.
     StepBatch* NextEmpty() {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return givenUp || filled - merged < batches.size(); });
+        if (!givenUp && filled - merged == batches.size()) {
+            parserWaiting = true;
+            roomForParser.wait(lock, [this] { return givenUp || HalfFree(); });
+            parserWaiting = false;
+        }
         return givenUp ? nullptr : &batches[filled % batches.size()];
     }
 
     // Parser thread: hands the batch NextEmpty() gave over to the merge.
     void Filled() {
-        {
-            std::lock_guard lock(mutex);
-            ++filled;
+        std::lock_guard lock(mutex);
+        ++filled;
+        if (mergeWaiting) {
+            batchForMerge.notify_one();
         }
-        // One condition serves both sides: only one of them can be waiting at a time.
-        changed.notify_one();
     }
 
     // Parser thread: hands `error` over instead of a batch; no batch follows.
     void Failed(std::exception_ptr error) {
-        {
-            std::lock_guard lock(mutex);
-            parseError = std::move(error);
-        }
-        changed.notify_one();
+        std::lock_guard lock(mutex);
+        parseError = std::move(error);
+        batchForMerge.notify_one();
     }
 
     // Merging thread: the next filled batch, waiting for it; throws what the parse failed with.
     const StepBatch& NextFilled() {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return filled > merged || parseError; });
+        if (filled == merged && !parseError) {
+            mergeWaiting = true;
+            batchForMerge.wait(lock, [this] { return filled > merged || parseError; });
+            mergeWaiting = false;
+        }
         if (filled == merged) {
             std::rethrow_exception(parseError);
         }
@@ -584,28 +590,31 @@ public:
 
     // Merging thread: gives back the batch NextFilled() gave, to be filled again.
     void Merged() {
-        {
-            std::lock_guard lock(mutex);
-            ++merged;
+        std::lock_guard lock(mutex);
+        ++merged;
+        if (parserWaiting && HalfFree()) {
+            roomForParser.notify_one();
         }
-        changed.notify_one();
     }
 
     // Merging thread: wants no more batches; the parser stops at the end of the one it fills.
     void GiveUp() {
-        {
-            std::lock_guard lock(mutex);
-            givenUp = true;
-        }
-        changed.notify_one();
+        std::lock_guard lock(mutex);
+        givenUp = true;
+        roomForParser.notify_one();
     }
 
 private:
+    bool HalfFree() const { return filled - merged <= batches.size() / 2; }
+
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable roomForParser;
+    std::condition_variable batchForMerge;
     std::vector<StepBatch> batches;
     size_t filled = 0;  // batches handed over so far
     size_t merged = 0;  // batches given back so far
+    bool parserWaiting = false;
+    bool mergeWaiting = false;
     bool givenUp = false;
     std::exception_ptr parseError;
 };

@@ -1,8 +1,8 @@
 // Files and folders on Linux, through POSIX calls.
 #include "platform/file_system.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,35 +102,15 @@ bool ReadPieces(int fd, size_t maxBytes, const std::function<bool(std::string_vi
     }
 }
 
-// Reads `fd` to its end straight into `content`, sized for the `expected` bytes the file held when
-// opened. The file may have grown or shrunk since (and files of /proc tell a size of 0): the
-// string grows as needed and is cut to what arrived. False on a read error, or once more than
-// `maxBytes` arrived.
-bool ReadToEnd(int fd, size_t expected, size_t maxBytes, std::string& content) {
-    constexpr size_t kMinimumRoom = 64 * 1024;
-    // One byte beyond the expected size lets the read that meets the end find room without
-    // growing the string first.
-    content.resize(std::min(expected, maxBytes) + 1);
-    size_t total = 0;
-    for (;;) {
-        if (total == content.size()) {
-            if (total > maxBytes) {
-                return false;
-            }
-            content.resize(std::min(std::max(total * 2, kMinimumRoom), maxBytes + 1));
-        }
-        const ssize_t got = read(fd, content.data() + total, content.size() - total);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            content.resize(total);
-            return true;
-        }
-        total += static_cast<size_t>(got);
+// Has the kernel map the pages wholly inside `buffer` at once, as writing them would, instead of
+// one page fault at a time as they are written: about a fifth of reading a bookmark file of tens
+// of megabytes into a fresh buffer. Kernels before 5.14 refuse, and the pages fault in as before.
+void PrefaultForWriting(char* buffer, size_t size) {
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<uintptr_t>(buffer) + pageSize - 1) & ~(pageSize - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(pageSize - 1);
+    if (start < end) {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
     }
 }
 
@@ -315,7 +296,15 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
         return false;
     }
     const size_t size = static_cast<size_t>(info.st_size);
-    const bool ok = size <= maxBytes && ReadToEnd(fd, size, maxBytes, content);
+    bool ok = size <= maxBytes;
+    if (ok) {
+        content.reserve(size);
+        PrefaultForWriting(content.data(), size);
+        ok = ReadPieces(fd, maxBytes, [&content](std::string_view piece) {
+            content.append(piece);
+            return true;
+        });
+    }
     close(fd);
     if (!ok) {
         content.clear();
