@@ -38,9 +38,10 @@ constexpr std::string_view kListEnd = "</DL><p>\n";
 // Below this size a text is parsed in the calling thread: starting a thread would cost more than
 // the parse it takes over.
 constexpr size_t kParserThreadMinBytes = 256 * 1024;
-// Elements per batch handed from the parser thread to the merge, and batches under way at once.
-constexpr size_t kBatchElements = 64;
-constexpr size_t kBatchesInFlight = 4;
+// Elements per batch handed from the parser thread to the merge, and batches under way at once:
+// enough for the two threads to run apart, few enough to stay in the cache and cost little memory.
+constexpr size_t kBatchElements = 16;
+constexpr size_t kBatchesInFlight = 8;
 
 bool IsLineEnd(char c) {
     return c == '\n' || c == '\r';
