@@ -15,22 +15,27 @@ void Read(std::string_view text, BookmarkNode& root) {
     ReadNetscape(text, root, run);
 }
 
+// Reads as Read() does, but parsed in a thread of its own two elements a batch, so that
+// hand-overs fall on every kind of step.
+void ReadInParserThread(std::string_view text, BookmarkNode& root) {
+    fuzzing::FuzzRun run(&root);
+    netscape_file_internal::ReadNetscape(text, root, run,
+                                         netscape_file_internal::ReadMode::ParserThread, 2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     BookmarkNode read;
-    Read(std::string_view(reinterpret_cast<const char*>(data), size), read);
+    Read(text, read);
     const std::string written = FormatNetscape(read);
     BookmarkNode reread;
     Read(written, reread);
     fuzzing::RequireSameTree(read, reread);
-    {
-        // Two elements a batch: hand-overs fall on every kind of step.
+    if (fuzzing::Checked("threaded")) {
         BookmarkNode threaded;
-        fuzzing::FuzzRun run(&threaded);
-        netscape_file_internal::ReadNetscape(
-            std::string_view(reinterpret_cast<const char*>(data), size), threaded, run,
-            netscape_file_internal::ReadMode::ParserThread, 2);
+        ReadInParserThread(text, threaded);
         fuzzing::RequireSame(
             "threaded", fuzzing::DescribeTree(read) + fuzzing::DescribeFileNames(read),
             fuzzing::DescribeTree(threaded) + fuzzing::DescribeFileNames(threaded));
