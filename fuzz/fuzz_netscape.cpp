@@ -1,6 +1,6 @@
 // Fuzz target: the Netscape bookmark file. Whatever the reader makes of a file, writing it and
 // reading it back gives the same tree, writing that again gives the same bytes, and from then on
-// the file stays as it is.
+// the file stays as it is. Parsed in a thread of its own, the file gives the same tree too.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -15,15 +15,31 @@ void Read(std::string_view text, BookmarkNode& root) {
     ReadNetscape(text, root, run);
 }
 
+// Reads as Read() does, but parsed in a thread of its own two elements a batch, so that
+// hand-overs fall on every kind of step.
+void ReadInParserThread(std::string_view text, BookmarkNode& root) {
+    fuzzing::FuzzRun run(&root);
+    netscape_file_internal::ReadNetscape(text, root, run,
+                                         netscape_file_internal::ReadMode::ParserThread, 2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     BookmarkNode read;
-    Read(std::string_view(reinterpret_cast<const char*>(data), size), read);
+    Read(text, read);
     const std::string written = FormatNetscape(read);
     BookmarkNode reread;
     Read(written, reread);
     fuzzing::RequireSameTree(read, reread);
+    if (fuzzing::Checked("threaded")) {
+        BookmarkNode threaded;
+        ReadInParserThread(text, threaded);
+        fuzzing::RequireSame(
+            "threaded", fuzzing::DescribeTree(read) + fuzzing::DescribeFileNames(read),
+            fuzzing::DescribeTree(threaded) + fuzzing::DescribeFileNames(threaded));
+    }
     const std::string rewritten = FormatNetscape(reread);
     fuzzing::RequireSame("bytes", written, rewritten);
     // A file the program wrote itself reads and writes back unchanged.

@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "bookmarks/bookmark_merge.h"
@@ -29,6 +34,14 @@ constexpr std::string_view kHeader =
     "<DL><p>\n";
 constexpr std::string_view kListStart = "<DL><p>\n";
 constexpr std::string_view kListEnd = "</DL><p>\n";
+
+// Below this size a text is parsed in the calling thread: starting a thread would cost more than
+// the parse it takes over.
+constexpr size_t kParserThreadMinBytes = 256 * 1024;
+// Elements per batch handed from the parser thread to the merge, and batches under way at once:
+// enough for the two threads to run apart, few enough to stay in the cache and cost little memory.
+constexpr size_t kBatchElements = 16;
+constexpr size_t kBatchesInFlight = 8;
 
 bool IsLineEnd(char c) {
     return c == '\n' || c == '\r';
@@ -335,37 +348,81 @@ size_t ReadElement(std::string_view text, size_t at, Tag tag, BookmarkNode& node
     return next;
 }
 
-// One pass over the text of a file, from tag to tag.
-class NetscapeReader {
+// What the merge acts on, in text order. Text, stray descriptions and unknown tags take no step.
+enum class Step : uint8_t {
+    Element,    // a link or folder with its description: the next node of the batch
+    ListStart,  // <DL
+    ListEnd,    // </DL
+    ItemStart,  // <DT
+};
+
+// Steps parsed from the text with the nodes of their elements, filled and merged over and over:
+// clearing it keeps the room of the nodes' strings, so a parse allocates little once it ran a
+// while.
+class StepBatch {
 public:
-    NetscapeReader(std::string_view text, BookmarkNode& root, const BookmarkRun& run)
-        : text(text), run(run) {
-        lists.push_back({&root, 0, 0});
+    explicit StepBatch(size_t elementCapacity)
+        : stepCapacity(elementCapacity * kStepsPerElement), elements(elementCapacity) {
+        steps.reserve(stepCapacity);
     }
 
-    // False when the run was asked to stop.
-    bool Read() {
-        for (size_t at = text.find('<'); at != std::string_view::npos;
-             at = FindFrom(text, '<', at)) {
+    void Clear() {
+        steps.clear();
+        elementCount = 0;
+        textEnded = false;
+    }
+
+    // Full when either limit is reached, so that text without elements cannot grow it either.
+    bool Full() const { return elementCount == elements.size() || steps.size() == stepCapacity; }
+
+    void AddStep(Step step) { steps.push_back(step); }
+
+    // Adds an Element step; its node follows those of the earlier ones.
+    BookmarkNode& AddElement() {
+        steps.push_back(Step::Element);
+        return elements[elementCount++];
+    }
+
+    const std::vector<Step>& Steps() const { return steps; }
+    const BookmarkNode& Element(size_t index) const { return elements[index]; }
+
+    // Set when the text ended with this batch: none follows.
+    bool textEnded = false;
+
+private:
+    // An element comes with an item start before it; list tags are a few more.
+    static constexpr size_t kStepsPerElement = 4;
+
+    size_t stepCapacity;
+    std::vector<Step> steps;
+    std::vector<BookmarkNode> elements;
+    size_t elementCount = 0;
+};
+
+// The scan of a file's text from tag to tag, into steps. It knows nothing of the tree, so it can
+// run ahead of the merge, in a thread of its own.
+class NetscapeParser {
+public:
+    explicit NetscapeParser(std::string_view text) : text(text), at(text.find('<')) {}
+
+    // Fills `batch` afresh with the steps that follow those of the previous batch, as many as
+    // it holds, and marks it when the text ended.
+    void Fill(StepBatch& batch) {
+        batch.Clear();
+        while (at != std::string_view::npos && !batch.Full()) {
             const Tag tag = TagAt(text, at);
             switch (tag) {
                 case Tag::Link:
                 case Tag::Folder:
-                    if (run.StopRequested()) {
-                        return false;
-                    }
-                    at = ReadEntry(at, tag);
+                    at = ParseEntry(at, tag, batch.AddElement());
                     break;
                 case Tag::List:
                 case Tag::ListEnd:
-                    if (run.StopRequested()) {
-                        return false;
-                    }
-                    at = ReadListTag(at, tag);
+                    batch.AddStep(tag == Tag::List ? Step::ListStart : Step::ListEnd);
+                    at = SkipTag(text, at);
                     break;
                 case Tag::Item:
-                    // An item begins: a folder read before it has no list of its own.
-                    folderAwaitingList = nullptr;
+                    batch.AddStep(Step::ItemStart);
                     at = SkipTag(text, at);
                     break;
                 case Tag::Description:
@@ -376,11 +433,63 @@ public:
                     ++at;
                     break;
             }
+            at = FindFrom(text, '<', at);
+        }
+        batch.textEnded = at == std::string_view::npos;
+    }
+
+private:
+    size_t ParseEntry(size_t at, Tag tag, BookmarkNode& node) {
+        size_t next = ReadElement(text, at, tag, node, title);
+        const size_t after = SkipWhiteSpace(text, next);
+        if (after < text.size() && text[after] == '<' && TagAt(text, after) == Tag::Description) {
+            next = ReadDescription(text, after, node.description);
+        }
+        return next;
+    }
+
+    std::string_view text;
+    size_t at;          // the next "<" to look at; npos at the end
+    std::string title;  // an element's title, before it goes into its node
+    std::string strayDescription;
+};
+
+// Merges parsed steps into a tree, in text order. Only the thread that owns the tree uses it.
+class NetscapeMerger {
+public:
+    NetscapeMerger(BookmarkNode& root, const BookmarkRun& run) : run(run) {
+        lists.push_back({&root, 0, 0});
+    }
+
+    // False when the run was asked to stop: it is polled before each element and list tag.
+    bool Merge(const StepBatch& batch) {
+        size_t element = 0;
+        for (const Step step : batch.Steps()) {
+            if (step != Step::ItemStart && run.StopRequested()) {
+                return false;
+            }
+            switch (step) {
+                case Step::Element:
+                    MergeElement(batch.Element(element++));
+                    break;
+                case Step::ListStart:
+                    ++found;
+                    OpenList();
+                    break;
+                case Step::ListEnd:
+                    ++found;
+                    CloseList();
+                    break;
+                case Step::ItemStart:
+                    // An item begins: a folder read before it has no list of its own.
+                    folderAwaitingList = nullptr;
+                    break;
+            }
         }
         return true;
     }
 
-    // True when an element or a list was read.
+    // True when an element or a list was merged.
     bool FoundAny() const { return found > 0; }
 
 private:
@@ -393,26 +502,10 @@ private:
         size_t inlineLists;
     };
 
-    size_t ReadEntry(size_t at, Tag tag) {
+    void MergeElement(const BookmarkNode& node) {
         ++found;
-        size_t next = ReadElement(text, at, tag, node, title);
-        const size_t after = SkipWhiteSpace(text, next);
-        if (after < text.size() && text[after] == '<' && TagAt(text, after) == Tag::Description) {
-            next = ReadDescription(text, after, node.description);
-        }
         BookmarkNode* child = MergeChild(*lists.back().folder, node);
         folderAwaitingList = IsFolderKind(node.Kind()) ? child : nullptr;
-        return next;
-    }
-
-    size_t ReadListTag(size_t at, Tag tag) {
-        ++found;
-        if (tag == Tag::List) {
-            OpenList();
-        } else {
-            CloseList();
-        }
-        return SkipTag(text, at);
     }
 
     void OpenList() {
@@ -436,15 +529,154 @@ private:
         folderAwaitingList = nullptr;
     }
 
-    std::string_view text;
     const BookmarkRun& run;
     std::vector<List> lists;                     // the outermost holds the root
-    BookmarkNode* folderAwaitingList = nullptr;  // the folder just read, until its list opens
-    BookmarkNode node;                           // the element being read
-    std::string title;                           // its title, before it goes into `node`
-    std::string strayDescription;
+    BookmarkNode* folderAwaitingList = nullptr;  // the folder just merged, until its list opens
     size_t found = 0;
 };
+
+// The batches between a parser thread and the merging thread: a ring filled and merged in turn,
+// so that the parse runs at most the ring ahead of the merge and memory stays bounded.
+class BatchRing {
+public:
+    BatchRing(size_t batchCount, size_t batchElements) {
+        batches.reserve(batchCount);
+        for (size_t i = 0; i < batchCount; ++i) {
+            batches.emplace_back(batchElements);
+        }
+    }
+
+    // Parser thread: the next batch to fill, once the merge gave it back; nullptr once the merge
+    // gave up. A parser that finds the ring full waits until half of it is free again: woken for
+    // every batch merged, it would cost the merge a system call each time.
+    StepBatch* NextEmpty() {
+        std::unique_lock lock(mutex);
+        if (!givenUp && filled - merged == batches.size()) {
+            parserWaiting = true;
+            roomForParser.wait(lock, [this] { return givenUp || HalfFree(); });
+            parserWaiting = false;
+        }
+        return givenUp ? nullptr : &batches[filled % batches.size()];
+    }
+
+    // Parser thread: hands the batch NextEmpty() gave over to the merge.
+    void Filled() {
+        std::lock_guard lock(mutex);
+        ++filled;
+        if (mergeWaiting) {
+            batchForMerge.notify_one();
+        }
+    }
+
+    // Parser thread: hands `error` over instead of a batch; no batch follows.
+    void Failed(std::exception_ptr error) {
+        std::lock_guard lock(mutex);
+        parseError = std::move(error);
+        batchForMerge.notify_one();
+    }
+
+    // Merging thread: the next filled batch, waiting for it; throws what the parse failed with.
+    const StepBatch& NextFilled() {
+        std::unique_lock lock(mutex);
+        if (filled == merged && !parseError) {
+            mergeWaiting = true;
+            batchForMerge.wait(lock, [this] { return filled > merged || parseError; });
+            mergeWaiting = false;
+        }
+        if (filled == merged) {
+            std::rethrow_exception(parseError);
+        }
+        return batches[merged % batches.size()];
+    }
+
+    // Merging thread: gives back the batch NextFilled() gave, to be filled again.
+    void Merged() {
+        std::lock_guard lock(mutex);
+        ++merged;
+        if (parserWaiting && HalfFree()) {
+            roomForParser.notify_one();
+        }
+    }
+
+    // Merging thread: wants no more batches; the parser stops at the end of the one it fills.
+    void GiveUp() {
+        std::lock_guard lock(mutex);
+        givenUp = true;
+        roomForParser.notify_one();
+    }
+
+private:
+    bool HalfFree() const { return filled - merged <= batches.size() / 2; }
+
+    std::mutex mutex;
+    std::condition_variable roomForParser;
+    std::condition_variable batchForMerge;
+    std::vector<StepBatch> batches;
+    size_t filled = 0;  // batches handed over so far
+    size_t merged = 0;  // batches given back so far
+    bool parserWaiting = false;
+    bool mergeWaiting = false;
+    bool givenUp = false;
+    std::exception_ptr parseError;
+};
+
+// Parses in the calling thread, a batch at a time between merges.
+bool ParseAndMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t batchElements) {
+    StepBatch batch(batchElements);
+    do {
+        parser.Fill(batch);
+        if (!merger.Merge(batch)) {
+            return false;
+        }
+    } while (!batch.textEnded);
+    return true;
+}
+
+// Parses in a thread of its own while the calling thread merges what was parsed before.
+bool ParseBesideMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t batchElements) {
+    BatchRing ring(kBatchesInFlight, batchElements);
+    std::thread parserThread;
+    try {
+        parserThread = std::thread([&parser, &ring] {
+            try {
+                for (StepBatch* batch = ring.NextEmpty(); batch != nullptr;
+                     batch = ring.NextEmpty()) {
+                    parser.Fill(*batch);
+                    const bool ended = batch->textEnded;
+                    ring.Filled();
+                    if (ended) {
+                        return;
+                    }
+                }
+            } catch (...) {
+                ring.Failed(std::current_exception());
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the read is slower, not impossible.
+        return ParseAndMerge(parser, merger, batchElements);
+    }
+    // However the merge ends (stopped, done, or thrown out of), the parser is told and waited
+    // for before the text and the ring go away.
+    struct StopAndJoin {
+        BatchRing& ring;
+        std::thread& thread;
+        ~StopAndJoin() {
+            ring.GiveUp();
+            thread.join();
+        }
+    } stopAndJoin{ring, parserThread};
+    for (;;) {
+        const StepBatch& batch = ring.NextFilled();
+        if (!merger.Merge(batch)) {
+            return false;
+        }
+        if (batch.textEnded) {
+            return true;
+        }
+        ring.Merged();
+    }
+}
 
 // Appends `prefix` (` NAME="`), the value with any double quote as an entity, so that the value
 // cannot end early, and the closing quote. An `address` is decoded when read: there an "&" that
@@ -551,24 +783,8 @@ std::string_view DeclaredCharset(std::string_view text) {
 }  // namespace
 
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run) {
-    // Every file written declares UTF-8, so a file in another charset is read into UTF-8. One that
-    // declares UTF-8 or nothing is taken byte for byte, and goes back out as it came.
-    std::string converted;
-    const std::string_view charset = DeclaredCharset(text);
-    if (!charset.empty() && !IsUnicodeCharset(charset)) {
-        if (std::optional<std::string> utf8 = ConvertToUtf8(text, charset)) {
-            converted = std::move(*utf8);
-            text = converted;
-        }
-    }
-    NetscapeReader reader(text, root, run);
-    if (!reader.Read()) {
-        return false;
-    }
-    // The file keeps no file names: what the titles give must not hang on the order in which
-    // twins were merged, or reading the file written from this tree would give others.
-    root.RenumberStaleFileNames();
-    return reader.FoundAny() || Trim(text).empty();
+    return netscape_file_internal::ReadNetscape(text, root, run,
+                                                netscape_file_internal::ReadMode::BySize);
 }
 
 bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
@@ -615,3 +831,38 @@ std::string FormatNetscape(const BookmarkNode& root) {
     out += kListEnd;
     return out;
 }
+
+namespace netscape_file_internal {
+
+bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run, ReadMode mode,
+                  size_t batchElements) {
+    // Every file written declares UTF-8, so a file in another charset is read into UTF-8. One that
+    // declares UTF-8 or nothing is taken byte for byte, and goes back out as it came.
+    std::string converted;
+    const std::string_view charset = DeclaredCharset(text);
+    if (!charset.empty() && !IsUnicodeCharset(charset)) {
+        if (std::optional<std::string> utf8 = ConvertToUtf8(text, charset)) {
+            converted = std::move(*utf8);
+            text = converted;
+        }
+    }
+    NetscapeParser parser(text);
+    NetscapeMerger merger(root, run);
+    const bool parserThread = mode == ReadMode::ParserThread ||
+                              (mode == ReadMode::BySize && text.size() >= kParserThreadMinBytes);
+    // Without a thread of its own the parse takes one element at a time: batches would only
+    // hold more nodes.
+    if (batchElements == 0) {
+        batchElements = parserThread ? kBatchElements : 1;
+    }
+    if (!(parserThread ? ParseBesideMerge(parser, merger, batchElements)
+                       : ParseAndMerge(parser, merger, batchElements))) {
+        return false;
+    }
+    // The file keeps no file names: what the titles give must not hang on the order in which
+    // twins were merged, or reading the file written from this tree would give others.
+    root.RenumberStaleFileNames();
+    return merger.FoundAny() || Trim(text).empty();
+}
+
+}  // namespace netscape_file_internal

@@ -1,6 +1,7 @@
 // The Netscape bookmark file (bookmarks.html) of the Mozilla family: reader and writer.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ class BookmarkRun;
 // So that what is read is what a write gives back: markup characters standing bare in a title
 // are held as entities; a toolbar folder is titled kToolbarFolderTitle, as it is written; the
 // attributes of the Bookset file (NAME, IENAME, MOZILLATAGS, DESCRIPTION) are kept uninterpreted.
+//
+// A text of a few hundred kilobytes or more is parsed in a thread of its own while the calling
+// thread merges what was parsed before; the tree is the same either way, and only the calling
+// thread touches it or polls the run.
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run);
 
 // Resets `node` and fills it from the first link ("<A") or folder ("<H3") element of `text`, as
@@ -41,3 +46,16 @@ void WriteNetscape(std::string& out, const BookmarkNode& parent, int depth);
 // The whole text of a Netscape bookmark file for the tree below `root`: the fixed header, the
 // elements and the closing list line, written as WriteNetscape writes them.
 std::string FormatNetscape(const BookmarkNode& root);
+
+namespace netscape_file_internal {
+
+// Where ReadNetscape parses: chosen by the size of the text, or always in the calling thread
+// between merges, or always in a parser thread of its own.
+enum class ReadMode { BySize, CallingThread, ParserThread };
+
+// ReadNetscape, parsing as `mode` says, `batchElements` elements at a time (0: as ReadNetscape
+// does).
+bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run, ReadMode mode,
+                  size_t batchElements = 0);
+
+}  // namespace netscape_file_internal

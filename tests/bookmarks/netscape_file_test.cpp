@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,15 +52,55 @@ std::vector<std::string> Names(const BookmarkNode& parent) {
     return names;
 }
 
-// A run that is asked to stop once it has been polled `allowedPolls` times.
+// A run that is asked to stop once it has been polled `allowedPolls` times. It notes polls from
+// any thread but the one that made it.
 class StopAfterRun : public FakeRun {
 public:
     explicit StopAfterRun(int allowedPolls) : allowedPolls(allowedPolls) {}
-    bool StopRequested() const override { return ++polls > allowedPolls; }
+    bool StopRequested() const override {
+        polledElsewhere = polledElsewhere || std::this_thread::get_id() != owner;
+        return ++polls > allowedPolls;
+    }
 
     int allowedPolls;
     mutable int polls = 0;
+    mutable bool polledElsewhere = false;
+    std::thread::id owner = std::this_thread::get_id();
 };
+
+// A file of `entries` entries, big enough to be parsed in a thread of its own: folders three
+// deep, some named alike and some without a list, links whose addresses recur (merged), with
+// descriptions and escaped titles, rules and stray descriptions between them.
+std::string BigFile(int entries) {
+    std::string text(kHeader);
+    int depth = 0;
+    for (int i = 0; i < entries; ++i) {
+        const std::string number = std::to_string(i);
+        if (i % 40 == 0 && depth < 3) {
+            text += "<DT><H3 ADD_DATE=\"" + number + "\">Folder " + std::to_string(i % 7) +
+                    "</H3>\n<DD>About folder " + number + "\n<DL><p>\n";
+            ++depth;
+        } else if (i % 40 == 39 && depth > 0) {
+            text += "</DL><p>\n";
+            --depth;
+        } else if (i % 97 == 0) {
+            text += "<DT><H3>Empty " + number + "</H3>\n<HR>\n<DD>stray <b>text</b>\n";
+        } else {
+            text += "<DT><A HREF=\"http://site" + std::to_string(i % 701) +
+                    ".example/page?q=" + number + "&amp;x=1\" ADD_DATE=\"" + number +
+                    "\" LAST_MODIFIED=\"" + std::to_string(i % 13) +
+                    "\" ICON=\"data:image/png;base64,iVBORw0KGgo=\">Title &amp; &lt;" +
+                    std::to_string(i % 11) + "&gt;</A>\n";
+            if (i % 5 == 0) {
+                text += "<DD>A note on " + number + "\nover two lines\n";
+            }
+        }
+    }
+    for (; depth > 0; --depth) {
+        text += "</DL><p>\n";
+    }
+    return text + "</DL><p>\n";
+}
 
 TEST(NetscapeReadTest, ReadsAnyLineEndAndAFileOnOneLine) {
     // Each variant must give the tree of the plain LF file, descriptions included.
@@ -488,6 +529,79 @@ TEST(NetscapeReadTest, StopRequestEndsTheReadAndKeepsWhatWasMerged) {
         auto top = Children(root);
         ASSERT_EQ(Names(root), (std::vector<std::string>{"One", "F"}));
         EXPECT_EQ(Names(*top[1]), std::vector<std::string>{"Two"});
+    }
+}
+
+TEST(NetscapeReadTest, AParserThreadGivesTheTreeOfTheCallingThread) {
+    using netscape_file_internal::ReadMode;
+    struct Case {
+        std::string what;
+        std::string text;
+    };
+    const std::string big = BigFile(8000);
+    ASSERT_GT(big.size(), size_t{1} << 20) << "big enough for the public read's parser thread";
+    std::vector<Case> cases = {{"big file", big}};
+    // A file cut in the middle of an element: in an attribute value, a title, a description.
+    for (const std::string marker : {"ADD_DATE=\"", ">Title &amp;", "<DD>A note"}) {
+        const size_t cut = big.find(marker, big.size() / 2) + marker.size() - 2;
+        cases.push_back({"cut in " + marker, big.substr(0, cut)});
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(CORVONEST_TEST_DATA) / "netscape")) {
+        cases.push_back(
+            {entry.path().filename().string(), ReadFixture(entry.path().filename().string())});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BookmarkNode expected;
+        FakeRun expectedRun(&expected);
+        const bool read = netscape_file_internal::ReadNetscape(c.text, expected, expectedRun,
+                                                               ReadMode::CallingThread);
+        // Batches of one and of three elements hand over at every kind of step.
+        for (const size_t batchElements : {size_t{0}, size_t{1}, size_t{3}}) {
+            SCOPED_TRACE(batchElements);
+            BookmarkNode threaded;
+            FakeRun threadedRun(&threaded);
+            EXPECT_EQ(netscape_file_internal::ReadNetscape(c.text, threaded, threadedRun,
+                                                           ReadMode::ParserThread, batchElements),
+                      read);
+            EXPECT_TRUE(SameTree(expected, threaded));
+        }
+    }
+    // The big file's tree, through the public read, is the one the calling thread builds.
+    BookmarkNode expected;
+    FakeRun expectedRun(&expected);
+    ASSERT_TRUE(
+        netscape_file_internal::ReadNetscape(big, expected, expectedRun, ReadMode::CallingThread));
+    std::vector<std::string> urls;
+    testing_trees::CollectUrls(expected, urls);
+    ASSERT_GT(urls.size(), 1000u);
+    BookmarkNode publicRead;
+    ASSERT_TRUE(ReadText(big, publicRead));
+    EXPECT_TRUE(SameTree(expected, publicRead));
+}
+
+TEST(NetscapeReadTest, AStopEndsAThreadedReadWhereItEndsTheCallingThreadsRead) {
+    using netscape_file_internal::ReadMode;
+    const std::string big = BigFile(8000);
+    for (const int allowedPolls : {0, 1, 7, 2000, 5000, 1000000}) {
+        SCOPED_TRACE(allowedPolls);
+        BookmarkNode expected;
+        StopAfterRun expectedRun(allowedPolls);
+        const bool read = netscape_file_internal::ReadNetscape(big, expected, expectedRun,
+                                                               ReadMode::CallingThread);
+        EXPECT_EQ(read, allowedPolls == 1000000);
+        for (const size_t batchElements : {size_t{0}, size_t{3}}) {
+            SCOPED_TRACE(batchElements);
+            BookmarkNode threaded;
+            StopAfterRun threadedRun(allowedPolls);
+            EXPECT_EQ(netscape_file_internal::ReadNetscape(big, threaded, threadedRun,
+                                                           ReadMode::ParserThread, batchElements),
+                      read);
+            EXPECT_EQ(threadedRun.polls, expectedRun.polls);
+            EXPECT_FALSE(threadedRun.polledElsewhere) << "only the calling thread polls the run";
+            EXPECT_TRUE(SameTree(expected, threaded));
+        }
     }
 }
 

@@ -154,6 +154,29 @@ TEST(FileSystemTest, ReadWholeFileRefusesAFileOverTheLimitUnread) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes of peak growth";
 }
 
+TEST(FileSystemTest, ReadWholeFileReadsFilesOfAnySizeAndThoseThatTellNone) {
+    TempFolder folder;
+    // Sizes around the room a read starts with and grows by.
+    for (const size_t size : {0, 1, 65535, 65536, 65537, 300001}) {
+        SCOPED_TRACE(size);
+        std::string text(size, '\0');
+        for (size_t i = 0; i < size; ++i) {
+            text[i] = static_cast<char>(i * 7 % 251);
+        }
+        const std::string path = folder.Write("file" + std::to_string(size), text);
+        std::string content = "left from before";
+        ASSERT_TRUE(ReadWholeFile(path, content));
+        EXPECT_TRUE(content == text);
+    }
+    // Files of /proc tell a size of 0 and hold more: they are read to their end, within the limit.
+    std::string maps;
+    ASSERT_TRUE(ReadWholeFile("/proc/self/maps", maps));
+    EXPECT_NE(maps.find("[stack]"), std::string::npos);
+    EXPECT_EQ(maps.back(), '\n');
+    EXPECT_FALSE(ReadWholeFile("/proc/self/maps", maps, 100));
+    EXPECT_EQ(maps, "");
+}
+
 TEST(FileSystemTest, CopyFileAtomicallyCopiesOnlyARegularFileWithinTheLimit) {
     TempFolder folder;
     std::string content;
