@@ -1,8 +1,10 @@
 // Files and folders as the program needs them: whole-file reads, atomic writes, folder listing.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,7 +85,9 @@ public:
     bool Flush();
 
     // Gives the new content the name `path`. True when `path` holds the content afterwards; on
-    // failure the previous file is as it was. Nothing may be appended afterwards.
+    // failure the previous file is as it was. A file found to hold the content that was changed
+    // in place since fails the commit, one that another took the place of is replaced. Nothing
+    // may be appended afterwards.
     bool Commit();
 
 private:
@@ -97,6 +101,9 @@ private:
     int fd = -1;       // the temporary file, once the content differs from the current one
     int current = -1;  // the file at `path`, while the content matches it
     size_t currentSize = 0;
+    // The file compared, as it was when opened: when another has taken its name since, that is
+    // replaced; when it was changed in place, the commit fails.
+    std::array<int64_t, 4> currentMark{};
     size_t matched = 0;  // the bytes appended while `current` was open, all matching it
     bool failed = false;
     bool flushed = false;

@@ -2,6 +2,7 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -141,6 +142,13 @@ bool HoldsContent(const std::string& path, std::string_view content) {
                       at == content.size();
     close(fd);
     return same;
+}
+
+// What tells a file's versions apart: its device, inode, size and modification time.
+std::array<int64_t, 4> FileMark(const struct stat& info) {
+    return {static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino),
+            static_cast<int64_t>(info.st_size),
+            int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 // Appends the first `count` bytes of the file `in` to `out`: in the kernel where it can, else
@@ -379,7 +387,10 @@ FileReplacement::FileReplacement(std::string path) : path(std::move(path)) {
         close(current);
         current = -1;
     }
-    currentSize = current >= 0 ? static_cast<size_t>(info.st_size) : 0;
+    if (current >= 0) {
+        currentSize = static_cast<size_t>(info.st_size);
+        currentMark = FileMark(info);
+    }
 }
 
 FileReplacement::~FileReplacement() {
@@ -466,7 +477,12 @@ bool FileReplacement::Commit() {
         return false;
     }
     bool done = false;
-    if (fd < 0 && current >= 0 && matched == currentSize) {
+    struct stat info;
+    if (fd < 0 && current >= 0 && matched == currentSize &&
+        (fstat(current, &info) != 0 || FileMark(info) != currentMark)) {
+        // Changed in place since it was compared: what it held is gone.
+    } else if (fd < 0 && current >= 0 && matched == currentSize &&
+               lstat(path.c_str(), &info) == 0 && FileMark(info) == currentMark) {
         done = true;  // the file holds the content already
     } else if ((fd >= 0 || StartTemporary()) && Flush() &&
                rename(temporary.c_str(), path.c_str()) == 0) {
