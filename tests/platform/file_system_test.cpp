@@ -396,6 +396,28 @@ TEST(FileSystemTest, FileReplacementChangesNothingUntilCommitted) {
     EXPECT_TRUE(IsRealFolder(folder / "sub"));
 }
 
+TEST(FileSystemTest, FileReplacementOfAFileChangedAfterTheComparisonIsNoQuietSuccess) {
+    TempFolder folder;
+    const std::string path = folder.Write("file", "content");
+    {
+        // Another writer puts a file of its own in its place: the content goes over it.
+        FileReplacement replacement(path);
+        ASSERT_TRUE(replacement.Append("content"));
+        folder.Write("other", "theirs");
+        ASSERT_EQ(rename((folder / "other").c_str(), path.c_str()), 0);
+        ASSERT_TRUE(replacement.Commit());
+        EXPECT_EQ(folder.Read("file"), "content");
+    }
+    {
+        // Written in place: what was compared is gone, and their bytes stay.
+        FileReplacement replacement(path);
+        ASSERT_TRUE(replacement.Append("content"));
+        SetModifiedTime(path, Clock::now() - 1h);
+        EXPECT_FALSE(replacement.Commit());
+    }
+    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"file"});
+}
+
 TEST(FileSystemTest, FileBatchChangesNothingBeforeCommitThenReplacesAll) {
     TempFolder folder;
     const std::string changed = folder.Write("a.url", "old");
