@@ -163,8 +163,7 @@ bool BookmarkSaver::SaveNetscape(const std::string& path) {
     }
     changed.wait(lock, [&file] { return file.state == PreparedFile::State::Written; });
     std::unique_ptr<FileReplacement> written = std::move(file.file);
-    prepared.erase(std::find_if(prepared.begin(), prepared.end(),
-                                [&file](const auto& entry) { return entry.get() == &file; }));
+    prepared.erase(found);  // only this thread adds or removes entries
     lock.unlock();
     return written && written->Commit();
 }

@@ -176,23 +176,26 @@ void SyncWorker::Run() {
     if (options.deleteMissing) {
         DeleteMissingLinks();
     }
-    // One saver for the Bookset and the browsers' files: while the Bookset is written, the
-    // browsers' files are formatted and written beside their targets.
-    BookmarkSaver saver(tree.get(), *this);
-    // Not with an upload in between: it holds a text of the whole Bookset of its own, and a
-    // cancelled upload writes no browser.
-    if (options.exportSide && options.server.bookSetId < 1) {
-        for (size_t i = 0; i < sources.size(); ++i) {
-            if (Exported(i)) {
-                saver.Prepare(sources[i].kind, sources[i].path);
+    {
+        // One saver for the Bookset and the browsers' files: while the Bookset is written, the
+        // browsers' files are formatted and written beside their targets. It is gone, with its
+        // thread, before the tree leaves the run.
+        BookmarkSaver saver(tree.get(), *this);
+        // Not with an upload in between: it holds a text of the whole Bookset of its own, and a
+        // cancelled upload writes no browser.
+        if (options.exportSide && options.server.bookSetId < 1) {
+            for (size_t i = 0; i < sources.size(); ++i) {
+                if (Exported(i)) {
+                    saver.Prepare(sources[i].kind, sources[i].path);
+                }
             }
         }
-    }
-    if (options.importSide) {
-        SaveTreeToBookset(saver);
-    }
-    if (options.exportSide && !ExportSources(saver)) {
-        return;
+        if (options.importSide) {
+            SaveTreeToBookset(saver);
+        }
+        if (options.exportSide && !ExportSources(saver)) {
+            return;
+        }
     }
 
     Log(options.runName + " completed.");
