@@ -92,7 +92,6 @@ void BookmarkSaver::Prepare(BrowserType kind, const std::string& path) {
 
 void BookmarkSaver::WritePrepared() {
     std::unique_lock<std::mutex> lock(mutex);
-    NetscapePieces(lock);
     while (!stopping) {
         auto waiting = std::find_if(prepared.begin(), prepared.end(), [](const auto& file) {
             return file->state == PreparedFile::State::Waiting;
@@ -105,7 +104,12 @@ void BookmarkSaver::WritePrepared() {
 }
 
 const std::vector<std::string>& BookmarkSaver::NetscapePieces(std::unique_lock<std::mutex>& lock) {
-    if (netscapeFormatting == Formatting::NotYet) {
+    // Another thread may format the text, or let go of it again before this one wakes up.
+    while (netscapeFormatting != Formatting::Done) {
+        if (netscapeFormatting == Formatting::Running) {
+            changed.wait(lock);
+            continue;
+        }
         netscapeFormatting = Formatting::Running;
         lock.unlock();
         std::vector<std::string> pieces = FormatNetscapePieces(*root);
@@ -114,7 +118,6 @@ const std::vector<std::string>& BookmarkSaver::NetscapePieces(std::unique_lock<s
         netscapeFormatting = Formatting::Done;
         changed.notify_all();
     }
-    changed.wait(lock, [this] { return netscapeFormatting == Formatting::Done; });
     return netscapePieces;
 }
 
