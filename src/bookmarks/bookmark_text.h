@@ -1,4 +1,5 @@
-// The text forms of bookmark names and addresses: the entity escaping of the bookmark files.
+// The text forms of bookmark names and addresses: the entity escaping of the bookmark files, and
+// the text the formatters of those files write.
 #pragma once
 
 #include <functional>

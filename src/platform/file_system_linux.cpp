@@ -158,10 +158,7 @@ bool CopyBeginning(int in, int out, size_t count) {
     while (static_cast<size_t>(from) < count) {
         const ssize_t copied =
             copy_file_range(in, &from, out, nullptr, count - static_cast<size_t>(from), 0);
-        if (copied > 0) {
-            continue;
-        }
-        if (copied < 0 && errno == EINTR) {
+        if (copied > 0 || (copied < 0 && errno == EINTR)) {
             continue;
         }
         if (copied == 0 ||
