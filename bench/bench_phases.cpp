@@ -191,13 +191,21 @@ int SyncPhase(const std::vector<std::string>& arguments, SyncStep last, SyncStep
     if (last >= SyncStep::Write) {
         const std::string& output = arguments[5];
         const bool written = report.Time("write", measured(SyncStep::Write), [&] {
-            if (!Save(BrowserType::BooksetFile, output + "/bookmarks.cbm", root, run)) {
-                return false;
-            }
-            // As a synchronisation writes its browsers: one saver for all of them.
-            BookmarkSaver saver(&root, run);
+            // As a synchronisation writes: one saver for the Bookset and the browsers, which are
+            // prepared before the Bookset is saved.
+            std::vector<std::string> browsers;
             for (int i = 1; i <= kSyncSources; ++i) {
-                const std::string path = output + "/firefox-" + std::to_string(i) + ".html";
+                browsers.push_back(output + "/firefox-" + std::to_string(i) + ".html");
+            }
+            BookmarkSaver saver(&root, run);
+            for (const std::string& path : browsers) {
+                saver.Prepare(BrowserType::Firefox, path);
+            }
+            const std::string bookset = output + "/bookmarks.cbm";
+            if (!saver.Save(BrowserType::BooksetFile, bookset, kBooksetName)) {
+                return Failed("BookmarkSaver::Save", bookset);
+            }
+            for (const std::string& path : browsers) {
                 if (!saver.Save(BrowserType::Firefox, path, kBooksetName)) {
                     return Failed("BookmarkSaver::Save", path);
                 }

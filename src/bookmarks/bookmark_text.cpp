@@ -4,16 +4,10 @@
 #include <array>
 #include <functional>
 
+#include "platform/ascii_text.h"
 #include "platform/text_encoding.h"
 
 namespace {
-
-// The characters EscapeText writes as entities.
-constexpr std::array<bool, 256> kEscaped = [] {
-    std::array<bool, 256> table{};
-    table['&'] = table['"'] = table['<'] = table['>'] = true;
-    return table;
-}();
 
 // The characters a Windows file name cannot hold, by byte value.
 constexpr std::array<bool, 256> kNotInFileNames = [] {
@@ -87,17 +81,11 @@ bool Overlaps(const std::string& target, std::string_view text) {
 }  // namespace
 
 void AppendEscapedText(std::string& out, std::string_view text) {
-    size_t i = 0;
-    while (true) {
-        const size_t start = i;
-        while (i < text.size() && !kEscaped[static_cast<unsigned char>(text[i])]) {
-            ++i;
-        }
-        out.append(text, start, i - start);
-        if (i == text.size()) {
-            return;
-        }
-        switch (text[i]) {
+    size_t start = 0;
+    for (size_t at = FindAnyByte<'&', '"', '<', '>'>(text, 0); at != std::string_view::npos;
+         at = FindAnyByte<'&', '"', '<', '>'>(text, start)) {
+        out.append(text, start, at - start);
+        switch (text[at]) {
             case '&':
                 out += "&amp;";
                 break;
@@ -111,8 +99,9 @@ void AppendEscapedText(std::string& out, std::string_view text) {
                 out += "&gt;";
                 break;
         }
-        ++i;
+        start = at + 1;
     }
+    out.append(text, start);
 }
 
 std::string EscapeText(std::string_view text) {
@@ -183,4 +172,21 @@ void AssignUnescapedText(std::string& target, std::string_view text, bool forFil
     if (forFileName) {
         std::erase_if(target, NotInFileNames);
     }
+}
+
+FormattedText::FormattedText(std::function<void(std::string& piece)> take) : take(std::move(take)) {
+    // Room for an element that runs past a piece's size, so the piece seldom grows.
+    text.reserve(kPieceBytes + kPieceBytes / 4);
+}
+
+void FormattedText::Finish() {
+    if (take && !text.empty()) {
+        Pass();
+    }
+}
+
+void FormattedText::Pass() {
+    take(text);
+    text.clear();
+    text.reserve(kPieceBytes + kPieceBytes / 4);
 }

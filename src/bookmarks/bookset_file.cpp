@@ -17,6 +17,8 @@ namespace {
 // without a double quote keeps its exact form and everything with one reads back unchanged.
 constexpr std::string_view kEscapedDescription = "ESCAPED_DESCRIPTION";
 constexpr std::string_view kEscapedName = "ESCAPED_NAME";
+constexpr std::string_view kEscapedDescriptionPrefix = " ESCAPED_DESCRIPTION=\"";
+constexpr std::string_view kEscapedNamePrefix = " ESCAPED_NAME=\"";
 
 enum class ScanState { Text, ElementName, InTag, AttrName, AttrValue, Content, Comment, SkipTag };
 
@@ -36,40 +38,36 @@ void ApplyAttribute(BookmarkNode& node, const std::string& attrName, const std::
     }
 }
 
-// Appends ` NAME="value"` with the value as it is.
-void AppendAttribute(std::string& out, std::string_view attrName, std::string_view value) {
-    out += ' ';
-    out += attrName;
-    out += "=\"";
+// Appends `prefix` (` NAME="`), the value as it is, and the closing quote.
+void AppendAttribute(std::string& out, std::string_view prefix, std::string_view value) {
+    out += prefix;
     out += value;
     out += '"';
 }
 
-// Appends ` NAME="value"` with the value escaped.
-void AppendEscapedAttribute(std::string& out, std::string_view attrName, std::string_view value) {
-    out += ' ';
-    out += attrName;
-    out += "=\"";
+// Appends `prefix` (` NAME="`), the value escaped, and the closing quote.
+void AppendEscapedAttribute(std::string& out, std::string_view prefix, std::string_view value) {
+    out += prefix;
     AppendEscapedText(out, value);
     out += '"';
 }
 
-void AppendNumber(std::string& out, std::string_view attrName, int32_t value) {
+void AppendNumber(std::string& out, std::string_view prefix, int32_t value) {
     if (value > 0) {
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        AppendAttribute(out, attrName, std::string_view(digits, static_cast<size_t>(end - digits)));
+        AppendAttribute(out, prefix, std::string_view(digits, static_cast<size_t>(end - digits)));
     }
 }
 
-// Appends `value` under `attrName` as it is, or escaped under `escapedName` when it holds
-// a double quote.
-void AppendQuotableAttribute(std::string& out, std::string_view attrName,
-                             std::string_view escapedName, std::string_view value) {
+// Appends `value` as it is after `prefix`, or escaped after `escapedPrefix` when it holds a
+// double quote.
+void AppendQuotableAttribute(std::string& out, std::string_view prefix,
+                             std::string_view escapedPrefix, std::string_view value) {
     if (value.find('"') == std::string_view::npos) {
-        AppendAttribute(out, attrName, value);
+        AppendAttribute(out, prefix, value);
     } else {
-        AppendEscapedAttribute(out, escapedName, value);
+        AppendEscapedAttribute(out, escapedPrefix, value);
     }
 }
 
@@ -77,13 +75,17 @@ void AppendQuotableAttribute(std::string& out, std::string_view attrName,
 // would otherwise read back as another one. A toolbar folder without one would read back with
 // one derived from the title it is written with.
 void AppendStoredName(std::string& out, const BookmarkNode& node) {
-    const std::string key = node.IeKey();
-    std::string_view trimmedKey = Trim(key);
+    // IeKey(), without a copy where the node holds the file name itself.
+    std::string derived;
+    if (node.IeName().empty()) {
+        derived = BookmarkNode::KeyOfName(node.Name());
+    }
+    std::string_view trimmedKey = Trim(node.IeName().empty() ? derived : node.IeName());
     if (node.Kind() == NodeKind::ToolbarFolder && trimmedKey.empty()) {
         trimmedKey = kToolbarFolderTitle;
     }
     if (!trimmedKey.empty()) {
-        AppendEscapedAttribute(out, "IENAME", trimmedKey);
+        AppendEscapedAttribute(out, " IENAME=\"", trimmedKey);
     }
 }
 
@@ -91,32 +93,33 @@ void AppendStoredName(std::string& out, const BookmarkNode& node) {
 void AppendAttributes(std::string& out, const BookmarkNode& node) {
     AppendStoredName(out, node);
     if (!node.Url().empty()) {
-        AppendEscapedAttribute(out, "HREF", node.Url());
+        AppendEscapedAttribute(out, " HREF=\"", node.Url());
     }
     if (!node.FeedUrl().empty()) {
-        AppendEscapedAttribute(out, "FEEDURL", node.FeedUrl());
+        AppendEscapedAttribute(out, " FEEDURL=\"", node.FeedUrl());
     }
-    AppendNumber(out, "ADD_DATE", node.addDate);
-    AppendNumber(out, "LAST_VISIT", node.lastVisit);
-    AppendNumber(out, "LAST_MODIFIED", node.lastModified);
+    AppendNumber(out, " ADD_DATE=\"", node.addDate);
+    AppendNumber(out, " LAST_VISIT=\"", node.lastVisit);
+    AppendNumber(out, " LAST_MODIFIED=\"", node.lastModified);
     // Written whole, trailing line ends included: a description read from a CR LF file ends in
     // its CR, and the next write of that file must give it back.
     if (!node.description.empty()) {
-        AppendQuotableAttribute(out, "DESCRIPTION", kEscapedDescription, node.description);
+        AppendQuotableAttribute(out, " DESCRIPTION=\"", kEscapedDescriptionPrefix,
+                                node.description);
     }
     if (!node.shortcutUrl.empty()) {
-        AppendEscapedAttribute(out, "SHORTCUTURL", node.shortcutUrl);
+        AppendEscapedAttribute(out, " SHORTCUTURL=\"", node.shortcutUrl);
     }
     if (node.Kind() == NodeKind::ToolbarFolder) {
         out += " PERSONAL_TOOLBAR_FOLDER=\"true\"";
     }
     const std::string_view tags = TrimEnd(node.mozillaTags);
     if (!tags.empty()) {
-        AppendEscapedAttribute(out, "MOZILLATAGS", tags);
+        AppendEscapedAttribute(out, " MOZILLATAGS=\"", tags);
     }
 }
 
-void WriteElements(std::string& out, const BookmarkNode& parent, int depth);
+void WriteElements(FormattedText& out, const BookmarkNode& parent, int depth);
 
 void WriteLink(std::string& out, const BookmarkNode& link) {
     out += "<link";
@@ -131,28 +134,31 @@ void WriteLink(std::string& out, const BookmarkNode& link) {
 }
 
 // A folder in a folder at nesting `depth`; the caller has indented its start tag.
-void WriteFolder(std::string& out, const BookmarkNode& folder, int depth) {
-    out += "<folder";
-    AppendAttributes(out, folder);
+void WriteFolder(FormattedText& out, const BookmarkNode& folder, int depth) {
+    std::string& text = out.Text();
+    text += "<folder";
+    AppendAttributes(text, folder);
     const std::string_view name = folder.Kind() == NodeKind::ToolbarFolder
                                       ? kToolbarFolderTitle
                                       : std::string_view(folder.Name());
-    AppendQuotableAttribute(out, "NAME", kEscapedName, name);
-    out += ">\n";
+    AppendQuotableAttribute(text, " NAME=\"", kEscapedNamePrefix, name);
+    text += ">\n";
+    out.ElementEnded();
     WriteElements(out, folder, depth + 1);
-    out.append(static_cast<size_t>(depth) + 1, '\t');
-    out += "</folder>\n";
+    out.Text().append(static_cast<size_t>(depth) + 1, '\t');
+    out.Text() += "</folder>\n";
 }
 
-void WriteElements(std::string& out, const BookmarkNode& parent, int depth) {
+void WriteElements(FormattedText& out, const BookmarkNode& parent, int depth) {
     for (const BookmarkNode* node = parent.FirstChild(); node != nullptr;
          node = node->NextSibling()) {
-        out.append(static_cast<size_t>(depth) + 1, '\t');
+        out.Text().append(static_cast<size_t>(depth) + 1, '\t');
         if (IsFolderKind(node->Kind())) {
             WriteFolder(out, *node, depth);
         } else {
-            WriteLink(out, *node);
+            WriteLink(out.Text(), *node);
         }
+        out.ElementEnded();
     }
 }
 
@@ -397,21 +403,32 @@ bool ReadBooksetFile(const std::string& path, BookmarkNode& root) {
     return ReadWholeFile(path, text) && ParseBookset(text, root);
 }
 
-std::string FormatBookset(const BookmarkNode& root, const std::string& booksetName) {
+void FormatBookset(FormattedText& out, const BookmarkNode& root, const std::string& booksetName) {
     // "Corvonnest" as every Bookset ever written has it: files and tools rely on it as written.
-    std::string out =
+    out.Text() +=
         "<?xml version=\"1.0\"?>\n"
         "<!-- WARNING: This is a generated file by Corvonnest.  Do not update while -->\n"
         "<!--          Corvonest is running otherwise updates will be overwritten   -->\n"
         "<BookSet NAME=\"";
-    out += booksetName;
-    out += "\">\n";
+    out.Text() += booksetName;
+    out.Text() += "\">\n";
     WriteElements(out, root, 0);
-    out += "</BookSet>\n";
-    return out;
+    out.Text() += "</BookSet>\n";
+    out.Finish();
+}
+
+std::string FormatBookset(const BookmarkNode& root, const std::string& booksetName) {
+    FormattedText out;
+    FormatBookset(out, root, booksetName);
+    return std::move(out.Text());
 }
 
 bool SaveBookset(const std::string& path, const BookmarkNode& root,
                  const std::string& booksetName) {
-    return WriteFileAtomically(path, FormatBookset(root, booksetName));
+    // Written as it is formatted: the whole text of a big Bookset would be tens of megabytes.
+    FileReplacement file(path);
+    bool appended = true;
+    FormattedText out([&](std::string& piece) { appended = file.Append(piece) && appended; });
+    FormatBookset(out, root, booksetName);
+    return appended && file.Commit();
 }

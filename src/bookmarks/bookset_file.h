@@ -5,6 +5,7 @@
 #include <string_view>
 
 class BookmarkNode;
+class FormattedText;
 
 // Writes the tree below `root` as a Bookset file named `booksetName` to `path`, replacing the
 // previous file atomically. False when the file could not be written; the old one then stays.
@@ -19,6 +20,9 @@ bool ParseBookset(std::string_view text, BookmarkNode& root);
 
 // The whole text of a Bookset file for the tree below `root`.
 std::string FormatBookset(const BookmarkNode& root, const std::string& booksetName);
+
+// The same text, written into `out`, which may hand it on in pieces; finishes `out`.
+void FormatBookset(FormattedText& out, const BookmarkNode& root, const std::string& booksetName);
 
 namespace bookset_file_internal {
 

@@ -17,6 +17,7 @@
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
+#include "bookmarks/bookmark_text.h"
 #include "platform/ascii_text.h"
 #include "platform/text_encoding.h"
 
@@ -683,10 +684,9 @@ bool ParseBesideMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t bat
 // would start a decoded entity is written as one too.
 void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::string_view value,
                            bool address = false) {
-    static constexpr ByteSet kQuoteOrAmpersand = MakeByteSet("\"&");
     out += prefix;
-    for (size_t at = FindAny(value, 0, kQuoteOrAmpersand); at != std::string_view::npos;
-         at = FindAny(value, 0, kQuoteOrAmpersand)) {
+    for (size_t at = FindAnyByte<'"', '&'>(value, 0); at != std::string_view::npos;
+         at = FindAnyByte<'"', '&'>(value, 0)) {
         out.append(value, 0, at);
         if (value[at] == '"') {
             out += "&quot;";
@@ -800,36 +800,45 @@ bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
     return false;
 }
 
-void WriteNetscape(std::string& out, const BookmarkNode& parent, int depth) {
+void WriteNetscape(FormattedText& out, const BookmarkNode& parent, int depth) {
     const size_t indent = static_cast<size_t>(depth + 1) * 4;
     for (const BookmarkNode* child = parent.FirstChild(); child != nullptr;
          child = child->NextSibling()) {
+        std::string& text = out.Text();
         const bool folder = IsFolderKind(child->Kind());
-        out.append(indent, ' ');
-        AppendStartTag(out, *child);
-        out +=
+        text.append(indent, ' ');
+        AppendStartTag(text, *child);
+        text +=
             IsToolbarFolder(child->Kind()) ? kToolbarFolderTitle : std::string_view(child->Name());
-        out += folder ? std::string_view("</H3>\n") : std::string_view("</A>\n");
+        text += folder ? std::string_view("</H3>\n") : std::string_view("</A>\n");
         if (!child->description.empty()) {
-            out += "<DD>";
-            out += child->description;
-            out += '\n';
+            text += "<DD>";
+            text += child->description;
+            text += '\n';
         }
         if (folder) {
-            out.append(indent, ' ');
-            out += kListStart;
+            text.append(indent, ' ');
+            text += kListStart;
+            out.ElementEnded();
             WriteNetscape(out, *child, depth + 1);
-            out.append(indent, ' ');
-            out += kListEnd;
+            out.Text().append(indent, ' ');
+            out.Text() += kListEnd;
         }
+        out.ElementEnded();
     }
 }
 
-std::string FormatNetscape(const BookmarkNode& root) {
-    std::string out(kHeader);
+void FormatNetscape(FormattedText& out, const BookmarkNode& root) {
+    out.Text() += kHeader;
     WriteNetscape(out, root, 0);
-    out += kListEnd;
-    return out;
+    out.Text() += kListEnd;
+    out.Finish();
+}
+
+std::string FormatNetscape(const BookmarkNode& root) {
+    FormattedText out;
+    FormatNetscape(out, root);
+    return std::move(out.Text());
 }
 
 namespace netscape_file_internal {

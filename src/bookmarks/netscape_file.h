@@ -7,6 +7,7 @@
 
 class BookmarkNode;
 class BookmarkRun;
+class FormattedText;
 
 // Merges every element of the text of a whole Netscape bookmark file into `root`. Line ends may be
 // LF, CR LF or CR, and a file may stand on one line: the reader goes from tag to tag. A link
@@ -41,11 +42,14 @@ bool ParseNetscapeElement(BookmarkNode& node, std::string_view text);
 // Appends the elements of `parent`'s children at `depth` (0 for the root's children) to `out`.
 // Texts go out as held, except that a double quote inside an attribute value is written as
 // "&quot;", and `mozillaTags` go out without trailing white space.
-void WriteNetscape(std::string& out, const BookmarkNode& parent, int depth);
+void WriteNetscape(FormattedText& out, const BookmarkNode& parent, int depth);
 
 // The whole text of a Netscape bookmark file for the tree below `root`: the fixed header, the
 // elements and the closing list line, written as WriteNetscape writes them.
 std::string FormatNetscape(const BookmarkNode& root);
+
+// The same text, written into `out`, which may hand it on in pieces; finishes `out`.
+void FormatNetscape(FormattedText& out, const BookmarkNode& root);
 
 namespace netscape_file_internal {
 

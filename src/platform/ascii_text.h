@@ -1,7 +1,9 @@
 // Byte-string helpers shared by every layer: ASCII letter case, white space, leading decimals.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -63,3 +65,33 @@ int32_t ReadLeadingDecimal(std::string_view text);
 
 // The same in the 64-bit range.
 int64_t ReadLeadingDecimal64(std::string_view text);
+
+// The first position at or after `from` in `text` of any of the bytes `Bytes` (a few), or npos.
+// Looks at eight bytes a step: texts to be escaped rarely hold any of them.
+template <char... Bytes>
+size_t FindAnyByte(std::string_view text, size_t from) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighs = 0x8080808080808080;
+    size_t at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= text.size(); at += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            // A byte of `word` equal to b is a zero byte of word ^ b; of the bits this sets, the
+            // lowest always marks a real zero byte.
+            const uint64_t found = ((((word ^ (kOnes * static_cast<uint8_t>(Bytes))) - kOnes) &
+                                     ~(word ^ (kOnes * static_cast<uint8_t>(Bytes)))) |
+                                    ...) &
+                                   kHighs;
+            if (found != 0) {
+                return at + static_cast<size_t>(std::countr_zero(found)) / 8;
+            }
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (((text[at] == Bytes) || ...)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}

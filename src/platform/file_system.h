@@ -1,8 +1,10 @@
 // Files and folders as the program needs them: whole-file reads, atomic writes, folder listing.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +62,52 @@ bool WriteAll(int fd, std::string_view content, size_t* written = nullptr);
 // temporaries that RemoveStaleTemporaries() knows until it takes the target's name.
 // False when anything failed.
 bool WriteFileAtomically(const std::string& path, std::string_view content);
+
+// A new content for the file `path`, handed over in pieces, that replaces the file as
+// WriteFileAtomically() does: written to a temporary file beside it, flushed to disk and renamed
+// over it at Commit(), so that the whole content is never needed in memory at once. While the
+// pieces match what a regular file at `path` holds nothing is written, and a file that already
+// holds exactly the content is left as it is, its time and mode included. What was not
+// committed is removed with the object. One thread at a time may use it.
+class FileReplacement {
+public:
+    explicit FileReplacement(std::string path);
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    // Appends `piece` to the new content. False once anything failed; later calls then do
+    // nothing and Commit() fails.
+    bool Append(std::string_view piece);
+
+    // Waits until the content appended so far is on disk, unless the file at `path` holds it.
+    // Commit() does it when it was not done since the last Append(). False on failure.
+    bool Flush();
+
+    // Gives the new content the name `path`. True when `path` holds the content afterwards; on
+    // failure the previous file is as it was. A file found to hold the content that was changed
+    // in place since fails the commit, one that another took the place of is replaced. Nothing
+    // may be appended afterwards.
+    bool Commit();
+
+private:
+    // Starts the temporary file with the bytes that matched the current file so far.
+    bool StartTemporary();
+    // Compares `piece` with the current file from `matched` on; false at the first difference.
+    bool MatchesCurrent(std::string_view piece);
+
+    std::string path;
+    std::string temporary;
+    int fd = -1;       // the temporary file, once the content differs from the current one
+    int current = -1;  // the file at `path`, while the content matches it
+    size_t currentSize = 0;
+    // The file compared, as it was when opened: when another has taken its name since, that is
+    // replaced; when it was changed in place, the commit fails.
+    std::array<int64_t, 4> currentMark{};
+    size_t matched = 0;  // the bytes appended while `current` was open, all matching it
+    bool failed = false;
+    bool flushed = false;
+};
 
 // Replaces `target` with a copy of the regular file `source`, as WriteFileAtomically() does, read
 // and written piece by piece. False when `source` is refused as ReadWholeFile() refuses it (larger

@@ -1,6 +1,8 @@
 // Files and folders on Linux, through POSIX calls.
 #include "platform/file_system.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -154,6 +156,44 @@ bool HoldsContent(const std::string& path, std::string_view content) {
                       at == content.size();
     close(fd);
     return same;
+}
+
+// What tells a file's versions apart: its device, inode, size and modification time.
+std::array<int64_t, 4> FileMark(const struct stat& info) {
+    return {static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino),
+            static_cast<int64_t>(info.st_size),
+            int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// Appends the first `count` bytes of the file `in` to `out`: in the kernel where it can, else
+// through a buffer.
+bool CopyBeginning(int in, int out, size_t count) {
+    off_t from = 0;
+    while (static_cast<size_t>(from) < count) {
+        const ssize_t copied =
+            copy_file_range(in, &from, out, nullptr, count - static_cast<size_t>(from), 0);
+        if (copied > 0 || (copied < 0 && errno == EINTR)) {
+            continue;
+        }
+        if (copied == 0 ||
+            (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) {
+            return false;  // the file shrank, or could not be read or written
+        }
+        break;
+    }
+    char buffer[64 * 1024];
+    while (static_cast<size_t>(from) < count) {
+        const ssize_t got =
+            pread(in, buffer, std::min(sizeof buffer, count - static_cast<size_t>(from)), from);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || !WriteAll(out, std::string_view(buffer, static_cast<size_t>(got)))) {
+            return false;
+        }
+        from += got;
+    }
+    return true;
 }
 
 // Replaces `path` with what `fill` writes into a new temporary file of the same folder.
@@ -326,11 +366,8 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(std::str
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
-    // Rewriting the same bytes would still move the file's time and make watchers reload it.
-    if (HoldsContent(path, content)) {
-        return true;
-    }
-    return ReplaceFile(path, [content](int fd) { return WriteAll(fd, content); });
+    FileReplacement replacement(path);
+    return replacement.Append(content) && replacement.Commit();
 }
 
 bool CopyFileAtomically(const std::string& source, const std::string& target, size_t maxBytes) {
@@ -346,6 +383,126 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, si
         });
     close(in);
     return copied;
+}
+
+FileReplacement::FileReplacement(std::string path) : path(std::move(path)) {
+    struct stat info;
+    if (lstat(this->path.c_str(), &info) != 0) {
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failed = !S_ISLNK(info.st_mode);  // a pipe, device or folder is no file to replace
+        return;
+    }
+    current = open(this->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (current >= 0 && (fstat(current, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(current);
+        current = -1;
+    }
+    if (current >= 0) {
+        currentSize = static_cast<size_t>(info.st_size);
+        currentMark = FileMark(info);
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    if (!temporary.empty()) {
+        unlink(temporary.c_str());
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (current >= 0) {
+        close(current);
+    }
+}
+
+bool FileReplacement::Append(std::string_view piece) {
+    if (failed) {
+        return false;
+    }
+    // Rewriting the same bytes would still move the file's time and make watchers reload it.
+    if (fd < 0 && current >= 0 && MatchesCurrent(piece)) {
+        matched += piece.size();
+        return true;
+    }
+    flushed = false;
+    failed = (fd < 0 && !StartTemporary()) || !WriteAll(fd, piece);
+    return !failed;
+}
+
+bool FileReplacement::MatchesCurrent(std::string_view piece) {
+    if (piece.size() > currentSize - matched) {
+        return false;
+    }
+    char buffer[64 * 1024];
+    size_t at = 0;
+    while (at < piece.size()) {
+        const ssize_t got = pread(current, buffer, std::min(sizeof buffer, piece.size() - at),
+                                  static_cast<off_t>(matched + at));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || piece.compare(at, static_cast<size_t>(got),
+                                      std::string_view(buffer, static_cast<size_t>(got))) != 0) {
+            return false;
+        }
+        at += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool FileReplacement::StartTemporary() {
+    std::string name = TemporaryPattern(FolderOf(path));
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    temporary = std::move(name);
+    // Held until the file has its final name: a cleanup at a run's start never takes it.
+    flock(fd, LOCK_EX);
+    bool ok = fchmod(fd, ReplacementMode(path)) == 0;
+    // What matched so far is the current file's beginning.
+    ok = ok && CopyBeginning(current, fd, matched);
+    if (current >= 0) {
+        close(current);
+        current = -1;
+    }
+    return ok;
+}
+
+bool FileReplacement::Flush() {
+    if (failed) {
+        return false;
+    }
+    // The content is on disk before it takes the target's name, so a crash leaves the old file
+    // or the new one, never a part of either.
+    if (fd >= 0 && !flushed) {
+        flushed = fsync(fd) == 0;
+        failed = !flushed;
+    }
+    return !failed;
+}
+
+bool FileReplacement::Commit() {
+    if (failed) {
+        return false;
+    }
+    bool done = false;
+    struct stat info;
+    if (fd < 0 && current >= 0 && matched == currentSize &&
+        (fstat(current, &info) != 0 || FileMark(info) != currentMark)) {
+        // Changed in place since it was compared: what it held is gone.
+    } else if (fd < 0 && current >= 0 && matched == currentSize &&
+               lstat(path.c_str(), &info) == 0 && FileMark(info) == currentMark) {
+        done = true;  // the file holds the content already
+    } else if ((fd >= 0 || StartTemporary()) && Flush() &&
+               rename(temporary.c_str(), path.c_str()) == 0) {
+        temporary.clear();
+        done = true;
+    }
+    failed = true;  // nothing more goes in
+    return done;
 }
 
 bool CopyFileInto(const std::string& source, const std::string& target, size_t maxBytes) {

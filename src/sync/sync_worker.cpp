@@ -176,11 +176,26 @@ void SyncWorker::Run() {
     if (options.deleteMissing) {
         DeleteMissingLinks();
     }
-    if (options.importSide) {
-        SaveTreeToBookset();
-    }
-    if (options.exportSide && !ExportSources()) {
-        return;
+    {
+        // One saver for the Bookset and the browsers' files: while the Bookset is written, the
+        // browsers' files are formatted and written beside their targets. It is gone, with its
+        // thread, before the tree leaves the run.
+        BookmarkSaver saver(tree.get(), *this);
+        // Not with an upload in between: it holds a text of the whole Bookset of its own, and a
+        // cancelled upload writes no browser.
+        if (options.exportSide && options.server.bookSetId < 1) {
+            for (size_t i = 0; i < sources.size(); ++i) {
+                if (Exported(i)) {
+                    saver.Prepare(sources[i].kind, sources[i].path);
+                }
+            }
+        }
+        if (options.importSide) {
+            SaveTreeToBookset(saver);
+        }
+        if (options.exportSide && !ExportSources(saver)) {
+            return;
+        }
     }
 
     Log(options.runName + " completed.");
@@ -388,15 +403,23 @@ void SyncWorker::DeleteMissingLinks() {
     }
 }
 
-void SyncWorker::SaveTreeToBookset() {
+void SyncWorker::SaveTreeToBookset(BookmarkSaver& saver) {
     Log("Saving updated Bookset...");
-    const bool saved = SaveBookmarks(BrowserType::BooksetFile, booksetPath, tree.get(),
-                                     options.booksetName, *this);
+    const bool saved = saver.Save(BrowserType::BooksetFile, booksetPath, options.booksetName);
     Log(saved ? "- Bookset saved." : "- Error saving Bookset.");
     failures = failures || !saved;
 }
 
-bool SyncWorker::ExportSources() {
+bool SyncWorker::Exported(size_t sourceIndex) const {
+    const SyncSource& source = sources[sourceIndex];
+    // A file that exists but could not be read still holds bookmarks the tree lacks;
+    // overwriting it would lose them.
+    const bool unreadable =
+        sourceIndex < importFailed.size() && importFailed[sourceIndex] && PathExists(source.path);
+    return IsBookmarkFileKind(source.kind) && !unreadable;
+}
+
+bool SyncWorker::ExportSources(BookmarkSaver& saver) {
     Log("Exporting Bookmarks...");
     if (options.server.bookSetId >= 1) {
         Log("Uploading Bookmarks to server...");
@@ -416,19 +439,14 @@ bool SyncWorker::ExportSources() {
                                std::move(held));
         }
     }
-    BookmarkSaver saver(tree.get(), *this);
     for (size_t i = 0; i < sources.size(); ++i) {
         const SyncSource& source = sources[i];
         if (!IsBookmarkFileKind(source.kind)) {
             continue;
         }
-        // A file that exists but could not be read still holds bookmarks the tree lacks;
-        // overwriting it would lose them.
-        const bool unreadable =
-            i < importFailed.size() && importFailed[i] && PathExists(source.path);
         const std::string& name =
             source.kind == BrowserType::BooksetFile ? source.name : options.booksetName;
-        if (!unreadable && SaveSource(saver, source, name)) {
+        if (Exported(i) && SaveSource(saver, source, name)) {
             Log("- " + source.name + " Bookmarks updated.");
         } else {
             Log("- Error saving " + source.name + " Bookmarks.");

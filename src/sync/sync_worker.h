@@ -93,8 +93,10 @@ private:
     void CountSourcesThatNeverHeld();
     void UpdateFavorites();
     void DeleteMissingLinks();
-    void SaveTreeToBookset();
-    bool ExportSources();
+    void SaveTreeToBookset(BookmarkSaver& saver);
+    // True when the export writes the source: a bookmark file that was read, or is not there.
+    bool Exported(size_t sourceIndex) const;
+    bool ExportSources(BookmarkSaver& saver);
     // Repeats the transfer in `direction` until it succeeds or the user cancels (false).
     bool TransferWithRetry(ServerTransfer& transfer, ServerDirection direction);
     // The path that names `source` in its record.

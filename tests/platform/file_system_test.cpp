@@ -348,6 +348,99 @@ TEST(FileSystemTest, WriteFileAtomicallyLeavesAFileThatHoldsTheContentUntouched)
     EXPECT_TRUE(IsRealFile(folder / "link"));
 }
 
+TEST(FileSystemTest, FileReplacementWritesOnlyWhenThePiecesDifferFromTheFile) {
+    // Larger than a read buffer, so that matching and copying go on over several reads.
+    std::string old(150000, 'x');
+    for (size_t i = 0; i < old.size(); i += 7) {
+        old[i] = static_cast<char>('a' + i % 26);
+    }
+    const std::string tail = old.substr(100000);
+    std::string changedTail = tail;
+    changedTail[20000] = '!';
+    const struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        bool written;
+    } kCases[] = {
+        {"the same bytes", {old.substr(0, 60000), old.substr(60000, 40000), tail}, false},
+        {"the same bytes in one piece", {old}, false},
+        {"a change in the last piece",
+         {old.substr(0, 60000), old.substr(60000, 40000), changedTail},
+         true},
+        {"the beginning only", {old.substr(0, 60000), old.substr(60000, 40000)}, true},
+        {"more at the end", {old, "more"}, true},
+        {"nothing", {}, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.Write("file", old);
+        SetModifiedTime(path, Clock::now() - 1h);
+        const auto mark = WriteMarkOf(path);
+        std::string expected;
+        {
+            FileReplacement replacement(path);
+            for (const std::string& piece : c.pieces) {
+                ASSERT_TRUE(replacement.Append(piece));
+                expected += piece;
+            }
+            ASSERT_TRUE(replacement.Commit());
+            EXPECT_FALSE(replacement.Append("late")) << "nothing goes in after the commit";
+        }
+        EXPECT_EQ(folder.Read("file"), expected);
+        EXPECT_EQ(WriteMarkOf(path) != mark, c.written);
+        EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"file"});
+    }
+}
+
+TEST(FileSystemTest, FileReplacementChangesNothingUntilCommitted) {
+    TempFolder folder;
+    const std::string path = folder.Write("file", "old");
+    {
+        FileReplacement replacement(path);
+        ASSERT_TRUE(replacement.Append("new "));
+        ASSERT_TRUE(replacement.Append("content"));
+        ASSERT_TRUE(replacement.Flush());
+        EXPECT_EQ(folder.Read("file"), "old");
+        EXPECT_EQ(AllNames(folder.Path()).size(), 2u) << "the new content waits beside it";
+    }
+    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"file"});
+    EXPECT_EQ(folder.Read("file"), "old");
+
+    FileReplacement fresh(folder / "fresh");
+    ASSERT_TRUE(fresh.Append("created"));
+    ASSERT_TRUE(fresh.Commit());
+    EXPECT_EQ(folder.Read("fresh"), "created");
+
+    ASSERT_EQ(mkdir((folder / "sub").c_str(), 0777), 0);
+    FileReplacement overFolder(folder / "sub");
+    EXPECT_FALSE(overFolder.Append("x"));
+    EXPECT_FALSE(overFolder.Commit());
+    EXPECT_TRUE(IsRealFolder(folder / "sub"));
+}
+
+TEST(FileSystemTest, FileReplacementOfAFileChangedAfterTheComparisonIsNoQuietSuccess) {
+    TempFolder folder;
+    const std::string path = folder.Write("file", "content");
+    {
+        // Another writer puts a file of its own in its place: the content goes over it.
+        FileReplacement replacement(path);
+        ASSERT_TRUE(replacement.Append("content"));
+        folder.Write("other", "theirs");
+        ASSERT_EQ(rename((folder / "other").c_str(), path.c_str()), 0);
+        ASSERT_TRUE(replacement.Commit());
+        EXPECT_EQ(folder.Read("file"), "content");
+    }
+    {
+        // Written in place: what was compared is gone, and their bytes stay.
+        FileReplacement replacement(path);
+        ASSERT_TRUE(replacement.Append("content"));
+        SetModifiedTime(path, Clock::now() - 1h);
+        EXPECT_FALSE(replacement.Commit());
+    }
+    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"file"});
+}
+
 TEST(FileSystemTest, FileBatchChangesNothingBeforeCommitThenReplacesAll) {
     TempFolder folder;
     const std::string changed = folder.Write("a.url", "old");
