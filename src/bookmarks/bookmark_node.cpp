@@ -89,6 +89,27 @@ bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
                                 IsFeed(a.Kind()) != IsFeed(b.Kind()));
 }
 
+// `fileName` without the numbers AppendChild adds ("Name 2 1" gives "Name", "3" gives ""). Every
+// name a key is numbered to has the root of the key, so names of other roots never compete.
+std::string_view NumberingRoot(std::string_view fileName) {
+    for (;;) {
+        size_t number = fileName.size();
+        while (number > 0 && fileName[number - 1] >= '0' && fileName[number - 1] <= '9') {
+            --number;
+        }
+        if (number == fileName.size()) {
+            return fileName;
+        }
+        if (number == 0) {
+            return {};
+        }
+        if (fileName[number - 1] != ' ') {
+            return fileName;
+        }
+        fileName = fileName.substr(0, number - 1);
+    }
+}
+
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
 // white space at its ends, as a file name given back as ieName is held, and cut.
 std::string_view DerivedKey(std::string_view unescaped) {
@@ -120,6 +141,7 @@ BookmarkNode::~BookmarkNode() {
 }
 
 void BookmarkNode::Reset() {
+    BeforeIndexedChange();
     kind = NodeKind::None;
     seenCount = 1;
     name.clear();
@@ -143,6 +165,9 @@ void BookmarkNode::SetKind(NodeKind value) {
     const bool refile = IsLink(kind) != IsLink(value) || IsFolder(kind) != IsFolder(value) ||
                         IsFeed(kind) != IsFeed(value) ||
                         IsToolbarFolder(kind) != IsToolbarFolder(value);
+    if (refile) {
+        BeforeIndexedChange();
+    }
     kind = value;
     if (refile) {
         Refile();
@@ -170,6 +195,7 @@ void BookmarkNode::SetIeName(std::string_view value) {
 
 void BookmarkNode::SetIndexedText(std::string& field, std::string_view value) {
     if (field != value) {
+        BeforeIndexedChange();
         field = value;
         Refile();
     }
@@ -183,6 +209,8 @@ void BookmarkNode::Refile() {
 
 void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
     node->TrimIeName();
+    // A file name from elsewhere may be numbered otherwise than the title would number it here.
+    const bool nameFromElsewhere = !node->ieName.empty() && !node->ieNameFixed;
     if (lastChild == nullptr) {
         childIndex = std::make_unique<ChildIndex>();
         firstChild = std::move(node);
@@ -195,6 +223,9 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
     lastChild->parent = this;
     lastChild->childOrder = nextChildOrder++;
     AddToIndex(lastChild);
+    if (nameFromElsewhere) {
+        NoteFileNameChange(*lastChild);
+    }
 }
 
 bool BookmarkNode::FileNameTaken(const std::string& candidate, const BookmarkNode& node) const {
@@ -289,6 +320,7 @@ BookmarkNode* BookmarkNode::RemoveChildAfter(BookmarkNode* previous) {
     if (!slot) {
         return nullptr;
     }
+    NoteFileNameChange(*slot);
     RemoveFromIndex(slot.get());
     std::unique_ptr<BookmarkNode> removed = std::move(slot);
     slot = std::move(removed->nextSibling);
@@ -350,23 +382,7 @@ bool BookmarkNode::NamedAfter(std::string_view fileName, std::string_view name) 
 void BookmarkNode::RenumberStaleFileNames() {
     if (fileNamesStale) {
         fileNamesStale = false;
-        // Every other child holds its name where it is; the renumbered ones come back one by
-        // one, each meeting only those before it, as when appended.
-        std::vector<BookmarkNode*> renumbered;
-        for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
-            if (!child->ieNameFixed &&
-                (child->ieName.empty() || NamedAfter(child->ieName, child->name))) {
-                RemoveFromIndex(child);
-                child->ieName.clear();
-                renumbered.push_back(child);
-            }
-        }
-        for (BookmarkNode* child : renumbered) {
-            if (child != firstChild.get()) {
-                child->ieName = UniqueFileName(*child);
-            }
-            AddToIndex(child);
-        }
+        RenumberChangedFileNames();
     }
     if (!childIndex) {
         return;
@@ -387,7 +403,53 @@ void BookmarkNode::RenumberStaleFileNames() {
     }
 }
 
+void BookmarkNode::RenumberChangedFileNames() {
+    if (!firstChild) {
+        return;
+    }
+    // Appending numbers each child among those before it, so a root no change reached is
+    // numbered as afresh already. The first child keeps its bare key whatever precedes it, and
+    // may be first only since a removal.
+    std::vector<uint64_t>& roots = childIndex->changedRoots;
+    roots.push_back(firstChild->NumberingRootHash());
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    // Every other child holds its name where it is; the renumbered ones come back one by one,
+    // each meeting only those before it, as when appended.
+    std::vector<BookmarkNode*> renumbered;
+    for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+        if (!child->ieNameFixed &&
+            std::binary_search(roots.begin(), roots.end(), child->NumberingRootHash()) &&
+            (child->ieName.empty() || NamedAfter(child->ieName, child->name))) {
+            RemoveFromIndex(child);
+            child->ieName.clear();
+            renumbered.push_back(child);
+        }
+    }
+    std::vector<uint64_t>().swap(roots);
+    for (BookmarkNode* child : renumbered) {
+        if (child != firstChild.get()) {
+            child->ieName = UniqueFileName(*child);
+        }
+        AddToIndex(child);
+    }
+}
+
+uint64_t BookmarkNode::NumberingRootHash() const {
+    if (!ieName.empty()) {
+        return HashIgnoringCase(IndexKey::FileName, NumberingRoot(Trim(ieName)));
+    }
+    return HashIgnoringCase(IndexKey::FileName, NumberingRoot(KeyOfName(name)));
+}
+
+void BookmarkNode::NoteFileNameChange(const BookmarkNode& child) {
+    if (childIndex) {
+        childIndex->changedRoots.push_back(child.NumberingRootHash());
+    }
+}
+
 void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view value) {
+    BeforeIndexedChange();
     // Called for every attribute of every element read: compares without building strings.
     auto named = [&](std::string_view known) { return EqualsIgnoringCase(attrName, known); };
     if (named("HREF")) {
@@ -453,6 +515,7 @@ void BookmarkNode::ReindexChild(BookmarkNode* child) {
         fresh.toolbar != child->indexEntry.toolbar) {
         RemoveFromIndex(child);
         AddToIndex(child);
+        NoteFileNameChange(*child);
     }
 }
 

@@ -140,7 +140,9 @@ public:
 
     // In this folder and every folder below it noted stale: numbers the children whose file
     // name no file fixed and only their title gave afresh, in child order, as AppendChild
-    // numbers the children of a file read anew (which keeps no file names).
+    // numbers the children of a file read anew (which keeps no file names). Only the children
+    // whose names share a numbering root (the name without its numbers) with a name that changed
+    // since the last renumbering are visited twice: the others would come back as they are.
     void RenumberStaleFileNames();
 
     // Position of a child among its siblings: increases in child order.
@@ -198,6 +200,19 @@ private:
     // True when a child holds `candidate` as file name that meets `node` on disk, whatever its
     // address.
     bool FileNameHeld(const std::string& candidate, const BookmarkNode& node) const;
+
+    // Renumbers, as RenumberStaleFileNames does, the children of the roots noted changed.
+    void RenumberChangedFileNames();
+    // The hash of the numbering root of IeKey().
+    uint64_t NumberingRootHash() const;
+    // Notes the numbering root of `child`'s file name as changed.
+    void NoteFileNameChange(const BookmarkNode& child);
+    // Called before an indexed field changes: the parent notes the name the node gives up.
+    void BeforeIndexedChange() {
+        if (parent != nullptr) {
+            parent->NoteFileNameChange(*this);
+        }
+    }
 
     // Refiles `child` after its indexed fields changed.
     void ReindexChild(BookmarkNode* child);
