@@ -211,51 +211,71 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
     node->TrimIeName();
     // A file name from elsewhere may be numbered otherwise than the title would number it here.
     const bool nameFromElsewhere = !node->ieName.empty() && !node->ieNameFixed;
+    FileNameHashes fileName;
     if (lastChild == nullptr) {
         childIndex = std::make_unique<ChildIndex>();
+        fileName = node->HashesOfFileName();
         firstChild = std::move(node);
         lastChild = firstChild.get();
     } else {
-        node->ieName = UniqueFileName(*node);
+        node->ieName = UniqueFileName(*node, fileName);
         lastChild->nextSibling = std::move(node);
         lastChild = lastChild->nextSibling.get();
     }
     lastChild->parent = this;
     lastChild->childOrder = nextChildOrder++;
-    AddToIndex(lastChild);
+    AddToIndex(lastChild, fileName);
     if (nameFromElsewhere) {
         NoteFileNameChange(*lastChild);
     }
 }
 
-bool BookmarkNode::FileNameTaken(const std::string& candidate, const BookmarkNode& node) const {
-    for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
+bool BookmarkNode::FileNameTaken(std::string_view candidate, uint64_t hash,
+                                 const BookmarkNode& node) const {
+    std::string storage;
+    for (BookmarkNode* holder = childIndex->First(hash); holder != nullptr;
          holder = holder->NextIndexed(IndexKey::FileName)) {
-        if (EqualsIgnoringCase(holder->IeKey(), candidate) && CannotShareFileName(*holder, node)) {
+        if (EqualsIgnoringCase(holder->IeKeyView(storage), candidate) &&
+            CannotShareFileName(*holder, node)) {
             return true;
         }
     }
     return false;
 }
 
-bool BookmarkNode::FileNameHeld(const std::string& candidate, const BookmarkNode& node) const {
+bool BookmarkNode::FileNameHeld(std::string_view candidate, const BookmarkNode& node) const {
+    std::string storage;
     for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
          holder = holder->NextIndexed(IndexKey::FileName)) {
-        if (EqualsIgnoringCase(holder->IeKey(), candidate) && !NeverMeet(*holder, node)) {
+        if (EqualsIgnoringCase(holder->IeKeyView(storage), candidate) &&
+            !NeverMeet(*holder, node)) {
             return true;
         }
     }
     return false;
 }
 
-std::string BookmarkNode::UniqueFileName(const BookmarkNode& node) {
-    const std::string key = node.IeKey();
-    if (!FileNameTaken(key, node)) {
-        return key;
+std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes) {
+    std::string storage;
+    const std::string_view keyView = node.IeKeyView(storage);
+    // Every name numbered from the key has the key's numbering root.
+    hashes = HashFileName(keyView);
+    if (!FileNameTaken(keyView, hashes.name, node)) {
+        return std::string(keyView);
     }
+    const std::string name = UniqueNumberedName(node, std::string(keyView), hashes.name);
+    hashes.name = HashIgnoringCase(IndexKey::FileName, name);
+    return name;
+}
+
+std::string BookmarkNode::UniqueNumberedName(const BookmarkNode& node, const std::string& key,
+                                             uint64_t keyHash) {
     // An empty key numbers as "1", "2"...: the blank would be trimmed off the file name anyway.
     auto numbered = [&](int counter) {
         return key.empty() ? std::to_string(counter) : key + " " + std::to_string(counter);
+    };
+    auto taken = [&](const std::string& candidate) {
+        return FileNameTaken(candidate, HashIgnoringCase(IndexKey::FileName, candidate), node);
     };
 
     // The first numbered name that only siblings it may share a name with hold (they have its
@@ -276,14 +296,14 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node) {
                 continue;
             }
             const int counter = std::stoi(digits);
-            if (counter < best && !FileNameTaken(numbered(counter), node)) {
+            if (counter < best && !taken(numbered(counter))) {
                 best = counter;
             }
         }
     } else {
         // Without an address nearly every holder conflicts: walk as written.
         int counter = 1;
-        while (FileNameTaken(numbered(counter), node)) {
+        while (taken(numbered(counter))) {
             ++counter;
         }
         return numbered(counter);
@@ -291,8 +311,7 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node) {
 
     // Every held name before the first free one conflicts, except those found above.
     // Links and feeds see different holders (folders), so each keeps a hint of its own.
-    const uint64_t hintKey =
-        HashIgnoringCase(IndexKey::FileName, key) ^ (IsLink(node.kind) ? 1 : 0);
+    const uint64_t hintKey = keyHash ^ (IsLink(node.kind) ? 1 : 0);
     int& hint = childIndex->numberingHints[hintKey];
     int counter = std::max(hint, 1);
     while (counter < best && FileNameHeld(numbered(counter), node)) {
@@ -343,6 +362,32 @@ void BookmarkNode::ClearChildren() {
 
 std::string BookmarkNode::IeKey() const {
     return ieName.empty() ? KeyOfName(name) : std::string(Trim(ieName));
+}
+
+std::string_view BookmarkNode::IeKeyView(std::string& storage) const {
+    if (!ieName.empty()) {
+        return Trim(ieName);
+    }
+    constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";
+    if (name.find_first_of(kEntityOrNotInFileNames) == std::string::npos) {
+        // Nothing to unescape or remove: the key is the name itself, trimmed and cut.
+        return DerivedKey(name);
+    }
+    storage = KeyOfName(name);
+    return storage;
+}
+
+BookmarkNode::FileNameHashes BookmarkNode::HashFileName(std::string_view fileName) {
+    const uint64_t name = HashIgnoringCase(IndexKey::FileName, fileName);
+    const std::string_view root = NumberingRoot(fileName);
+    const uint64_t rootHash =
+        root.size() == fileName.size() ? name : HashIgnoringCase(IndexKey::FileName, root);
+    return {name, static_cast<uint32_t>(rootHash)};
+}
+
+BookmarkNode::FileNameHashes BookmarkNode::HashesOfFileName() const {
+    std::string storage;
+    return HashFileName(IeKeyView(storage));
 }
 
 void BookmarkNode::TrimIeName() {
@@ -410,8 +455,8 @@ void BookmarkNode::RenumberChangedFileNames() {
     // Appending numbers each child among those before it, so a root no change reached is
     // numbered as afresh already. The first child keeps its bare key whatever precedes it, and
     // may be first only since a removal.
-    std::vector<uint64_t>& roots = childIndex->changedRoots;
-    roots.push_back(firstChild->NumberingRootHash());
+    std::vector<uint32_t>& roots = childIndex->changedRoots;
+    roots.push_back(firstChild->indexEntry.fileNameRoot);
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
     // Every other child holds its name where it is; the renumbered ones come back one by one,
@@ -419,33 +464,27 @@ void BookmarkNode::RenumberChangedFileNames() {
     std::vector<BookmarkNode*> renumbered;
     for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (!child->ieNameFixed &&
-            std::binary_search(roots.begin(), roots.end(), child->NumberingRootHash()) &&
+            std::binary_search(roots.begin(), roots.end(), child->indexEntry.fileNameRoot) &&
             (child->ieName.empty() || NamedAfter(child->ieName, child->name))) {
             RemoveFromIndex(child);
             child->ieName.clear();
             renumbered.push_back(child);
         }
     }
-    std::vector<uint64_t>().swap(roots);
+    std::vector<uint32_t>().swap(roots);
     for (BookmarkNode* child : renumbered) {
-        if (child != firstChild.get()) {
-            child->ieName = UniqueFileName(*child);
+        if (child == firstChild.get()) {
+            AddToIndex(child);
+            continue;
         }
-        AddToIndex(child);
+        FileNameHashes fileName;
+        child->ieName = UniqueFileName(*child, fileName);
+        AddToIndex(child, fileName);
     }
-}
-
-uint64_t BookmarkNode::NumberingRootHash() const {
-    if (!ieName.empty()) {
-        return HashIgnoringCase(IndexKey::FileName, NumberingRoot(Trim(ieName)));
-    }
-    return HashIgnoringCase(IndexKey::FileName, NumberingRoot(KeyOfName(name)));
 }
 
 void BookmarkNode::NoteFileNameChange(const BookmarkNode& child) {
-    if (childIndex) {
-        childIndex->changedRoots.push_back(child.NumberingRootHash());
-    }
+    childIndex->changedRoots.push_back(child.indexEntry.fileNameRoot);
 }
 
 void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view value) {
@@ -503,14 +542,17 @@ BookmarkNode* BookmarkNode::FirstToolbarChild() const {
 }
 
 void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
-    if (FileNameTaken(child->IeKey(), *child)) {
-        child->SetIeName(UniqueFileName(*child));
+    std::string storage;
+    const std::string_view key = child->IeKeyView(storage);
+    if (FileNameTaken(key, HashIgnoringCase(IndexKey::FileName, key), *child)) {
+        FileNameHashes unused;
+        child->SetIeName(UniqueFileName(*child, unused));
     }
 }
 
 void BookmarkNode::ReindexChild(BookmarkNode* child) {
     child->TrimIeName();
-    IndexEntry fresh = child->ComputeIndexEntry();
+    IndexEntry fresh = child->ComputeIndexEntry(child->HashesOfFileName());
     if (fresh.hashes != child->indexEntry.hashes || fresh.keys != child->indexEntry.keys ||
         fresh.toolbar != child->indexEntry.toolbar) {
         RemoveFromIndex(child);
@@ -519,7 +561,7 @@ void BookmarkNode::ReindexChild(BookmarkNode* child) {
     }
 }
 
-BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() const {
+BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry(FileNameHashes fileName) const {
     IndexEntry entry;
     auto file = [&](IndexKey key, uint64_t hash) {
         entry.hashes[static_cast<size_t>(key)] = hash;
@@ -533,25 +575,14 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() const {
     } else if (IsFeed(kind)) {
         file(IndexKey::FeedUrl, HashIgnoringCase(IndexKey::FeedUrl, feedUrl));
     }
-    file(IndexKey::FileName, FileNameHash());
+    file(IndexKey::FileName, fileName.name);
+    entry.fileNameRoot = fileName.root;
     entry.toolbar = IsToolbarFolder(kind);
     return entry;
 }
 
-uint64_t BookmarkNode::FileNameHash() const {
-    if (!ieName.empty()) {
-        return HashIgnoringCase(IndexKey::FileName, ieName);
-    }
-    constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";
-    if (name.find_first_of(kEntityOrNotInFileNames) == std::string::npos) {
-        // Nothing to unescape or remove: the key is the name itself, trimmed and cut.
-        return HashIgnoringCase(IndexKey::FileName, DerivedKey(name));
-    }
-    return HashIgnoringCase(IndexKey::FileName, IeKey());
-}
-
-void BookmarkNode::AddToIndex(BookmarkNode* child) {
-    child->indexEntry = child->ComputeIndexEntry();
+void BookmarkNode::AddToIndex(BookmarkNode* child, FileNameHashes fileName) {
+    child->indexEntry = child->ComputeIndexEntry(fileName);
     for (size_t key = 0; key < kIndexKeys; ++key) {
         if (child->indexEntry.keys & (1u << key)) {
             childIndex->Add(child->indexEntry.hashes[key], key, child);

@@ -191,21 +191,37 @@ private:
         std::array<BookmarkNode*, kIndexKeys> next{};  // the chain of each key, in child order
         uint8_t keys = 0;                              // bit i set: filed under IndexKey i
         bool toolbar = false;
+        uint32_t fileNameRoot = 0;  // low bits of the hash of the numbering root of IeKey()
     };
 
-    // The file name `node` gets among the current children: its key, or the key numbered.
-    std::string UniqueFileName(const BookmarkNode& node);
-    // True when a child holds `candidate` as file name and may not share it with `node`.
-    bool FileNameTaken(const std::string& candidate, const BookmarkNode& node) const;
+    // The hash of a file name under FileName, and the low bits of its numbering root's hash.
+    struct FileNameHashes {
+        uint64_t name = 0;
+        uint32_t root = 0;
+    };
+
+    // IeKey() as a view into `ieName` or `name` where it is a part of them, else built into
+    // `storage`.
+    std::string_view IeKeyView(std::string& storage) const;
+    static FileNameHashes HashFileName(std::string_view fileName);
+    FileNameHashes HashesOfFileName() const;
+
+    // The file name `node` gets among the current children: its key, or the key numbered;
+    // `hashes` receives the hashes of that name.
+    std::string UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes);
+    // UniqueFileName for a `key` (hashed to `keyHash`) that is taken.
+    std::string UniqueNumberedName(const BookmarkNode& node, const std::string& key,
+                                   uint64_t keyHash);
+    // True when a child holds `candidate` (whose hash is `hash`) as file name and may not share
+    // it with `node`.
+    bool FileNameTaken(std::string_view candidate, uint64_t hash, const BookmarkNode& node) const;
     // True when a child holds `candidate` as file name that meets `node` on disk, whatever its
     // address.
-    bool FileNameHeld(const std::string& candidate, const BookmarkNode& node) const;
+    bool FileNameHeld(std::string_view candidate, const BookmarkNode& node) const;
 
     // Renumbers, as RenumberStaleFileNames does, the children of the roots noted changed.
     void RenumberChangedFileNames();
-    // The hash of the numbering root of IeKey().
-    uint64_t NumberingRootHash() const;
-    // Notes the numbering root of `child`'s file name as changed.
+    // Notes the numbering root of the file name `child`, filed in the index, holds as changed.
     void NoteFileNameChange(const BookmarkNode& child);
     // Called before an indexed field changes: the parent notes the name the node gives up.
     void BeforeIndexedChange() {
@@ -216,10 +232,10 @@ private:
 
     // Refiles `child` after its indexed fields changed.
     void ReindexChild(BookmarkNode* child);
-    IndexEntry ComputeIndexEntry() const;
-    // The hash of IeKey() under FileName, without building the key where it can be helped.
-    uint64_t FileNameHash() const;
-    void AddToIndex(BookmarkNode* child);
+    IndexEntry ComputeIndexEntry(FileNameHashes fileName) const;
+    void AddToIndex(BookmarkNode* child) { AddToIndex(child, child->HashesOfFileName()); }
+    // Files `child`, whose file name hashes to `fileName`.
+    void AddToIndex(BookmarkNode* child, FileNameHashes fileName);
     void RemoveFromIndex(BookmarkNode* child);
     // Refiles this node in its parent's index, if it has one.
     void Refile();

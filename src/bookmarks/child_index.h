@@ -43,10 +43,11 @@ public:
     // Appending only adds holders; any removal or refiling drops the hints.
     std::unordered_map<uint64_t, int> numberingHints;
 
-    // The numbering roots of the file names children took, gave up or may hold otherwise than
-    // numbering them afresh would give, since the children were last renumbered; duplicates
-    // allowed. Names with other roots are as numbering them afresh would give them.
-    std::vector<uint64_t> changedRoots;
+    // The numbering roots (low bits of their hashes) of the file names children took, gave up or
+    // may hold otherwise than numbering them afresh would give, since the children were last
+    // renumbered; duplicates allowed. Names with other roots are as numbering them afresh would
+    // give them.
+    std::vector<uint32_t> changedRoots;
 
 private:
     // A slot is used while it heads a chain; an unused one is empty, or removed (its hash is
