@@ -261,7 +261,8 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashe
     // Every name numbered from the key has the key's numbering root.
     hashes = HashFileName(keyView);
     if (!FileNameTaken(keyView, hashes.name, node)) {
-        return std::string(keyView);
+        // A key built apart is the key itself: no second copy.
+        return storage.empty() ? std::string(keyView) : std::move(storage);
     }
     const std::string name = UniqueNumberedName(node, std::string(keyView), hashes.name);
     hashes.name = HashIgnoringCase(IndexKey::FileName, name);
@@ -424,14 +425,24 @@ bool BookmarkNode::NamedAfter(std::string_view fileName, std::string_view name) 
     return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+void BookmarkNode::NoteFileNamesStale() {
+    fileNamesStale = true;
+    // Marks the way down for RenumberStaleFileNames; a marked folder's own way is marked.
+    for (BookmarkNode* above = parent; above != nullptr && !above->staleFolderBelow;
+         above = above->parent) {
+        above->staleFolderBelow = true;
+    }
+}
+
 void BookmarkNode::RenumberStaleFileNames() {
     if (fileNamesStale) {
         fileNamesStale = false;
         RenumberChangedFileNames();
     }
-    if (!childIndex) {
+    if (!staleFolderBelow || !childIndex) {
         return;
     }
+    staleFolderBelow = false;
     // Only folders hold children: the index finds them without a visit to every link, which in a
     // big tree is a cache miss each.
     childIndex->ForEachChain([](uint64_t hash, BookmarkNode* first) {

@@ -136,13 +136,14 @@ public:
 
     // Notes that a child's title, kind or file name changed after the children were numbered:
     // the file names their titles gave them may differ from what a fresh read would give.
-    void NoteFileNamesStale() { fileNamesStale = true; }
+    void NoteFileNamesStale();
 
     // In this folder and every folder below it noted stale: numbers the children whose file
     // name no file fixed and only their title gave afresh, in child order, as AppendChild
-    // numbers the children of a file read anew (which keeps no file names). Only the children
-    // whose names share a numbering root (the name without its numbers) with a name that changed
-    // since the last renumbering are visited twice: the others would come back as they are.
+    // numbers the children of a file read anew (which keeps no file names). Only children whose
+    // file names share a numbering root (the name without the numbers AppendChild adds) with a
+    // name that changed since the last renumbering are numbered again: the others would come
+    // back as they are.
     void RenumberStaleFileNames();
 
     // Position of a child among its siblings: increases in child order.
@@ -253,6 +254,7 @@ private:
     std::string ieName;
     bool fromFavorites = false;
     bool fileNamesStale = false;
+    bool staleFolderBelow = false;  // a folder below is noted stale, or was until renumbered
 
     std::unique_ptr<BookmarkNode> firstChild;
     BookmarkNode* lastChild = nullptr;  // not owning: the last link of the chain
