@@ -89,6 +89,11 @@ bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
                                 IsFeed(a.Kind()) != IsFeed(b.Kind()));
 }
 
+// Where ChildIndex::numberingHints keeps the hint for names of `root` given to a link or not.
+uint64_t NumberingHintKey(uint32_t root, bool link) {
+    return (static_cast<uint64_t>(root) << 1) | (link ? 1 : 0);
+}
+
 // `fileName` without the numbers AppendChild adds ("Name 2 1" gives "Name", "3" gives ""). Every
 // name a key is numbered to has the root of the key, so names of other roots never compete.
 std::string_view NumberingRoot(std::string_view fileName) {
@@ -264,13 +269,13 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashe
         // A key built apart is the key itself: no second copy.
         return storage.empty() ? std::string(keyView) : std::move(storage);
     }
-    const std::string name = UniqueNumberedName(node, std::string(keyView), hashes.name);
+    const std::string name = UniqueNumberedName(node, std::string(keyView), hashes);
     hashes.name = HashIgnoringCase(IndexKey::FileName, name);
     return name;
 }
 
 std::string BookmarkNode::UniqueNumberedName(const BookmarkNode& node, const std::string& key,
-                                             uint64_t keyHash) {
+                                             FileNameHashes hashes) {
     // An empty key numbers as "1", "2"...: the blank would be trimmed off the file name anyway.
     auto numbered = [&](int counter) {
         return key.empty() ? std::to_string(counter) : key + " " + std::to_string(counter);
@@ -312,14 +317,17 @@ std::string BookmarkNode::UniqueNumberedName(const BookmarkNode& node, const std
 
     // Every held name before the first free one conflicts, except those found above.
     // Links and feeds see different holders (folders), so each keeps a hint of its own.
-    const uint64_t hintKey = keyHash ^ (IsLink(node.kind) ? 1 : 0);
-    int& hint = childIndex->numberingHints[hintKey];
-    int counter = std::max(hint, 1);
+    ChildIndex::NumberingHint& hint =
+        childIndex->numberingHints[NumberingHintKey(hashes.root, IsLink(node.kind))];
+    if (hint.key != hashes.name) {
+        hint = {hashes.name, 1};
+    }
+    int counter = hint.counter;
     while (counter < best && FileNameHeld(numbered(counter), node)) {
         ++counter;
     }
     if (counter < best) {
-        hint = counter;
+        hint.counter = counter;
     }
     return numbered(std::min(counter, best));
 }
@@ -474,8 +482,9 @@ void BookmarkNode::RenumberChangedFileNames() {
     // each meeting only those before it, as when appended.
     std::vector<BookmarkNode*> renumbered;
     for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
-        if (!child->ieNameFixed &&
-            std::binary_search(roots.begin(), roots.end(), child->indexEntry.fileNameRoot) &&
+        // The root first: it lies beside the link to the next sibling, where the loop reads.
+        if (std::binary_search(roots.begin(), roots.end(), child->indexEntry.fileNameRoot) &&
+            !child->ieNameFixed &&
             (child->ieName.empty() || NamedAfter(child->ieName, child->name))) {
             RemoveFromIndex(child);
             child->ieName.clear();
@@ -618,6 +627,10 @@ void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
     if (child->indexEntry.toolbar) {
         std::erase(childIndex->toolbars, child);
     }
+    auto& hints = childIndex->numberingHints;
+    if (!hints.empty()) {
+        hints.erase(NumberingHintKey(child->indexEntry.fileNameRoot, false));
+        hints.erase(NumberingHintKey(child->indexEntry.fileNameRoot, true));
+    }
     child->indexEntry = IndexEntry{};
-    childIndex->numberingHints.clear();
 }

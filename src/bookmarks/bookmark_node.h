@@ -210,9 +210,9 @@ private:
     // The file name `node` gets among the current children: its key, or the key numbered;
     // `hashes` receives the hashes of that name.
     std::string UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes);
-    // UniqueFileName for a `key` (hashed to `keyHash`) that is taken.
+    // UniqueFileName for a `key` that is taken; `hashes` are the key's.
     std::string UniqueNumberedName(const BookmarkNode& node, const std::string& key,
-                                   uint64_t keyHash);
+                                   FileNameHashes hashes);
     // True when a child holds `candidate` (whose hash is `hash`) as file name and may not share
     // it with `node`.
     bool FileNameTaken(std::string_view candidate, uint64_t hash, const BookmarkNode& node) const;

@@ -39,9 +39,15 @@ public:
     // The toolbar folders among the children, in child order.
     std::vector<BookmarkNode*> toolbars;
 
-    // Per file name: a counter n such that "name 1" to "name n-1" are all held by children.
-    // Appending only adds holders; any removal or refiling drops the hints.
-    std::unordered_map<uint64_t, int> numberingHints;
+    // Per numbering root of file names and kind of node numbered (link or other): the hash of
+    // a key of that root and a counter n such that "key 1" to "key n-1" are all held by
+    // children. Appending only adds holders; removing or refiling a child drops the hints of the
+    // root of its file name, the only names it may have stopped holding.
+    struct NumberingHint {
+        uint64_t key = 0;
+        int counter = 1;
+    };
+    std::unordered_map<uint64_t, NumberingHint> numberingHints;
 
     // The numbering roots (low bits of their hashes) of the file names children took, gave up or
     // may hold otherwise than numbering them afresh would give, since the children were last
