@@ -266,8 +266,9 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashe
     // Every name numbered from the key has the key's numbering root.
     hashes = HashFileName(keyView);
     if (!FileNameTaken(keyView, hashes.name, node)) {
-        // A key built apart is the key itself: no second copy.
-        return storage.empty() ? std::string(keyView) : std::move(storage);
+        // A copy even of a key built apart: unescaping leaves room to spare, which every node
+        // would keep.
+        return std::string(keyView);
     }
     const std::string name = UniqueNumberedName(node, std::string(keyView), hashes);
     hashes.name = HashIgnoringCase(IndexKey::FileName, name);
