@@ -272,6 +272,7 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashe
     }
     const std::string name = UniqueNumberedName(node, std::string(keyView), hashes);
     hashes.name = HashIgnoringCase(IndexKey::FileName, name);
+    hashes.numbered = true;
     return name;
 }
 
@@ -390,9 +391,9 @@ std::string_view BookmarkNode::IeKeyView(std::string& storage) const {
 BookmarkNode::FileNameHashes BookmarkNode::HashFileName(std::string_view fileName) {
     const uint64_t name = HashIgnoringCase(IndexKey::FileName, fileName);
     const std::string_view root = NumberingRoot(fileName);
-    const uint64_t rootHash =
-        root.size() == fileName.size() ? name : HashIgnoringCase(IndexKey::FileName, root);
-    return {name, static_cast<uint32_t>(rootHash)};
+    const bool numbered = root.size() != fileName.size();
+    const uint64_t rootHash = numbered ? HashIgnoringCase(IndexKey::FileName, root) : name;
+    return {name, static_cast<uint32_t>(rootHash), numbered};
 }
 
 BookmarkNode::FileNameHashes BookmarkNode::HashesOfFileName() const {
@@ -479,20 +480,51 @@ void BookmarkNode::RenumberChangedFileNames() {
     roots.push_back(firstChild->indexEntry.fileNameRoot);
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    // Every other child holds its name where it is; the renumbered ones come back one by one,
-    // each meeting only those before it, as when appended.
+    // A bit per low 16 bits of a root turns most roots away before the search.
+    std::vector<uint64_t> someChanged(1024);
+    for (uint32_t root : roots) {
+        someChanged[(root & 0xffff) >> 6] |= uint64_t{1} << (root & 63);
+    }
+    auto rootChanged = [&](uint32_t root) {
+        return (someChanged[(root & 0xffff) >> 6] >> (root & 63) & 1) != 0 &&
+               std::binary_search(roots.begin(), roots.end(), root);
+    };
+    auto changed = [&](const BookmarkNode* child) {
+        return rootChanged(child->indexEntry.fileNameRoot);
+    };
+    // A name that is its own root hashes as its root: its chain is found without a visit to the
+    // children, which in a big folder is a cache miss each.
     std::vector<BookmarkNode*> renumbered;
-    for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
-        // The root first: it lies beside the link to the next sibling, where the loop reads.
-        if (std::binary_search(roots.begin(), roots.end(), child->indexEntry.fileNameRoot) &&
-            !child->ieNameFixed &&
-            (child->ieName.empty() || NamedAfter(child->ieName, child->name))) {
-            RemoveFromIndex(child);
-            child->ieName.clear();
+    childIndex->ForEachChain([&](uint64_t hash, BookmarkNode* first) {
+        if (IndexKeyOf(hash) != IndexKey::FileName || !rootChanged(static_cast<uint32_t>(hash))) {
+            return;
+        }
+        for (BookmarkNode* child = first; child != nullptr;
+             child = child->NextIndexed(IndexKey::FileName)) {
+            if (!child->indexEntry.numbered && changed(child)) {
+                renumbered.push_back(child);
+            }
+        }
+    });
+    for (BookmarkNode* child : childIndex->numbered) {
+        if (changed(child)) {
             renumbered.push_back(child);
         }
     }
     std::vector<uint32_t>().swap(roots);
+    std::sort(
+        renumbered.begin(), renumbered.end(),
+        [](const BookmarkNode* a, const BookmarkNode* b) { return a->childOrder < b->childOrder; });
+    std::erase_if(renumbered, [](const BookmarkNode* child) {
+        return child->ieNameFixed ||
+               !(child->ieName.empty() || NamedAfter(child->ieName, child->name));
+    });
+    // Every other child holds its name where it is; the renumbered ones come back one by one,
+    // each meeting only those before it, as when appended.
+    for (BookmarkNode* child : renumbered) {
+        RemoveFromIndex(child);
+        child->ieName.clear();
+    }
     for (BookmarkNode* child : renumbered) {
         if (child == firstChild.get()) {
             AddToIndex(child);
@@ -598,6 +630,7 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry(FileNameHashes fileName
     }
     file(IndexKey::FileName, fileName.name);
     entry.fileNameRoot = fileName.root;
+    entry.numbered = fileName.numbered;
     entry.toolbar = IsToolbarFolder(kind);
     return entry;
 }
@@ -617,6 +650,10 @@ void BookmarkNode::AddToIndex(BookmarkNode* child, FileNameHashes fileName) {
                                          }),
                         child);
     }
+    if (child->indexEntry.numbered) {
+        child->numberedPosition = static_cast<uint32_t>(childIndex->numbered.size());
+        childIndex->numbered.push_back(child);
+    }
 }
 
 void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
@@ -627,6 +664,12 @@ void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
     }
     if (child->indexEntry.toolbar) {
         std::erase(childIndex->toolbars, child);
+    }
+    if (child->indexEntry.numbered) {
+        std::vector<BookmarkNode*>& numbered = childIndex->numbered;
+        numbered[child->numberedPosition] = numbered.back();
+        numbered[child->numberedPosition]->numberedPosition = child->numberedPosition;
+        numbered.pop_back();
     }
     auto& hints = childIndex->numberingHints;
     if (!hints.empty()) {

@@ -192,13 +192,16 @@ private:
         std::array<BookmarkNode*, kIndexKeys> next{};  // the chain of each key, in child order
         uint8_t keys = 0;                              // bit i set: filed under IndexKey i
         bool toolbar = false;
+        bool numbered = false;      // IeKey() is not its own numbering root
         uint32_t fileNameRoot = 0;  // low bits of the hash of the numbering root of IeKey()
     };
 
-    // The hash of a file name under FileName, and the low bits of its numbering root's hash.
+    // The hash of a file name under FileName, and the low bits of its numbering root's hash
+    // (those of the name's own hash unless `numbered`).
     struct FileNameHashes {
         uint64_t name = 0;
         uint32_t root = 0;
+        bool numbered = false;
     };
 
     // IeKey() as a view into `ieName` or `name` where it is a part of them, else built into
@@ -255,6 +258,7 @@ private:
     bool fromFavorites = false;
     bool fileNamesStale = false;
     bool staleFolderBelow = false;  // a folder below is noted stale, or was until renumbered
+    uint32_t numberedPosition = 0;  // where ChildIndex::numbered lists the node, if it does
 
     std::unique_ptr<BookmarkNode> firstChild;
     BookmarkNode* lastChild = nullptr;  // not owning: the last link of the chain

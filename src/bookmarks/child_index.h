@@ -55,6 +55,10 @@ public:
     // give them.
     std::vector<uint32_t> changedRoots;
 
+    // The children filed under a file name that is not its own numbering root ("Name 2"), in no
+    // set order: the others are found by their root through the file-name chains.
+    std::vector<BookmarkNode*> numbered;
+
 private:
     // A slot is used while it heads a chain; an unused one is empty, or removed (its hash is
     // kRemoved) when probes must go on past it.
