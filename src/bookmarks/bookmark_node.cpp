@@ -319,8 +319,11 @@ std::string BookmarkNode::UniqueNumberedName(const BookmarkNode& node, const std
 
     // Every held name before the first free one conflicts, except those found above.
     // Links and feeds see different holders (folders), so each keeps a hint of its own.
-    ChildIndex::NumberingHint& hint =
-        childIndex->numberingHints[NumberingHintKey(hashes.root, IsLink(node.kind))];
+    auto& hints = childIndex->numberingHints;
+    if (!hints) {
+        hints = std::make_unique<std::unordered_map<uint64_t, ChildIndex::NumberingHint>>();
+    }
+    ChildIndex::NumberingHint& hint = (*hints)[NumberingHintKey(hashes.root, IsLink(node.kind))];
     if (hint.key != hashes.name) {
         hint = {hashes.name, 1};
     }
@@ -671,10 +674,9 @@ void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
         numbered[child->numberedPosition]->numberedPosition = child->numberedPosition;
         numbered.pop_back();
     }
-    auto& hints = childIndex->numberingHints;
-    if (!hints.empty()) {
-        hints.erase(NumberingHintKey(child->indexEntry.fileNameRoot, false));
-        hints.erase(NumberingHintKey(child->indexEntry.fileNameRoot, true));
+    if (auto& hints = childIndex->numberingHints; hints && !hints->empty()) {
+        hints->erase(NumberingHintKey(child->indexEntry.fileNameRoot, false));
+        hints->erase(NumberingHintKey(child->indexEntry.fileNameRoot, true));
     }
     child->indexEntry = IndexEntry{};
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -43,11 +44,12 @@ public:
     // a key of that root and a counter n such that "key 1" to "key n-1" are all held by
     // children. Appending only adds holders; removing or refiling a child drops the hints of the
     // root of its file name, the only names it may have stopped holding.
+    // Made when first needed: most folders number nothing with a hint.
     struct NumberingHint {
         uint64_t key = 0;
         int counter = 1;
     };
-    std::unordered_map<uint64_t, NumberingHint> numberingHints;
+    std::unique_ptr<std::unordered_map<uint64_t, NumberingHint>> numberingHints;
 
     // The numbering roots (low bits of their hashes) of the file names children took, gave up or
     // may hold otherwise than numbering them afresh would give, since the children were last
@@ -74,6 +76,6 @@ private:
     void Grow();
 
     std::vector<Slot> slots;
-    size_t occupied = 0;  // used and removed slots: what lengthens probes
-    size_t live = 0;      // used slots
+    uint32_t occupied = 0;  // used and removed slots: what lengthens probes
+    uint32_t live = 0;      // used slots
 };
