@@ -43,8 +43,8 @@ public:
     // Per numbering root of file names and kind of node numbered (link or other): the hash of
     // a key of that root and a counter n such that "key 1" to "key n-1" are all held by
     // children. Appending only adds holders; removing or refiling a child drops the hints of the
-    // root of its file name, the only names it may have stopped holding.
-    // Made when first needed: most folders number nothing with a hint.
+    // root of its file name, the only names it may have stopped holding. Made when first
+    // needed: most folders number nothing with a hint.
     struct NumberingHint {
         uint64_t key = 0;
         int counter = 1;
