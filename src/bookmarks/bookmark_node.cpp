@@ -89,6 +89,32 @@ bool CannotShareFileName(const BookmarkNode& a, const BookmarkNode& b) {
                                 IsFeed(a.Kind()) != IsFeed(b.Kind()));
 }
 
+// Where ChildIndex::numberingHints keeps the hint for names of `root` given to a link or not.
+uint64_t NumberingHintKey(uint32_t root, bool link) {
+    return (static_cast<uint64_t>(root) << 1) | (link ? 1 : 0);
+}
+
+// `fileName` without the numbers AppendChild adds ("Name 2 1" gives "Name", "3" gives ""). Every
+// name a key is numbered to has the root of the key, so names of other roots never compete.
+std::string_view NumberingRoot(std::string_view fileName) {
+    for (;;) {
+        size_t number = fileName.size();
+        while (number > 0 && fileName[number - 1] >= '0' && fileName[number - 1] <= '9') {
+            --number;
+        }
+        if (number == fileName.size()) {
+            return fileName;
+        }
+        if (number == 0) {
+            return {};
+        }
+        if (fileName[number - 1] != ' ') {
+            return fileName;
+        }
+        fileName = fileName.substr(0, number - 1);
+    }
+}
+
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
 // white space at its ends, as a file name given back as ieName is held, and cut.
 std::string_view DerivedKey(std::string_view unescaped) {
@@ -120,6 +146,7 @@ BookmarkNode::~BookmarkNode() {
 }
 
 void BookmarkNode::Reset() {
+    BeforeIndexedChange();
     kind = NodeKind::None;
     seenCount = 1;
     name.clear();
@@ -143,6 +170,9 @@ void BookmarkNode::SetKind(NodeKind value) {
     const bool refile = IsLink(kind) != IsLink(value) || IsFolder(kind) != IsFolder(value) ||
                         IsFeed(kind) != IsFeed(value) ||
                         IsToolbarFolder(kind) != IsToolbarFolder(value);
+    if (refile) {
+        BeforeIndexedChange();
+    }
     kind = value;
     if (refile) {
         Refile();
@@ -170,6 +200,7 @@ void BookmarkNode::SetIeName(std::string_view value) {
 
 void BookmarkNode::SetIndexedText(std::string& field, std::string_view value) {
     if (field != value) {
+        BeforeIndexedChange();
         field = value;
         Refile();
     }
@@ -183,48 +214,76 @@ void BookmarkNode::Refile() {
 
 void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
     node->TrimIeName();
+    // A file name from elsewhere may be numbered otherwise than the title would number it here.
+    const bool nameFromElsewhere = !node->ieName.empty() && !node->ieNameFixed;
+    FileNameHashes fileName;
     if (lastChild == nullptr) {
         childIndex = std::make_unique<ChildIndex>();
+        fileName = node->HashesOfFileName();
         firstChild = std::move(node);
         lastChild = firstChild.get();
     } else {
-        node->ieName = UniqueFileName(*node);
+        node->ieName = UniqueFileName(*node, fileName);
         lastChild->nextSibling = std::move(node);
         lastChild = lastChild->nextSibling.get();
     }
     lastChild->parent = this;
     lastChild->childOrder = nextChildOrder++;
-    AddToIndex(lastChild);
+    AddToIndex(lastChild, fileName);
+    if (nameFromElsewhere) {
+        NoteFileNameChange(*lastChild);
+    }
 }
 
-bool BookmarkNode::FileNameTaken(const std::string& candidate, const BookmarkNode& node) const {
-    for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
+bool BookmarkNode::FileNameTaken(std::string_view candidate, uint64_t hash,
+                                 const BookmarkNode& node) const {
+    std::string storage;
+    for (BookmarkNode* holder = childIndex->First(hash); holder != nullptr;
          holder = holder->NextIndexed(IndexKey::FileName)) {
-        if (EqualsIgnoringCase(holder->IeKey(), candidate) && CannotShareFileName(*holder, node)) {
+        if (EqualsIgnoringCase(holder->IeKeyView(storage), candidate) &&
+            CannotShareFileName(*holder, node)) {
             return true;
         }
     }
     return false;
 }
 
-bool BookmarkNode::FileNameHeld(const std::string& candidate, const BookmarkNode& node) const {
+bool BookmarkNode::FileNameHeld(std::string_view candidate, const BookmarkNode& node) const {
+    std::string storage;
     for (BookmarkNode* holder = FirstIndexed(IndexKey::FileName, candidate); holder != nullptr;
          holder = holder->NextIndexed(IndexKey::FileName)) {
-        if (EqualsIgnoringCase(holder->IeKey(), candidate) && !NeverMeet(*holder, node)) {
+        if (EqualsIgnoringCase(holder->IeKeyView(storage), candidate) &&
+            !NeverMeet(*holder, node)) {
             return true;
         }
     }
     return false;
 }
 
-std::string BookmarkNode::UniqueFileName(const BookmarkNode& node) {
-    const std::string key = node.IeKey();
-    if (!FileNameTaken(key, node)) {
-        return key;
+std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes) {
+    std::string storage;
+    const std::string_view keyView = node.IeKeyView(storage);
+    // Every name numbered from the key has the key's numbering root.
+    hashes = HashFileName(keyView);
+    if (!FileNameTaken(keyView, hashes.name, node)) {
+        // A copy even of a key built apart: unescaping leaves room to spare, which every node
+        // would keep.
+        return std::string(keyView);
     }
+    const std::string name = UniqueNumberedName(node, std::string(keyView), hashes);
+    hashes.name = HashIgnoringCase(IndexKey::FileName, name);
+    hashes.numbered = true;
+    return name;
+}
+
+std::string BookmarkNode::UniqueNumberedName(const BookmarkNode& node, const std::string& key,
+                                             FileNameHashes hashes) {
     // An empty key numbers as "1", "2"...: the blank would be trimmed off the file name anyway.
     auto numbered = [&](int counter) {
         return key.empty() ? std::to_string(counter) : key + " " + std::to_string(counter);
+    };
+    auto taken = [&](const std::string& candidate) {
+        return FileNameTaken(candidate, HashIgnoringCase(IndexKey::FileName, candidate), node);
     };
 
     // The first numbered name that only siblings it may share a name with hold (they have its
@@ -245,14 +304,14 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node) {
                 continue;
             }
             const int counter = std::stoi(digits);
-            if (counter < best && !FileNameTaken(numbered(counter), node)) {
+            if (counter < best && !taken(numbered(counter))) {
                 best = counter;
             }
         }
     } else {
         // Without an address nearly every holder conflicts: walk as written.
         int counter = 1;
-        while (FileNameTaken(numbered(counter), node)) {
+        while (taken(numbered(counter))) {
             ++counter;
         }
         return numbered(counter);
@@ -260,15 +319,20 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node) {
 
     // Every held name before the first free one conflicts, except those found above.
     // Links and feeds see different holders (folders), so each keeps a hint of its own.
-    const uint64_t hintKey =
-        HashIgnoringCase(IndexKey::FileName, key) ^ (IsLink(node.kind) ? 1 : 0);
-    int& hint = childIndex->numberingHints[hintKey];
-    int counter = std::max(hint, 1);
+    auto& hints = childIndex->numberingHints;
+    if (!hints) {
+        hints = std::make_unique<std::unordered_map<uint64_t, ChildIndex::NumberingHint>>();
+    }
+    ChildIndex::NumberingHint& hint = (*hints)[NumberingHintKey(hashes.root, IsLink(node.kind))];
+    if (hint.key != hashes.name) {
+        hint = {hashes.name, 1};
+    }
+    int counter = hint.counter;
     while (counter < best && FileNameHeld(numbered(counter), node)) {
         ++counter;
     }
     if (counter < best) {
-        hint = counter;
+        hint.counter = counter;
     }
     return numbered(std::min(counter, best));
 }
@@ -289,6 +353,7 @@ BookmarkNode* BookmarkNode::RemoveChildAfter(BookmarkNode* previous) {
     if (!slot) {
         return nullptr;
     }
+    NoteFileNameChange(*slot);
     RemoveFromIndex(slot.get());
     std::unique_ptr<BookmarkNode> removed = std::move(slot);
     slot = std::move(removed->nextSibling);
@@ -311,6 +376,32 @@ void BookmarkNode::ClearChildren() {
 
 std::string BookmarkNode::IeKey() const {
     return ieName.empty() ? KeyOfName(name) : std::string(Trim(ieName));
+}
+
+std::string_view BookmarkNode::IeKeyView(std::string& storage) const {
+    if (!ieName.empty()) {
+        return Trim(ieName);
+    }
+    constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";
+    if (name.find_first_of(kEntityOrNotInFileNames) == std::string::npos) {
+        // Nothing to unescape or remove: the key is the name itself, trimmed and cut.
+        return DerivedKey(name);
+    }
+    storage = KeyOfName(name);
+    return storage;
+}
+
+BookmarkNode::FileNameHashes BookmarkNode::HashFileName(std::string_view fileName) {
+    const uint64_t name = HashIgnoringCase(IndexKey::FileName, fileName);
+    const std::string_view root = NumberingRoot(fileName);
+    const bool numbered = root.size() != fileName.size();
+    const uint64_t rootHash = numbered ? HashIgnoringCase(IndexKey::FileName, root) : name;
+    return {name, static_cast<uint32_t>(rootHash), numbered};
+}
+
+BookmarkNode::FileNameHashes BookmarkNode::HashesOfFileName() const {
+    std::string storage;
+    return HashFileName(IeKeyView(storage));
 }
 
 void BookmarkNode::TrimIeName() {
@@ -347,30 +438,24 @@ bool BookmarkNode::NamedAfter(std::string_view fileName, std::string_view name) 
     return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+void BookmarkNode::NoteFileNamesStale() {
+    fileNamesStale = true;
+    // Marks the way down for RenumberStaleFileNames; a marked folder's own way is marked.
+    for (BookmarkNode* above = parent; above != nullptr && !above->staleFolderBelow;
+         above = above->parent) {
+        above->staleFolderBelow = true;
+    }
+}
+
 void BookmarkNode::RenumberStaleFileNames() {
     if (fileNamesStale) {
         fileNamesStale = false;
-        // Every other child holds its name where it is; the renumbered ones come back one by
-        // one, each meeting only those before it, as when appended.
-        std::vector<BookmarkNode*> renumbered;
-        for (BookmarkNode* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
-            if (!child->ieNameFixed &&
-                (child->ieName.empty() || NamedAfter(child->ieName, child->name))) {
-                RemoveFromIndex(child);
-                child->ieName.clear();
-                renumbered.push_back(child);
-            }
-        }
-        for (BookmarkNode* child : renumbered) {
-            if (child != firstChild.get()) {
-                child->ieName = UniqueFileName(*child);
-            }
-            AddToIndex(child);
-        }
+        RenumberChangedFileNames();
     }
-    if (!childIndex) {
+    if (!staleFolderBelow || !childIndex) {
         return;
     }
+    staleFolderBelow = false;
     // Only folders hold children: the index finds them without a visit to every link, which in a
     // big tree is a cache miss each.
     childIndex->ForEachChain([](uint64_t hash, BookmarkNode* first) {
@@ -387,7 +472,79 @@ void BookmarkNode::RenumberStaleFileNames() {
     }
 }
 
+void BookmarkNode::RenumberChangedFileNames() {
+    if (!firstChild) {
+        return;
+    }
+    // Appending numbers each child among those before it, so a root no change reached is
+    // numbered as afresh already. The first child keeps its bare key whatever precedes it, and
+    // may be first only since a removal.
+    std::vector<uint32_t>& roots = childIndex->changedRoots;
+    roots.push_back(firstChild->indexEntry.fileNameRoot);
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    // A bit per low 16 bits of a root turns most roots away before the search.
+    std::vector<uint64_t> someChanged(1024);
+    for (uint32_t root : roots) {
+        someChanged[(root & 0xffff) >> 6] |= uint64_t{1} << (root & 63);
+    }
+    auto rootChanged = [&](uint32_t root) {
+        return (someChanged[(root & 0xffff) >> 6] >> (root & 63) & 1) != 0 &&
+               std::binary_search(roots.begin(), roots.end(), root);
+    };
+    auto changed = [&](const BookmarkNode* child) {
+        return rootChanged(child->indexEntry.fileNameRoot);
+    };
+    // A name that is its own root hashes as its root: its chain is found without a visit to the
+    // children, which in a big folder is a cache miss each.
+    std::vector<BookmarkNode*> renumbered;
+    childIndex->ForEachChain([&](uint64_t hash, BookmarkNode* first) {
+        if (IndexKeyOf(hash) != IndexKey::FileName || !rootChanged(static_cast<uint32_t>(hash))) {
+            return;
+        }
+        for (BookmarkNode* child = first; child != nullptr;
+             child = child->NextIndexed(IndexKey::FileName)) {
+            if (!child->indexEntry.numbered && changed(child)) {
+                renumbered.push_back(child);
+            }
+        }
+    });
+    for (BookmarkNode* child : childIndex->numbered) {
+        if (changed(child)) {
+            renumbered.push_back(child);
+        }
+    }
+    std::vector<uint32_t>().swap(roots);
+    std::sort(
+        renumbered.begin(), renumbered.end(),
+        [](const BookmarkNode* a, const BookmarkNode* b) { return a->childOrder < b->childOrder; });
+    std::erase_if(renumbered, [](const BookmarkNode* child) {
+        return child->ieNameFixed ||
+               !(child->ieName.empty() || NamedAfter(child->ieName, child->name));
+    });
+    // Every other child holds its name where it is; the renumbered ones come back one by one,
+    // each meeting only those before it, as when appended.
+    for (BookmarkNode* child : renumbered) {
+        RemoveFromIndex(child);
+        child->ieName.clear();
+    }
+    for (BookmarkNode* child : renumbered) {
+        if (child == firstChild.get()) {
+            AddToIndex(child);
+            continue;
+        }
+        FileNameHashes fileName;
+        child->ieName = UniqueFileName(*child, fileName);
+        AddToIndex(child, fileName);
+    }
+}
+
+void BookmarkNode::NoteFileNameChange(const BookmarkNode& child) {
+    childIndex->changedRoots.push_back(child.indexEntry.fileNameRoot);
+}
+
 void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view value) {
+    BeforeIndexedChange();
     // Called for every attribute of every element read: compares without building strings.
     auto named = [&](std::string_view known) { return EqualsIgnoringCase(attrName, known); };
     if (named("HREF")) {
@@ -441,22 +598,26 @@ BookmarkNode* BookmarkNode::FirstToolbarChild() const {
 }
 
 void BookmarkNode::NumberIfTaken(BookmarkNode* child) {
-    if (FileNameTaken(child->IeKey(), *child)) {
-        child->SetIeName(UniqueFileName(*child));
+    std::string storage;
+    const std::string_view key = child->IeKeyView(storage);
+    if (FileNameTaken(key, HashIgnoringCase(IndexKey::FileName, key), *child)) {
+        FileNameHashes unused;
+        child->SetIeName(UniqueFileName(*child, unused));
     }
 }
 
 void BookmarkNode::ReindexChild(BookmarkNode* child) {
     child->TrimIeName();
-    IndexEntry fresh = child->ComputeIndexEntry();
+    IndexEntry fresh = child->ComputeIndexEntry(child->HashesOfFileName());
     if (fresh.hashes != child->indexEntry.hashes || fresh.keys != child->indexEntry.keys ||
         fresh.toolbar != child->indexEntry.toolbar) {
         RemoveFromIndex(child);
         AddToIndex(child);
+        NoteFileNameChange(*child);
     }
 }
 
-BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() const {
+BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry(FileNameHashes fileName) const {
     IndexEntry entry;
     auto file = [&](IndexKey key, uint64_t hash) {
         entry.hashes[static_cast<size_t>(key)] = hash;
@@ -470,25 +631,15 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry() const {
     } else if (IsFeed(kind)) {
         file(IndexKey::FeedUrl, HashIgnoringCase(IndexKey::FeedUrl, feedUrl));
     }
-    file(IndexKey::FileName, FileNameHash());
+    file(IndexKey::FileName, fileName.name);
+    entry.fileNameRoot = fileName.root;
+    entry.numbered = fileName.numbered;
     entry.toolbar = IsToolbarFolder(kind);
     return entry;
 }
 
-uint64_t BookmarkNode::FileNameHash() const {
-    if (!ieName.empty()) {
-        return HashIgnoringCase(IndexKey::FileName, ieName);
-    }
-    constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";
-    if (name.find_first_of(kEntityOrNotInFileNames) == std::string::npos) {
-        // Nothing to unescape or remove: the key is the name itself, trimmed and cut.
-        return HashIgnoringCase(IndexKey::FileName, DerivedKey(name));
-    }
-    return HashIgnoringCase(IndexKey::FileName, IeKey());
-}
-
-void BookmarkNode::AddToIndex(BookmarkNode* child) {
-    child->indexEntry = child->ComputeIndexEntry();
+void BookmarkNode::AddToIndex(BookmarkNode* child, FileNameHashes fileName) {
+    child->indexEntry = child->ComputeIndexEntry(fileName);
     for (size_t key = 0; key < kIndexKeys; ++key) {
         if (child->indexEntry.keys & (1u << key)) {
             childIndex->Add(child->indexEntry.hashes[key], key, child);
@@ -502,6 +653,10 @@ void BookmarkNode::AddToIndex(BookmarkNode* child) {
                                          }),
                         child);
     }
+    if (child->indexEntry.numbered) {
+        child->numberedPosition = static_cast<uint32_t>(childIndex->numbered.size());
+        childIndex->numbered.push_back(child);
+    }
 }
 
 void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
@@ -513,6 +668,15 @@ void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
     if (child->indexEntry.toolbar) {
         std::erase(childIndex->toolbars, child);
     }
+    if (child->indexEntry.numbered) {
+        std::vector<BookmarkNode*>& numbered = childIndex->numbered;
+        numbered[child->numberedPosition] = numbered.back();
+        numbered[child->numberedPosition]->numberedPosition = child->numberedPosition;
+        numbered.pop_back();
+    }
+    if (auto& hints = childIndex->numberingHints; hints && !hints->empty()) {
+        hints->erase(NumberingHintKey(child->indexEntry.fileNameRoot, false));
+        hints->erase(NumberingHintKey(child->indexEntry.fileNameRoot, true));
+    }
     child->indexEntry = IndexEntry{};
-    childIndex->numberingHints.clear();
 }

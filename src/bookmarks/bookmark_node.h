@@ -136,11 +136,14 @@ public:
 
     // Notes that a child's title, kind or file name changed after the children were numbered:
     // the file names their titles gave them may differ from what a fresh read would give.
-    void NoteFileNamesStale() { fileNamesStale = true; }
+    void NoteFileNamesStale();
 
     // In this folder and every folder below it noted stale: numbers the children whose file
     // name no file fixed and only their title gave afresh, in child order, as AppendChild
-    // numbers the children of a file read anew (which keeps no file names).
+    // numbers the children of a file read anew (which keeps no file names). Only children whose
+    // file names share a numbering root (the name without the numbers AppendChild adds) with a
+    // name that changed since the last renumbering are numbered again: the others would come
+    // back as they are.
     void RenumberStaleFileNames();
 
     // Position of a child among its siblings: increases in child order.
@@ -189,22 +192,54 @@ private:
         std::array<BookmarkNode*, kIndexKeys> next{};  // the chain of each key, in child order
         uint8_t keys = 0;                              // bit i set: filed under IndexKey i
         bool toolbar = false;
+        bool numbered = false;      // IeKey() is not its own numbering root
+        uint32_t fileNameRoot = 0;  // low bits of the hash of the numbering root of IeKey()
     };
 
-    // The file name `node` gets among the current children: its key, or the key numbered.
-    std::string UniqueFileName(const BookmarkNode& node);
-    // True when a child holds `candidate` as file name and may not share it with `node`.
-    bool FileNameTaken(const std::string& candidate, const BookmarkNode& node) const;
+    // The hash of a file name under FileName, and the low bits of its numbering root's hash
+    // (those of the name's own hash unless `numbered`).
+    struct FileNameHashes {
+        uint64_t name = 0;
+        uint32_t root = 0;
+        bool numbered = false;
+    };
+
+    // IeKey() as a view into `ieName` or `name` where it is a part of them, else built into
+    // `storage`.
+    std::string_view IeKeyView(std::string& storage) const;
+    static FileNameHashes HashFileName(std::string_view fileName);
+    FileNameHashes HashesOfFileName() const;
+
+    // The file name `node` gets among the current children: its key, or the key numbered;
+    // `hashes` receives the hashes of that name.
+    std::string UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes);
+    // UniqueFileName for a `key` that is taken; `hashes` are the key's.
+    std::string UniqueNumberedName(const BookmarkNode& node, const std::string& key,
+                                   FileNameHashes hashes);
+    // True when a child holds `candidate` (whose hash is `hash`) as file name and may not share
+    // it with `node`.
+    bool FileNameTaken(std::string_view candidate, uint64_t hash, const BookmarkNode& node) const;
     // True when a child holds `candidate` as file name that meets `node` on disk, whatever its
     // address.
-    bool FileNameHeld(const std::string& candidate, const BookmarkNode& node) const;
+    bool FileNameHeld(std::string_view candidate, const BookmarkNode& node) const;
+
+    // Renumbers, as RenumberStaleFileNames does, the children of the roots noted changed.
+    void RenumberChangedFileNames();
+    // Notes the numbering root of the file name `child`, filed in the index, holds as changed.
+    void NoteFileNameChange(const BookmarkNode& child);
+    // Called before an indexed field changes: the parent notes the name the node gives up.
+    void BeforeIndexedChange() {
+        if (parent != nullptr) {
+            parent->NoteFileNameChange(*this);
+        }
+    }
 
     // Refiles `child` after its indexed fields changed.
     void ReindexChild(BookmarkNode* child);
-    IndexEntry ComputeIndexEntry() const;
-    // The hash of IeKey() under FileName, without building the key where it can be helped.
-    uint64_t FileNameHash() const;
-    void AddToIndex(BookmarkNode* child);
+    IndexEntry ComputeIndexEntry(FileNameHashes fileName) const;
+    void AddToIndex(BookmarkNode* child) { AddToIndex(child, child->HashesOfFileName()); }
+    // Files `child`, whose file name hashes to `fileName`.
+    void AddToIndex(BookmarkNode* child, FileNameHashes fileName);
     void RemoveFromIndex(BookmarkNode* child);
     // Refiles this node in its parent's index, if it has one.
     void Refile();
@@ -222,6 +257,8 @@ private:
     std::string ieName;
     bool fromFavorites = false;
     bool fileNamesStale = false;
+    bool staleFolderBelow = false;  // a folder below is noted stale, or was until renumbered
+    uint32_t numberedPosition = 0;  // where ChildIndex::numbered lists the node, if it does
 
     std::unique_ptr<BookmarkNode> firstChild;
     BookmarkNode* lastChild = nullptr;  // not owning: the last link of the chain

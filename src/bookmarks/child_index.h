@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -39,9 +40,26 @@ public:
     // The toolbar folders among the children, in child order.
     std::vector<BookmarkNode*> toolbars;
 
-    // Per file name: a counter n such that "name 1" to "name n-1" are all held by children.
-    // Appending only adds holders; any removal or refiling drops the hints.
-    std::unordered_map<uint64_t, int> numberingHints;
+    // Per numbering root of file names and kind of node numbered (link or other): the hash of
+    // a key of that root and a counter n such that "key 1" to "key n-1" are all held by
+    // children. Appending only adds holders; removing or refiling a child drops the hints of the
+    // root of its file name, the only names it may have stopped holding. Made when first
+    // needed: most folders number nothing with a hint.
+    struct NumberingHint {
+        uint64_t key = 0;
+        int counter = 1;
+    };
+    std::unique_ptr<std::unordered_map<uint64_t, NumberingHint>> numberingHints;
+
+    // The numbering roots (low bits of their hashes) of the file names children took, gave up or
+    // may hold otherwise than numbering them afresh would give, since the children were last
+    // renumbered; duplicates allowed. Names with other roots are as numbering them afresh would
+    // give them.
+    std::vector<uint32_t> changedRoots;
+
+    // The children filed under a file name that is not its own numbering root ("Name 2"), in no
+    // set order: the others are found by their root through the file-name chains.
+    std::vector<BookmarkNode*> numbered;
 
 private:
     // A slot is used while it heads a chain; an unused one is empty, or removed (its hash is
@@ -58,6 +76,6 @@ private:
     void Grow();
 
     std::vector<Slot> slots;
-    size_t occupied = 0;  // used and removed slots: what lengthens probes
-    size_t live = 0;      // used slots
+    uint32_t occupied = 0;  // used and removed slots: what lengthens probes
+    uint32_t live = 0;      // used slots
 };

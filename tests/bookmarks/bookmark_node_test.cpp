@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookset_file.h"
+#include "platform/ascii_text.h"
 #include "support/bookmark_trees.h"
 
 namespace {
@@ -180,6 +183,173 @@ TEST(BookmarkNodeTest, RenumberingReachesStaleFoldersBelowAnyFolder) {
     root.RenumberStaleFileNames();
     EXPECT_EQ(first->IeKey(), "U");
     EXPECT_EQ(second->IeKey(), "T");
+}
+
+TEST(BookmarkNodeTest, RenumberingFollowsAChangeAlongNumberedNames) {
+    // "K 1" given up by a twin frees it for the child whose own title is "k 1"; the change is two
+    // names away from that child.
+    BookmarkNode folder;
+    BookmarkNode* first = Add(folder, NodeKind::Link, "K", "a");
+    BookmarkNode* twin = Add(folder, NodeKind::Link, "K", "b");
+    BookmarkNode* titled = Add(folder, NodeKind::Link, "k 1", "c");
+    BookmarkNode* twinOfTitled = Add(folder, NodeKind::Link, "k 1", "d");
+    ASSERT_EQ(twin->IeKey(), "K 1");
+    ASSERT_EQ(titled->IeKey(), "k 1 1");
+    ASSERT_EQ(twinOfTitled->IeKey(), "k 1 2");
+
+    std::unique_ptr<BookmarkNode> renamed = MakeNode(NodeKind::Link, "Z", "a");
+    renamed->lastModified = 1;
+    ASSERT_EQ(MergeChild(folder, *renamed), first);
+    folder.RenumberStaleFileNames();
+    EXPECT_EQ(first->IeKey(), "Z");
+    EXPECT_EQ(twin->IeKey(), "K");
+    EXPECT_EQ(titled->IeKey(), "k 1");
+    EXPECT_EQ(twinOfTitled->IeKey(), "k 1 1");
+}
+
+TEST(BookmarkNodeTest, RenumberingGivesAChildFirstSinceARemovalItsBareName) {
+    BookmarkNode folder;
+    BookmarkNode* first = Add(folder, NodeKind::Link, "A", "a");
+    BookmarkNode* second = Add(folder, NodeKind::Link, "K", "b");
+    BookmarkNode* other = Add(folder, NodeKind::Link, "Other", "c");
+    ASSERT_EQ(second->IeName(), "K");
+    folder.RemoveChild(first);
+    // A change far from the names of the children that stay.
+    std::unique_ptr<BookmarkNode> renamed = MakeNode(NodeKind::Link, "Renamed", "c");
+    renamed->lastModified = 1;
+    ASSERT_EQ(MergeChild(folder, *renamed), other);
+    folder.RenumberStaleFileNames();
+    EXPECT_EQ(second->IeName(), "");
+    EXPECT_EQ(second->IeKey(), "K");
+}
+
+// The file names numbering the children of `parent` afresh gives, computed plainly: in child
+// order, each child whose file name no file fixed and only its title gave takes the first of
+// "key", "key 1", "key 2"... ("1", "2"... for an empty key) that no other child holds with
+// another address in its file, or as a feed where it is none or the other way round; numbered
+// children meet only those before them, the first child keeps its bare key.
+std::vector<std::string> PlainlyRenumbered(const BookmarkNode& parent) {
+    std::vector<const BookmarkNode*> children = Children(parent);
+    std::vector<std::string> names;
+    std::vector<bool> renumbered;
+    for (const BookmarkNode* child : children) {
+        renumbered.push_back(
+            !child->ieNameFixed &&
+            (child->IeName().empty() || BookmarkNode::NamedAfter(child->IeName(), child->Name())));
+        names.push_back(renumbered.back() ? "" : child->IeName());
+    }
+    auto address = [](const BookmarkNode& n) {
+        return IsFolderKind(n.Kind()) ? std::string() : n.Url();
+    };
+    auto keyOf = [&](size_t i) {
+        return names[i].empty() ? BookmarkNode::KeyOfName(children[i]->Name()) : names[i];
+    };
+    for (size_t i = 1; i < children.size(); ++i) {
+        if (!renumbered[i]) {
+            continue;
+        }
+        const BookmarkNode& node = *children[i];
+        const std::string key = keyOf(i);
+        std::string candidate = key;
+        for (int counter = 1;; ++counter) {
+            bool conflict = false;
+            for (size_t j = 0; j < children.size() && !conflict; ++j) {
+                const BookmarkNode& other = *children[j];
+                const bool folderAndLink = (IsFolderKind(other.Kind()) && IsLink(node.Kind())) ||
+                                           (IsLink(other.Kind()) && IsFolderKind(node.Kind()));
+                conflict = j != i && (j < i || !renumbered[j]) &&
+                           EqualsIgnoringCase(keyOf(j), candidate) && !folderAndLink &&
+                           (!EqualsIgnoringCase(address(other), address(node)) ||
+                            IsFeed(other.Kind()) != IsFeed(node.Kind()));
+            }
+            if (!conflict) {
+                break;
+            }
+            candidate = (key.empty() ? "" : key + " ") + std::to_string(counter);
+        }
+        names[i] = candidate;
+    }
+    return names;
+}
+
+TEST(BookmarkNodeTest, RenumberingAStaleFolderAgreesWithNumberingItAfresh) {
+    // Few titles that number into each other ("K 1" is a title and a numbered "K"), in mixed
+    // letter case, and keys cut at 127 bytes, so that changes travel along chains of names.
+    const std::string longTitle(126, 'x');
+    const std::vector<std::string> titles = {"K",
+                                             "k",
+                                             "K 1",
+                                             "k 1 1",
+                                             "K 2",
+                                             "",
+                                             "1",
+                                             "1 1",
+                                             "Z &amp; Y",
+                                             "Z & Y 1",
+                                             longTitle,
+                                             longTitle + " 1",
+                                             longTitle.substr(1) + " 1",
+                                             "Other"};
+    const std::vector<std::string> addresses = {"a", "A", "b", "c", ""};
+    const NodeKind kinds[] = {NodeKind::NewLink, NodeKind::NewFolder, NodeKind::NewFeed,
+                              NodeKind::Link,    NodeKind::Folder,    NodeKind::Feed};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](const std::vector<std::string>& from) {
+            return from[random() % from.size()];
+        };
+        auto randomChild = [&](BookmarkNode& parent) {
+            std::vector<const BookmarkNode*> children = Children(parent);
+            return const_cast<BookmarkNode*>(children[random() % children.size()]);
+        };
+        BookmarkNode parent;
+        for (int step = 0; step < 300; ++step) {
+            const int action = static_cast<int>(random() % 24);
+            if (parent.FirstChild() == nullptr || action < 12) {
+                BookmarkNode node;
+                node.SetKind(kinds[random() % std::size(kinds)]);
+                node.SetName(pick(titles));
+                node.SetUrl(pick(addresses));
+                node.SetFeedUrl(IsFeed(node.Kind()) ? pick(addresses) : "");
+                // Now and then a file name from elsewhere, fixed by a file or not.
+                if (random() % 4 == 0) {
+                    node.SetIeName(pick(titles));
+                    node.ieNameFixed = random() % 2;
+                }
+                node.lastModified = static_cast<int32_t>(random() % 4);
+                if (random() % 3 == 0) {
+                    parent.AppendChild(std::make_unique<BookmarkNode>(node));
+                } else {
+                    MergeChild(parent, node);
+                }
+            } else if (action < 15) {
+                parent.RemoveChild(randomChild(parent));
+            } else if (action == 15) {
+                std::vector<std::string> names, addresses;
+                PruneMissing(parent, 2, names, addresses);
+            } else if (action < 18) {
+                randomChild(parent)->SetUrl(pick(addresses));
+            } else if (action < 20) {
+                BookmarkNode* child = randomChild(parent);
+                child->SetName(pick(titles));
+                parent.NumberIfTaken(child);
+            } else if (action < 21) {
+                randomChild(parent)->SetKind(kinds[random() % std::size(kinds)]);
+            } else {
+                // Renumbering at random moments: what a renumbering leaves is where the next
+                // starts from.
+                parent.NoteFileNamesStale();
+                const std::vector<std::string> expected = PlainlyRenumbered(parent);
+                parent.RenumberStaleFileNames();
+                std::vector<std::string> actual;
+                for (const BookmarkNode* child : Children(parent)) {
+                    actual.push_back(child->IeName());
+                }
+                ASSERT_EQ(actual, expected) << "seed " << seed << " step " << step << "\n"
+                                            << testing_trees::Describe(parent);
+            }
+        }
+    }
 }
 
 TEST(BookmarkNodeTest, ASetterRefilesAChildInItsParentsIndex) {
