@@ -36,16 +36,6 @@ void FillTree(BookmarkNode& root) {
     }
 }
 
-// Every entry of `folder`, hidden ones included: no temporary file may be left.
-std::vector<std::string> AllNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 ino_t InodeOf(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
@@ -85,9 +75,8 @@ TEST(BookmarkSaverTest, PreparedFilesTakeTheirNamesOnlyWhenSaved) {
         ASSERT_TRUE(saver.Save(BrowserType::Mozilla, folder / "late.html", "Set"));
         EXPECT_EQ(folder.Read("late.html"), netscape);
     }
-    EXPECT_EQ(AllNames(folder.Path()),
-              (std::vector<std::string>{"bookmarks.cbm", "changed.html", "late.html", "new.html",
-                                        "same.html"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bookmarks.cbm", "changed.html",
+                                                        "late.html", "new.html", "same.html"}));
 }
 
 TEST(BookmarkSaverTest, PreparedFilesNeverSavedLeaveTheirTargetsAsTheyWere) {
@@ -106,5 +95,5 @@ TEST(BookmarkSaverTest, PreparedFilesNeverSavedLeaveTheirTargetsAsTheyWere) {
             << "a folder is no file to replace";
     }
     EXPECT_EQ(folder.Read("kept.html"), "old");
-    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"folder.html", "kept.html"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"folder.html", "kept.html"}));
 }

@@ -30,16 +30,6 @@ mode_t ModeOf(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-// Every entry of `folder`, hidden ones included, sorted.
-std::vector<std::string> AllNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void SetModifiedTime(const std::string& path, Clock::time_point when) {
     const auto since = when.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
@@ -193,7 +183,7 @@ TEST(FileSystemTest, CopyFileAtomicallyCopiesOnlyARegularFileWithinTheLimit) {
     EXPECT_FALSE(CopyFileAtomically(source, target, content.size() - 1));
     EXPECT_FALSE(CopyFileAtomically(folder / "missing", target));
     EXPECT_EQ(folder.Read("target"), content) << "a failed copy leaves the target as it was";
-    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"fifo", "source", "target"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"fifo", "source", "target"}));
 }
 
 TEST(FileSystemTest, WriteFileAtomicallyLeavesSpecialFilesAlone) {
@@ -205,7 +195,7 @@ TEST(FileSystemTest, WriteFileAtomicallyLeavesSpecialFilesAlone) {
     struct stat info;
     ASSERT_EQ(lstat((folder / "fifo").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"fifo", "folder"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"fifo", "folder"}));
 }
 
 TEST(FileSystemTest, StaleTemporariesOfTheProgramGoAndNothingElse) {
@@ -265,7 +255,7 @@ TEST(FileSystemTest, TemporariesOfAWriterKilledMidWriteGoAtTheNextCleanup) {
         EXPECT_EQ(writer.Answer(), 0) << "the writer did not die";
     }
     EXPECT_EQ(folder.Read("bookmarks.html"), "previous");
-    ASSERT_EQ(AllNames(folder.Path()).size(), 2u) << "the temporary file is left behind";
+    ASSERT_EQ(folder.Names().size(), 2u) << "the temporary file is left behind";
 
     // A staging folder of a live process is in use, whatever its age.
     ChildProcess stager([&] {
@@ -275,14 +265,14 @@ TEST(FileSystemTest, TemporariesOfAWriterKilledMidWriteGoAtTheNextCleanup) {
         return staging->Path().empty() ? 'n' : 'y';
     });
     ASSERT_EQ(stager.Answer(), 'y');
-    ASSERT_EQ(AllNames(folder.Path()).size(), 3u);
+    ASSERT_EQ(folder.Names().size(), 3u);
 
     const auto later = Clock::now() + 1s;
     EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), later), 1);
-    EXPECT_EQ(AllNames(folder.Path()).size(), 2u) << "only the killed writer's file went";
+    EXPECT_EQ(folder.Names().size(), 2u) << "only the killed writer's file went";
     stager.Kill();
     EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), later), 1);
-    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"bookmarks.html"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"bookmarks.html"});
     EXPECT_EQ(folder.Read("bookmarks.html"), "previous");
 }
 
@@ -297,7 +287,7 @@ TEST(FileSystemTest, StagingFolderGoesWithItsContentUnlessRenamedAway) {
         CreateFolder(folder / "taken");
         EXPECT_FALSE(RenameToFreeName(JoinPath(staging.Path(), "rest"), folder / "taken"));
     }
-    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"done", "taken"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"done", "taken"}));
     EXPECT_EQ(folder.Read("done/a.url"), "a");
 }
 
@@ -389,7 +379,7 @@ TEST(FileSystemTest, FileReplacementWritesOnlyWhenThePiecesDifferFromTheFile) {
         }
         EXPECT_EQ(folder.Read("file"), expected);
         EXPECT_EQ(WriteMarkOf(path) != mark, c.written);
-        EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"file"});
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
     }
 }
 
@@ -402,9 +392,9 @@ TEST(FileSystemTest, FileReplacementChangesNothingUntilCommitted) {
         ASSERT_TRUE(replacement.Append("content"));
         ASSERT_TRUE(replacement.Flush());
         EXPECT_EQ(folder.Read("file"), "old");
-        EXPECT_EQ(AllNames(folder.Path()).size(), 2u) << "the new content waits beside it";
+        EXPECT_EQ(folder.Names().size(), 2u) << "the new content waits beside it";
     }
-    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"file"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
     EXPECT_EQ(folder.Read("file"), "old");
 
     FileReplacement fresh(folder / "fresh");
@@ -438,7 +428,7 @@ TEST(FileSystemTest, FileReplacementOfAFileChangedAfterTheComparisonIsNoQuietSuc
         SetModifiedTime(path, Clock::now() - 1h);
         EXPECT_FALSE(replacement.Commit());
     }
-    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"file"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"file"});
 }
 
 TEST(FileSystemTest, FileBatchChangesNothingBeforeCommitThenReplacesAll) {
@@ -466,7 +456,7 @@ TEST(FileSystemTest, FileBatchChangesNothingBeforeCommitThenReplacesAll) {
     EXPECT_EQ(ModeOf(changed), 0640u) << "keeps the mode of the file it replaced";
     EXPECT_EQ(folder.Read("sub/c.url"), "fresh");
     EXPECT_EQ(WriteMarkOf(same), sameMark);
-    EXPECT_EQ(AllNames(folder.Path()), (std::vector<std::string>{"a.url", "in the way", "sub"}))
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.url", "in the way", "sub"}))
         << "the staging folder went";
 
     // Nothing staged makes no staging folder: the folder itself stays as it was.
@@ -488,12 +478,12 @@ TEST(FileSystemTest, FileBatchOfAKilledProcessLeavesTheTargetsAndGoesAtTheNextCl
         return staged ? 'y' : 'n';
     });
     ASSERT_EQ(writer.Answer(), 'y');
-    ASSERT_EQ(AllNames(folder.Path()).size(), 2u) << "the staging folder";
+    ASSERT_EQ(folder.Names().size(), 2u) << "the staging folder";
     const auto later = Clock::now() + 1s;
     EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), later), 0) << "in use while the writer lives";
     writer.Kill();
     EXPECT_EQ(RemoveStaleTemporaries(folder.Path(), later), 1);
-    EXPECT_EQ(AllNames(folder.Path()), std::vector<std::string>{"a.url"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"a.url"});
     EXPECT_EQ(folder.Read("a.url"), "previous");
 }
 

@@ -1,6 +1,7 @@
 // TempFolder: a private temporary folder for one test.
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -58,4 +59,13 @@ std::string TempFolder::WriteUnreplaceable(const std::string& content) const {
     std::ofstream out(folder / name, std::ios::binary);
     out << content;
     return (folder / name).string();
+}
+
+std::vector<std::string> TempFolder::Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

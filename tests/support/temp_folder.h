@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempFolder {
 public:
@@ -20,6 +21,10 @@ public:
 
     // The content of `name` below the folder, empty when it cannot be read.
     std::string Read(const std::string& name) const;
+
+    // The names of the folder's entries, hidden ones included, sorted: no temporary file may be
+    // left there unseen.
+    std::vector<std::string> Names() const;
 
     // Writes `content` to a file below the folder that can be read and never replaced, whoever
     // runs the test (root too): its path is as long as a path may be and its name short ("b.html"),
