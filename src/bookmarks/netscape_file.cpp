@@ -58,7 +58,7 @@ size_t FindFrom(std::string_view text, char c, size_t from) {
     return from < text.size() && text[from] == c ? from : text.find(c, from);
 }
 
-// A set of bytes, for scans that look for any of a few characters.
+// A set of bytes, for scans that test each byte against it.
 using ByteSet = std::array<bool, 256>;
 
 constexpr ByteSet MakeByteSet(std::string_view members) {
@@ -67,16 +67,6 @@ constexpr ByteSet MakeByteSet(std::string_view members) {
         set[static_cast<uint8_t>(c)] = true;
     }
     return set;
-}
-
-// The first position at or after `from` whose byte is in `set`; npos when there is none.
-size_t FindAny(std::string_view text, size_t from, const ByteSet& set) {
-    for (size_t i = from; i < text.size(); ++i) {
-        if (set[static_cast<uint8_t>(text[i])]) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
 }
 
 // The first line end in `text` at or after `from` and before `limit`; `limit` when there is none.
@@ -263,10 +253,9 @@ StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& nod
 // the file become entities, which mean the same text, while entities stay as they are. Other
 // formats could not hold them bare (the Bookset file would end an element there).
 void AssignTitle(std::string& name, std::string_view title) {
-    static constexpr ByteSet kBare = MakeByteSet("<>\"");
     name.clear();
-    for (size_t bare = FindAny(title, 0, kBare); bare != std::string_view::npos;
-         bare = FindAny(title, 0, kBare)) {
+    for (size_t bare = FindAnyByte<'<', '>', '"'>(title, 0); bare != std::string_view::npos;
+         bare = FindAnyByte<'<', '>', '"'>(title, 0)) {
         name.append(title, 0, bare);
         name += title[bare] == '<' ? "&lt;" : title[bare] == '>' ? "&gt;" : "&quot;";
         title.remove_prefix(bare + 1);
@@ -302,9 +291,8 @@ size_t ReadDescription(std::string_view text, size_t at, std::string& descriptio
     const size_t start = SkipTag(text, at);
     size_t end = text.size();
     size_t resume = end;
-    static constexpr ByteSet kTagOrLineEnd = MakeByteSet("<\n\r");
-    for (size_t i = FindAny(text, start, kTagOrLineEnd); i != std::string_view::npos;
-         i = FindAny(text, i, kTagOrLineEnd)) {
+    for (size_t i = FindAnyByte<'<', '\n', '\r'>(text, start); i != std::string_view::npos;
+         i = FindAnyByte<'<', '\n', '\r'>(text, i)) {
         if (text[i] == '<') {
             const Tag tag = TagAt(text, i);
             if (EndsText(tag)) {

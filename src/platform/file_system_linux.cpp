@@ -196,18 +196,27 @@ bool CopyBeginning(int in, int out, size_t count) {
     return true;
 }
 
+// A new temporary file in the folder of `path`, named in `temporary`; -1 on failure. It stays
+// locked until it has its final name: a cleanup at a run's start never takes it.
+int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
+    temporary = TemporaryPattern(FolderOf(path));
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        flock(fd, LOCK_EX);
+    }
+    return fd;
+}
+
 // Replaces `path` with what `fill` writes into a new temporary file of the same folder.
 bool ReplaceFile(const std::string& path, const std::function<bool(int)>& fill) {
     if (!IsReplaceable(path)) {
         return false;
     }
-    std::string temporary = TemporaryPattern(FolderOf(path));
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0) {
         return false;
     }
-    // Held until the file has its final name: a cleanup at a run's start never takes it.
-    flock(fd, LOCK_EX);
     const mode_t mode = ReplacementMode(path);
     // The content is on disk before it takes the target's name, so a crash leaves the old file
     // or the new one, never a part of either.
@@ -453,14 +462,12 @@ bool FileReplacement::MatchesCurrent(std::string_view piece) {
 }
 
 bool FileReplacement::StartTemporary() {
-    std::string name = TemporaryPattern(FolderOf(path));
-    fd = mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    fd = CreateTemporaryBeside(path, name);
     if (fd < 0) {
         return false;
     }
     temporary = std::move(name);
-    // Held until the file has its final name: a cleanup at a run's start never takes it.
-    flock(fd, LOCK_EX);
     bool ok = fchmod(fd, ReplacementMode(path)) == 0;
     // What matched so far is the current file's beginning.
     ok = ok && CopyBeginning(current, fd, matched);
