@@ -104,7 +104,9 @@ private:
     // The file compared, as it was when opened: when another has taken its name since, that is
     // replaced; when it was changed in place, the commit fails.
     std::array<int64_t, 4> currentMark{};
-    size_t matched = 0;  // the bytes appended while `current` was open, all matching it
+    size_t matched = 0;           // the bytes appended while `current` was open, all matching it
+    size_t written = 0;           // the bytes in the temporary file
+    size_t writebackStarted = 0;  // of those, the bytes the disk was asked to take
     bool failed = false;
     bool flushed = false;
 };

@@ -19,6 +19,9 @@
 
 namespace {
 
+// How much a replacement writes before it asks the disk to start taking it.
+constexpr size_t kWritebackStep = 1024 * 1024;
+
 constexpr char kSeparator = '/';
 
 // Every temporary the program makes is named so: short and hidden, since the target's name may
@@ -437,6 +440,14 @@ bool FileReplacement::Append(std::string_view piece) {
     }
     flushed = false;
     failed = (fd < 0 && !StartTemporary()) || !WriteAll(fd, piece);
+    written += piece.size();
+    if (!failed && written - writebackStarted >= kWritebackStep) {
+        // Sends what is written so far on its way to the disk while the rest is made, so that
+        // the flush before the rename waits only for the last of it.
+        sync_file_range(fd, static_cast<off_t>(writebackStarted),
+                        static_cast<off_t>(written - writebackStarted), SYNC_FILE_RANGE_WRITE);
+        writebackStarted = written;
+    }
     return !failed;
 }
 
@@ -471,6 +482,7 @@ bool FileReplacement::StartTemporary() {
     bool ok = fchmod(fd, ReplacementMode(path)) == 0;
     // What matched so far is the current file's beginning.
     ok = ok && CopyBeginning(current, fd, matched);
+    written = matched;
     if (current >= 0) {
         close(current);
         current = -1;
