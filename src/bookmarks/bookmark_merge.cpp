@@ -186,21 +186,42 @@ void MergeAttributes(BookmarkNode& target, const BookmarkNode& source) {
     MergeAttributesReportingKeys(target, source);
 }
 
-BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node) {
-    if (BookmarkNode* match = FindMatch(parent, node)) {
-        if (MergeAttributesReportingKeys(*match, node)) {
-            // A new name may be a new file name, which later siblings may hold already.
-            parent.NumberIfTaken(match);
-            if (!match->ieNameFixed) {
-                parent.NoteFileNamesStale();
-            }
+namespace {
+
+// The child of `parent` that is the same bookmark as `node`, merged with it; nullptr when there is
+// none.
+BookmarkNode* MergeIntoMatch(BookmarkNode& parent, const BookmarkNode& node) {
+    BookmarkNode* match = FindMatch(parent, node);
+    if (match != nullptr && MergeAttributesReportingKeys(*match, node)) {
+        // A new name may be a new file name, which later siblings may hold already.
+        parent.NumberIfTaken(match);
+        if (!match->ieNameFixed) {
+            parent.NoteFileNamesStale();
         }
+    }
+    return match;
+}
+
+BookmarkNode* AppendNew(BookmarkNode& parent, std::unique_ptr<BookmarkNode> node) {
+    BookmarkNode* added = node.get();
+    parent.AppendChild(std::move(node));
+    return added;
+}
+
+}  // namespace
+
+BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node) {
+    if (BookmarkNode* match = MergeIntoMatch(parent, node)) {
         return match;
     }
-    auto copy = std::make_unique<BookmarkNode>(node);
-    BookmarkNode* added = copy.get();
-    parent.AppendChild(std::move(copy));
-    return added;
+    return AppendNew(parent, std::make_unique<BookmarkNode>(node));
+}
+
+BookmarkNode* MergeChild(BookmarkNode& parent, BookmarkNode&& node) {
+    if (BookmarkNode* match = MergeIntoMatch(parent, node)) {
+        return match;
+    }
+    return AppendNew(parent, std::make_unique<BookmarkNode>(std::move(node)));
 }
 
 void PruneMissing(BookmarkNode& node, int threshold, std::vector<std::string>& names,

@@ -27,6 +27,10 @@ void MergeAttributes(BookmarkNode& target, const BookmarkNode& source);
 // its children are not looked at.
 BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node);
 
+// MergeChild for a `node` the caller gives up: a new child takes its texts instead of copies of
+// them. `node` must be Reset() before it is used again.
+BookmarkNode* MergeChild(BookmarkNode& parent, BookmarkNode&& node);
+
 // Deletes below `node` every settled node (not ToolbarFolder, not of a new kind) seen fewer than
 // `threshold` times, appending its name and address (the feed address for a feed, empty for a
 // folder) to `names` and `addresses` in depth-first order; then settles every remaining node

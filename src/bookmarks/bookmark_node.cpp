@@ -141,6 +141,22 @@ BookmarkNode::BookmarkNode(const BookmarkNode& other)
       ieName(other.ieName),
       fromFavorites(other.fromFavorites) {}
 
+BookmarkNode::BookmarkNode(BookmarkNode&& other)
+    : seenCount(other.seenCount),
+      addDate(other.addDate),
+      lastVisit(other.lastVisit),
+      lastModified(other.lastModified),
+      mozillaTags(std::move(other.mozillaTags)),
+      shortcutUrl(std::move(other.shortcutUrl)),
+      description(std::move(other.description)),
+      ieNameFixed(other.ieNameFixed),
+      kind(other.kind),
+      name(std::move(other.name)),
+      url(std::move(other.url)),
+      feedUrl(std::move(other.feedUrl)),
+      ieName(std::move(other.ieName)),
+      fromFavorites(other.fromFavorites) {}
+
 BookmarkNode::~BookmarkNode() {
     ClearChildren();
 }

@@ -65,6 +65,9 @@ public:
     BookmarkNode();
     // Copies every attribute but none of the children: the copy is a single, unlinked node.
     BookmarkNode(const BookmarkNode& other);
+    // Takes every attribute of `other`, which keeps only its place in a chain, if it has one; an
+    // attribute it is left is valid but unspecified until set or Reset().
+    BookmarkNode(BookmarkNode&& other);
     BookmarkNode& operator=(const BookmarkNode&) = delete;
     ~BookmarkNode();
 
@@ -147,7 +150,7 @@ public:
     void RenumberStaleFileNames();
 
     // Position of a child among its siblings: increases in child order.
-    uint64_t ChildOrder() const { return childOrder; }
+    uint32_t ChildOrder() const { return childOrder; }
 
     NodeKind Kind() const { return kind; }
     // The title, escaped as in the bookmark files.
@@ -265,7 +268,7 @@ private:
     std::unique_ptr<BookmarkNode> nextSibling;
     std::unique_ptr<ChildIndex> childIndex;  // present while the node has children
     BookmarkNode* parent = nullptr;          // not owning; null for a root or an unlinked node
-    uint64_t nextChildOrder = 0;
-    uint64_t childOrder = 0;
+    uint32_t nextChildOrder = 0;
+    uint32_t childOrder = 0;
     IndexEntry indexEntry;
 };

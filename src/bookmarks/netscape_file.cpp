@@ -373,7 +373,7 @@ public:
     }
 
     const std::vector<Step>& Steps() const { return steps; }
-    const BookmarkNode& Element(size_t index) const { return elements[index]; }
+    BookmarkNode& Element(size_t index) { return elements[index]; }
 
     // Set when the text ended with this batch: none follows.
     bool textEnded = false;
@@ -387,6 +387,9 @@ private:
     std::vector<BookmarkNode> elements;
     size_t elementCount = 0;
 };
+
+// Spare room in a parsed element's tags worth giving back before the tree may take them.
+constexpr size_t kSpareTagRoom = 32;
 
 // The scan of a file's text from tag to tag, into steps. It knows nothing of the tree, so it can
 // run ahead of the merge, in a thread of its own.
@@ -430,6 +433,11 @@ public:
 private:
     size_t ParseEntry(size_t at, Tag tag, BookmarkNode& node) {
         size_t next = ReadElement(text, at, tag, node, title);
+        // A new bookmark takes the node's texts into the tree; the room appending the tags left
+        // spare would go with them.
+        if (node.mozillaTags.capacity() - node.mozillaTags.size() >= kSpareTagRoom) {
+            node.mozillaTags.shrink_to_fit();
+        }
         const size_t after = SkipWhiteSpace(text, next);
         if (after < text.size() && text[after] == '<' && TagAt(text, after) == Tag::Description) {
             next = ReadDescription(text, after, node.description);
@@ -451,7 +459,7 @@ public:
     }
 
     // False when the run was asked to stop: it is polled before each element and list tag.
-    bool Merge(const StepBatch& batch) {
+    bool Merge(StepBatch& batch) {
         size_t element = 0;
         for (const Step step : batch.Steps()) {
             if (step != Step::ItemStart && run.StopRequested()) {
@@ -491,10 +499,11 @@ private:
         size_t inlineLists;
     };
 
-    void MergeElement(const BookmarkNode& node) {
+    void MergeElement(BookmarkNode& node) {
         ++found;
-        BookmarkNode* child = MergeChild(*lists.back().folder, node);
-        folderAwaitingList = IsFolderKind(node.Kind()) ? child : nullptr;
+        const bool folder = IsFolderKind(node.Kind());
+        BookmarkNode* child = MergeChild(*lists.back().folder, std::move(node));
+        folderAwaitingList = folder ? child : nullptr;
     }
 
     void OpenList() {
@@ -565,7 +574,7 @@ public:
     }
 
     // Merging thread: the next filled batch, waiting for it; throws what the parse failed with.
-    const StepBatch& NextFilled() {
+    StepBatch& NextFilled() {
         std::unique_lock lock(mutex);
         if (filled == merged && !parseError) {
             mergeWaiting = true;
@@ -656,7 +665,7 @@ bool ParseBesideMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t bat
         }
     } stopAndJoin{ring, parserThread};
     for (;;) {
-        const StepBatch& batch = ring.NextFilled();
+        StepBatch& batch = ring.NextFilled();
         if (!merger.Merge(batch)) {
             return false;
         }
