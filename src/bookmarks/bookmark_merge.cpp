@@ -46,9 +46,8 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
     // The index narrows the children to those that share a key with `node`; the rule itself
     // decides, and the earliest child in order wins across the lists.
     BookmarkNode* best = nullptr;
-    auto consider = [&](Key key, const std::string& text, auto&& accept) {
-        for (BookmarkNode* child = parent.FirstIndexed(key, text); child != nullptr;
-             child = child->NextIndexed(key)) {
+    auto consider = [&](Key key, BookmarkNode* first, auto&& accept) {
+        for (BookmarkNode* child = first; child != nullptr; child = child->NextIndexed(key)) {
             if (best != nullptr && child->ChildOrder() >= best->ChildOrder()) {
                 return;
             }
@@ -64,19 +63,19 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
         // An entry on disk is the node that was written under its name, even where another
         // folder's name reads the same once the characters a file name cannot hold are gone,
         // or a link holds the address of a feed written beside it.
-        consider(Key::FileName, node.IeName(), [&](BookmarkNode& child) {
-            return EqualsIgnoringCase(child.IeKey(), node.IeName());
-        });
+        consider(
+            Key::FileName, parent.FirstIndexed(Key::FileName, node.IeName()),
+            [&](BookmarkNode& child) { return EqualsIgnoringCase(child.IeKey(), node.IeName()); });
         if (best != nullptr) {
             return best;
         }
     }
     if (IsLink(node.Kind())) {
-        consider(Key::Url, node.Url(), any);
+        consider(Key::Url, parent.FirstIndexedLike(Key::Url, node), any);
     } else if (IsFolder(node.Kind())) {
-        consider(Key::FolderName, node.Name(), any);
+        consider(Key::FolderName, parent.FirstIndexedLike(Key::FolderName, node), any);
     } else if (IsFeed(node.Kind())) {
-        consider(Key::FeedUrl, node.FeedUrl(), any);
+        consider(Key::FeedUrl, parent.FirstIndexedLike(Key::FeedUrl, node), any);
         // A feed of that feed address is the feed itself: a link found by the file name would
         // turn into a second copy of it.
         if (best != nullptr && !node.FeedUrl().empty()) {
@@ -86,7 +85,7 @@ BookmarkNode* FindMatch(BookmarkNode& parent, const BookmarkNode& node) {
         return nullptr;
     }
     if (byFileName) {
-        consider(Key::FileName, node.IeName(), any);
+        consider(Key::FileName, parent.FirstIndexed(Key::FileName, node.IeName()), any);
     }
     return best;
 }

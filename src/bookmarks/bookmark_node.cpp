@@ -18,13 +18,7 @@ constexpr size_t kMaxDerivedKeyLength = 127;
 uint64_t LoweredWord(const char* at, size_t size) {
     uint64_t word = 0;
     std::memcpy(&word, at, size);
-    // Bit 7 of a byte of `atLeastA` is set from 'A' on, of `aboveZ` after 'Z'; bytes of 0x80 and
-    // above are no capitals.
-    const uint64_t low7 = word & 0x7f7f7f7f7f7f7f7full;
-    const uint64_t atLeastA = low7 + 0x3f3f3f3f3f3f3f3full;
-    const uint64_t aboveZ = low7 + 0x2525252525252525ull;
-    const uint64_t capitals = atLeastA & ~aboveZ & ~word & 0x8080808080808080ull;
-    return word | (capitals >> 2);
+    return LowerAsciiWord(word);
 }
 
 // A multiply-xor hash over the lowered text, with the key in the top two bits so that one map can
@@ -54,7 +48,9 @@ BookmarkNode::IndexKey IndexKeyOf(uint64_t hash) {
 // `address` = the decoded `value` without line breaks.
 void AssignAddress(std::string& address, std::string_view value) {
     AssignUnescapedText(address, value, false);
-    std::erase_if(address, [](char c) { return c == '\r' || c == '\n'; });
+    if (FindAnyByte<'\r', '\n'>(address, 0) != std::string_view::npos) {
+        std::erase_if(address, [](char c) { return c == '\r' || c == '\n'; });
+    }
 }
 
 // Seconds from a date in seconds, milliseconds or microseconds (as some exporters write them):
@@ -115,6 +111,13 @@ std::string_view NumberingRoot(std::string_view fileName) {
     }
 }
 
+// True when the file-name key of `name` must be built apart (an entity to unescape, a character
+// files cannot hold): read for every node appended, so eight bytes a step.
+bool KeyBuiltFromName(std::string_view name) {
+    return FindAnyByte<'&', '\\', '/', ':', '*', '?', '"', '<', '>', '|'>(name, 0) !=
+           std::string_view::npos;
+}
+
 // The file name a name gives once unescaped and cleared of what a file name cannot hold: without
 // white space at its ends, as a file name given back as ieName is held, and cut.
 std::string_view DerivedKey(std::string_view unescaped) {
@@ -155,7 +158,11 @@ BookmarkNode::BookmarkNode(BookmarkNode&& other)
       url(std::move(other.url)),
       feedUrl(std::move(other.feedUrl)),
       ieName(std::move(other.ieName)),
-      fromFavorites(other.fromFavorites) {}
+      fromFavorites(other.fromFavorites) {
+    if (other.parent == nullptr && other.indexEntry.prepared != Prepared::No) {
+        indexEntry = other.indexEntry;
+    }
+}
 
 BookmarkNode::~BookmarkNode() {
     ClearChildren();
@@ -225,6 +232,8 @@ void BookmarkNode::SetIndexedText(std::string& field, std::string_view value) {
 void BookmarkNode::Refile() {
     if (parent != nullptr) {
         parent->ReindexChild(this);
+    } else {
+        indexEntry.prepared = Prepared::No;  // worked out for what changed
     }
 }
 
@@ -280,7 +289,7 @@ std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashe
     std::string storage;
     const std::string_view keyView = node.IeKeyView(storage);
     // Every name numbered from the key has the key's numbering root.
-    hashes = HashFileName(keyView);
+    hashes = node.HashesOfFileName();
     if (!FileNameTaken(keyView, hashes.name, node)) {
         // A copy even of a key built apart: unescaping leaves room to spare, which every node
         // would keep.
@@ -398,8 +407,10 @@ std::string_view BookmarkNode::IeKeyView(std::string& storage) const {
     if (!ieName.empty()) {
         return Trim(ieName);
     }
-    constexpr std::string_view kEntityOrNotInFileNames = "&\\/:*?\"<>|";
-    if (name.find_first_of(kEntityOrNotInFileNames) == std::string::npos) {
+    const bool built = indexEntry.prepared == Prepared::No
+                           ? KeyBuiltFromName(name)
+                           : indexEntry.prepared == Prepared::KeyBuilt;
+    if (!built) {
         // Nothing to unescape or remove: the key is the name itself, trimmed and cut.
         return DerivedKey(name);
     }
@@ -416,8 +427,30 @@ BookmarkNode::FileNameHashes BookmarkNode::HashFileName(std::string_view fileNam
 }
 
 BookmarkNode::FileNameHashes BookmarkNode::HashesOfFileName() const {
+    if (indexEntry.prepared != Prepared::No) {
+        return {indexEntry.hashes[static_cast<size_t>(IndexKey::FileName)], indexEntry.fileNameRoot,
+                indexEntry.numbered};
+    }
     std::string storage;
     return HashFileName(IeKeyView(storage));
+}
+
+void BookmarkNode::PrepareToAppend() {
+    if (parent != nullptr) {
+        return;
+    }
+    const Prepared prepared =
+        ieName.empty() && KeyBuiltFromName(name) ? Prepared::KeyBuilt : Prepared::KeyInTexts;
+    indexEntry.prepared = Prepared::No;
+    IndexEntry entry = ComputeIndexEntry({});
+    indexEntry.prepared = prepared;  // IeKeyView() then knows without looking
+    std::string storage;
+    const FileNameHashes fileName = HashFileName(IeKeyView(storage));
+    entry.hashes[static_cast<size_t>(IndexKey::FileName)] = fileName.name;
+    entry.fileNameRoot = fileName.root;
+    entry.numbered = fileName.numbered;
+    entry.prepared = prepared;
+    indexEntry = entry;
 }
 
 void BookmarkNode::TrimIeName() {
@@ -605,6 +638,20 @@ void BookmarkNode::AddUninterpretedAttribute(std::string_view attrName, std::str
     }
 }
 
+BookmarkNode* BookmarkNode::FirstIndexedLike(IndexKey key, const BookmarkNode& node) const {
+    if (!childIndex) {
+        return nullptr;
+    }
+    const auto at = static_cast<size_t>(key);
+    if (node.indexEntry.prepared != Prepared::No && (node.indexEntry.keys & (1u << at)) != 0) {
+        return childIndex->First(node.indexEntry.hashes[at]);
+    }
+    const std::string& text = key == IndexKey::Url          ? node.url
+                              : key == IndexKey::FolderName ? node.name
+                                                            : node.feedUrl;
+    return childIndex->First(HashIgnoringCase(key, text));
+}
+
 BookmarkNode* BookmarkNode::FirstIndexed(IndexKey key, std::string_view text) const {
     return childIndex ? childIndex->First(HashIgnoringCase(key, text)) : nullptr;
 }
@@ -635,6 +682,15 @@ void BookmarkNode::ReindexChild(BookmarkNode* child) {
 
 BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry(FileNameHashes fileName) const {
     IndexEntry entry;
+    if (indexEntry.prepared != Prepared::No) {
+        entry.hashes = indexEntry.hashes;
+        entry.keys = indexEntry.keys;
+        entry.toolbar = indexEntry.toolbar;
+        entry.hashes[static_cast<size_t>(IndexKey::FileName)] = fileName.name;
+        entry.fileNameRoot = fileName.root;
+        entry.numbered = fileName.numbered;
+        return entry;
+    }
     auto file = [&](IndexKey key, uint64_t hash) {
         entry.hashes[static_cast<size_t>(key)] = hash;
         entry.keys |= static_cast<uint8_t>(1u << static_cast<unsigned>(key));

@@ -129,6 +129,16 @@ public:
         return indexEntry.next[static_cast<size_t>(key)];
     }
 
+    // FirstIndexed() for the text `node` holds under `key`: its address (Url), name (FolderName)
+    // or feed address (FeedUrl).
+    BookmarkNode* FirstIndexedLike(IndexKey key, const BookmarkNode& node) const;
+
+    // Works out ahead what merging and appending this node, which has no parent, needs of the node
+    // alone: the hashes its parent's index would file it under and how its file-name key is
+    // made. Meant for a reader's parser thread, so that the merging thread only looks up and
+    // files. Any setter called afterwards drops what was worked out.
+    void PrepareToAppend();
+
     // The first child of kind ToolbarFolder, or nullptr.
     BookmarkNode* FirstToolbarChild() const;
 
@@ -189,13 +199,19 @@ private:
     friend class ChildIndex;
 
     static constexpr size_t kIndexKeys = 4;
-    // Where this node is filed in its parent's index.
+    // For a node without a parent, whether PrepareToAppend() worked out its IndexEntry, and
+    // whether its file-name key is then built apart from its name (IeKeyView).
+    enum class Prepared : uint8_t { No, KeyInTexts, KeyBuilt };
+
+    // Where this node is filed in its parent's index; for a node without a parent, what
+    // PrepareToAppend() worked out.
     struct IndexEntry {
         std::array<uint64_t, kIndexKeys> hashes{};
         std::array<BookmarkNode*, kIndexKeys> next{};  // the chain of each key, in child order
         uint8_t keys = 0;                              // bit i set: filed under IndexKey i
         bool toolbar = false;
-        bool numbered = false;      // IeKey() is not its own numbering root
+        bool numbered = false;  // IeKey() is not its own numbering root
+        Prepared prepared = Prepared::No;
         uint32_t fileNameRoot = 0;  // low bits of the hash of the numbering root of IeKey()
     };
 
@@ -211,6 +227,7 @@ private:
     // `storage`.
     std::string_view IeKeyView(std::string& storage) const;
     static FileNameHashes HashFileName(std::string_view fileName);
+    // The hashes of IeKey(), as prepared if they were.
     FileNameHashes HashesOfFileName() const;
 
     // The file name `node` gets among the current children: its key, or the key numbered;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
@@ -373,6 +374,7 @@ public:
     }
 
     const std::vector<Step>& Steps() const { return steps; }
+    size_t Elements() const { return elementCount; }
     BookmarkNode& Element(size_t index) { return elements[index]; }
 
     // Set when the text ended with this batch: none follows.
@@ -399,14 +401,16 @@ public:
 
     // Fills `batch` afresh with the steps that follow those of the previous batch, as many as
     // it holds, and marks it when the text ended.
-    void Fill(StepBatch& batch) {
+    // With `prepare`, each element's node is prepared to be appended (PrepareToAppend()), work
+    // the merging thread is then spared where the elements are new.
+    void Fill(StepBatch& batch, bool prepare) {
         batch.Clear();
         while (at != std::string_view::npos && !batch.Full()) {
             const Tag tag = TagAt(text, at);
             switch (tag) {
                 case Tag::Link:
                 case Tag::Folder:
-                    at = ParseEntry(at, tag, batch.AddElement());
+                    at = ParseEntry(at, tag, batch.AddElement(), prepare);
                     break;
                 case Tag::List:
                 case Tag::ListEnd:
@@ -431,7 +435,7 @@ public:
     }
 
 private:
-    size_t ParseEntry(size_t at, Tag tag, BookmarkNode& node) {
+    size_t ParseEntry(size_t at, Tag tag, BookmarkNode& node, bool prepare) {
         size_t next = ReadElement(text, at, tag, node, title);
         // A new bookmark takes the node's texts into the tree; the room appending the tags left
         // spare would go with them.
@@ -441,6 +445,9 @@ private:
         const size_t after = SkipWhiteSpace(text, next);
         if (after < text.size() && text[after] == '<' && TagAt(text, after) == Tag::Description) {
             next = ReadDescription(text, after, node.description);
+        }
+        if (prepare) {
+            node.PrepareToAppend();
         }
         return next;
     }
@@ -461,6 +468,7 @@ public:
     // False when the run was asked to stop: it is polled before each element and list tag.
     bool Merge(StepBatch& batch) {
         size_t element = 0;
+        appended = 0;
         for (const Step step : batch.Steps()) {
             if (step != Step::ItemStart && run.StopRequested()) {
                 return false;
@@ -489,6 +497,10 @@ public:
     // True when an element or a list was merged.
     bool FoundAny() const { return found > 0; }
 
+    // True when most elements of the batch merged last became new nodes: those that follow
+    // likely will too.
+    bool MostlyAppended(const StepBatch& batch) const { return appended * 2 > batch.Elements(); }
+
 private:
     // A list being read: its items go into `folder`. Lists that open no folder of their own (a
     // list without a folder element, or one below the depth limit) are counted in the list that
@@ -502,7 +514,10 @@ private:
     void MergeElement(BookmarkNode& node) {
         ++found;
         const bool folder = IsFolderKind(node.Kind());
-        BookmarkNode* child = MergeChild(*lists.back().folder, std::move(node));
+        BookmarkNode& parent = *lists.back().folder;
+        const BookmarkNode* last = parent.LastChild();
+        BookmarkNode* child = MergeChild(parent, std::move(node));
+        appended += child != last && child == parent.LastChild() ? 1 : 0;
         folderAwaitingList = folder ? child : nullptr;
     }
 
@@ -531,6 +546,7 @@ private:
     std::vector<List> lists;                     // the outermost holds the root
     BookmarkNode* folderAwaitingList = nullptr;  // the folder just merged, until its list opens
     size_t found = 0;
+    size_t appended = 0;  // elements of the batch being merged that became new nodes
 };
 
 // The batches between a parser thread and the merging thread: a ring filled and merged in turn,
@@ -554,8 +570,14 @@ public:
             roomForParser.wait(lock, [this] { return givenUp || HalfFree(); });
             parserWaiting = false;
         }
+        parserAhead = filled - merged >= batches.size() / 2;
         return givenUp ? nullptr : &batches[filled % batches.size()];
     }
+
+    // Parser thread: whether to prepare the elements of the batch NextEmpty() gave to be
+    // appended. Only while the merge finds them new, and only while the parser is ahead of the
+    // merge: the work moves to the thread that has time to spare, and no further.
+    bool PrepareNext() const { return parserAhead && appending.load(std::memory_order_relaxed); }
 
     // Parser thread: hands the batch NextEmpty() gave over to the merge.
     void Filled() {
@@ -596,6 +618,9 @@ public:
         }
     }
 
+    // Merging thread: whether most elements of the batch it merged last became new nodes.
+    void SetAppending(bool value) { appending.store(value, std::memory_order_relaxed); }
+
     // Merging thread: wants no more batches; the parser stops at the end of the one it fills.
     void GiveUp() {
         std::lock_guard lock(mutex);
@@ -616,13 +641,16 @@ private:
     bool mergeWaiting = false;
     bool givenUp = false;
     std::exception_ptr parseError;
+    bool parserAhead = false;  // parser thread's own
+    std::atomic<bool> appending{true};
 };
 
 // Parses in the calling thread, a batch at a time between merges.
 bool ParseAndMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t batchElements) {
     StepBatch batch(batchElements);
     do {
-        parser.Fill(batch);
+        // One thread does both: preparing would only move work around.
+        parser.Fill(batch, false);
         if (!merger.Merge(batch)) {
             return false;
         }
@@ -639,7 +667,7 @@ bool ParseBesideMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t bat
             try {
                 for (StepBatch* batch = ring.NextEmpty(); batch != nullptr;
                      batch = ring.NextEmpty()) {
-                    parser.Fill(*batch);
+                    parser.Fill(*batch, ring.PrepareNext());
                     const bool ended = batch->textEnded;
                     ring.Filled();
                     if (ended) {
@@ -669,6 +697,7 @@ bool ParseBesideMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t bat
         if (!merger.Merge(batch)) {
             return false;
         }
+        ring.SetAppending(merger.MostlyAppended(batch));
         if (batch.textEnded) {
             return true;
         }

@@ -69,8 +69,13 @@ int64_t ReadLeadingDecimal64(std::string_view text) {
     }
     const uint64_t limit =
         negative ? uint64_t{1} << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    auto isDigit = [&text](size_t at) { return text[at] >= '0' && text[at] <= '9'; };
     uint64_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    // Eighteen digits stay below either limit: only a longer run needs checking, digit by digit.
+    for (const size_t unchecked = std::min(text.size(), i + 18); i < unchecked && isDigit(i); ++i) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    for (; i < text.size() && isDigit(i); ++i) {
         const auto digit = static_cast<uint64_t>(text[i] - '0');
         if (magnitude > (limit - digit) / 10) {
             // Out of range whatever digits follow; stopping also keeps the accumulator small.

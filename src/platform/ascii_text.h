@@ -18,12 +18,34 @@ std::string LowerAscii(std::string_view text);
 // `text` with ASCII letters raised and every other byte kept.
 std::string UpperAscii(std::string_view text);
 
-// True when both texts are equal once their ASCII letters are lowered.
+// Eight bytes at once, each lowered as LowerAscii() lowers it.
+inline uint64_t LowerAsciiWord(uint64_t word) {
+    // Bit 7 of a byte of `atLeastA` is set from 'A' on, of `aboveZ` after 'Z'; bytes of 0x80 and
+    // above are no capitals. No sum carries into the next byte.
+    const uint64_t low7 = word & 0x7f7f7f7f7f7f7f7full;
+    const uint64_t atLeastA = low7 + 0x3f3f3f3f3f3f3f3full;
+    const uint64_t aboveZ = low7 + 0x2525252525252525ull;
+    const uint64_t capitals = atLeastA & ~aboveZ & ~word & 0x8080808080808080ull;
+    return word | (capitals >> 2);
+}
+
+// True when both texts are equal once their ASCII letters are lowered. Addresses are compared
+// so for every bookmark merged: eight bytes a step.
 inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
-    for (size_t i = 0; i < a.size(); ++i) {
+    size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        uint64_t wordA;
+        uint64_t wordB;
+        std::memcpy(&wordA, a.data() + i, 8);
+        std::memcpy(&wordB, b.data() + i, 8);
+        if (wordA != wordB && LowerAsciiWord(wordA) != LowerAsciiWord(wordB)) {
+            return false;
+        }
+    }
+    for (; i < a.size(); ++i) {
         if (LowerAscii(a[i]) != LowerAscii(b[i])) {
             return false;
         }

@@ -414,6 +414,65 @@ TEST(BookmarkNodeTest, ASetterRefilesAChildInItsParentsIndex) {
     }
 }
 
+TEST(BookmarkNodeTest, APreparedNodeMergesAsAnUnpreparedOne) {
+    using Key = BookmarkNode::IndexKey;
+    // What PrepareToAppend() works out must give way to every change made after it.
+    struct Case {
+        const char* what;
+        void (*change)(BookmarkNode&);
+    } const kCases[] = {
+        {"nothing", [](BookmarkNode&) {}},
+        {"address", [](BookmarkNode& n) { n.SetUrl("http://new/"); }},
+        {"title", [](BookmarkNode& n) { n.SetName("Tom &amp; Jerry"); }},
+        {"file name", [](BookmarkNode& n) { n.SetIeName(" Kept "); }},
+        {"kind", [](BookmarkNode& n) { n.SetKind(NodeKind::NewFolder); }},
+        {"feed address",
+         [](BookmarkNode& n) {
+             n.SetKind(NodeKind::NewFeed);
+             n.SetFeedUrl("http://feed/");
+         }},
+        {"attribute", [](BookmarkNode& n) { n.SetAttribute("HREF", "http://NEW/"); }},
+        {"toolbar", [](BookmarkNode& n) { n.SetAttribute("PERSONAL_TOOLBAR_FOLDER", "true"); }},
+        {"reset", [](BookmarkNode& n) { n.Reset(); }},
+    };
+    // A title whose file name is a part of it and one whose file name is built apart.
+    for (const char* title : {"Old", "A &lt;b&gt;: c"}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(title) + ", changed: " + c.what);
+            // The same title elsewhere numbers the new file name; "Existing" is what a changed
+            // address matches.
+            BookmarkNode plain;
+            BookmarkNode prepared;
+            for (BookmarkNode* folder : {&plain, &prepared}) {
+                Add(*folder, NodeKind::Link, title, "http://other/");
+                Add(*folder, NodeKind::Link, "Existing", "http://new/");
+            }
+            BookmarkNode incoming;
+            incoming.SetKind(NodeKind::NewLink);
+            incoming.SetName(title);
+            incoming.SetUrl("http://old/");
+            BookmarkNode copy(incoming);
+            incoming.PrepareToAppend();
+            c.change(incoming);
+            c.change(copy);
+
+            BookmarkNode* merged = MergeChild(prepared, std::move(incoming));
+            MergeChild(plain, copy);
+            EXPECT_TRUE(testing_trees::SameTree(plain, prepared));
+            // Filed under what it holds now: found again as itself, and under its file name.
+            if (merged->Kind() != NodeKind::None) {
+                EXPECT_EQ(FindMatch(prepared, BookmarkNode(*merged)), merged);
+            }
+            bool filed = false;
+            for (BookmarkNode* holder = prepared.FirstIndexed(Key::FileName, merged->IeKey());
+                 holder != nullptr; holder = holder->NextIndexed(Key::FileName)) {
+                filed = filed || holder == merged;
+            }
+            EXPECT_TRUE(filed);
+        }
+    }
+}
+
 TEST(BookmarkNodeTest, ABlankFileNameLeavesTheTitleToNameTheNode) {
     // Filed under the blank name, the first link let the second, of another address, take the
     // name its title gave it.

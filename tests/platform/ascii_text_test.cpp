@@ -32,10 +32,11 @@ TEST(AsciiTextTest, ReadLeadingDecimal64) {
         std::string text;
         int64_t value;
     } const kCases[] = {
-        {"1700000000123456", 1700000000123456},    {" -42x", -42},
-        {"9223372036854775807", INT64_MAX},        {"9223372036854775808", INT64_MAX},
-        {"-9223372036854775808", INT64_MIN},       {"-9223372036854775809", INT64_MIN},
-        {"99999999999999999999999999", INT64_MAX}, {"x1", 0},
+        {"1700000000123456", 1700000000123456},     {" -42x", -42},
+        {"9223372036854775807", INT64_MAX},         {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},        {"-9223372036854775809", INT64_MIN},
+        {"99999999999999999999999999", INT64_MAX},  {"x1", 0},
+        {"999999999999999999", 999999999999999999}, {"0000000000000000000000042", 42},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(ReadLeadingDecimal64(c.text), c.value) << c.text;
@@ -45,7 +46,22 @@ TEST(AsciiTextTest, ReadLeadingDecimal64) {
 TEST(AsciiTextTest, CaseAndWhiteSpace) {
     EXPECT_TRUE(EqualsIgnoringCase("HeLLo\xc3\x84", "hello\xc3\x84"));
     EXPECT_FALSE(EqualsIgnoringCase("\xc3\x84", "\xc3\xa4")) << "only ASCII letters fold";
+    EXPECT_FALSE(EqualsIgnoringCase(std::string(8, '\xc4'), std::string(8, '\xe4')))
+        << "not in whole words either";
     EXPECT_FALSE(EqualsIgnoringCase("ab", "abc"));
+    // Long enough for whole words and a tail: every byte is compared, letters folded, the bytes
+    // around the capitals ("@", "[", "`", "{") and those above ASCII not.
+    const std::string upper = "HTTP://EXAMPLE.ORG/@[`{\xc3\x84/AZ";
+    const std::string lower = "http://example.org/@[`{\xc3\x84/az";
+    EXPECT_TRUE(EqualsIgnoringCase(upper, lower));
+    for (size_t i = 0; i < upper.size(); ++i) {
+        for (const char other : {'a', '`', '@', '\xe4'}) {
+            std::string changed = upper;
+            changed[i] = other;
+            EXPECT_EQ(EqualsIgnoringCase(changed, lower), LowerAscii(other) == lower[i])
+                << "byte " << i << " made " << other;
+        }
+    }
     EXPECT_TRUE(ContainsIgnoringCase("  <DL><p>", "<dl>"));
     EXPECT_FALSE(ContainsIgnoringCase("<D L>", "<dl>"));
     EXPECT_EQ(Trim(" \t\r\n\v\fx y\f\v\n\r\t "), "x y");
