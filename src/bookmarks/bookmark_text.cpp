@@ -2,6 +2,8 @@
 #include "bookmarks/bookmark_text.h"
 
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <functional>
 
 #include "platform/ascii_text.h"
@@ -172,6 +174,24 @@ void AssignUnescapedText(std::string& target, std::string_view text, bool forFil
     if (forFileName) {
         std::erase_if(target, NotInFileNames);
     }
+}
+
+void AppendPositiveNumberAttribute(std::string& out, std::string_view prefix, int32_t value) {
+    if (value <= 0) {
+        return;
+    }
+    // Built apart and appended at once: three appends of a few bytes cost more than the number.
+    char text[64];
+    size_t start = 0;
+    if (prefix.size() <= sizeof text - 12) {  // room for ten digits and the quote
+        std::memcpy(text, prefix.data(), prefix.size());
+        start = prefix.size();
+    } else {
+        out += prefix;
+    }
+    char* end = std::to_chars(text + start, text + sizeof text - 1, value).ptr;
+    *end++ = '"';
+    out.append(text, end);
 }
 
 FormattedText::FormattedText(std::function<void(std::string& piece)> take) : take(std::move(take)) {

@@ -2,6 +2,7 @@
 // the text the formatters of those files write.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@ std::string EscapeText(std::string_view text);
 
 // Appends EscapeText(text) to `out`.
 void AppendEscapedText(std::string& out, std::string_view text);
+
+// Appends `prefix` (` NAME="`), `value` in decimal and a closing quote, unless `value` is 0 or
+// less: the dates of the bookmark files, which hold no unknown or negative one.
+void AppendPositiveNumberAttribute(std::string& out, std::string_view prefix, int32_t value);
 
 // Decodes "&quot;", "&lt;", "&gt;" and then "&amp;", as four passes in this order would, so
 // that a doubly escaped "&amp;lt;" comes out as "&lt;"; no other entity is decoded. With

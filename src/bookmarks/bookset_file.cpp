@@ -2,7 +2,6 @@
 #include "bookmarks/bookset_file.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
@@ -52,14 +51,6 @@ void AppendEscapedAttribute(std::string& out, std::string_view prefix, std::stri
     out += '"';
 }
 
-void AppendNumber(std::string& out, std::string_view prefix, int32_t value) {
-    if (value > 0) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        AppendAttribute(out, prefix, std::string_view(digits, static_cast<size_t>(end - digits)));
-    }
-}
-
 // Appends `value` as it is after `prefix`, or escaped after `escapedPrefix` when it holds a
 // double quote.
 void AppendQuotableAttribute(std::string& out, std::string_view prefix,
@@ -98,9 +89,9 @@ void AppendAttributes(std::string& out, const BookmarkNode& node) {
     if (!node.FeedUrl().empty()) {
         AppendEscapedAttribute(out, " FEEDURL=\"", node.FeedUrl());
     }
-    AppendNumber(out, " ADD_DATE=\"", node.addDate);
-    AppendNumber(out, " LAST_VISIT=\"", node.lastVisit);
-    AppendNumber(out, " LAST_MODIFIED=\"", node.lastModified);
+    AppendPositiveNumberAttribute(out, " ADD_DATE=\"", node.addDate);
+    AppendPositiveNumberAttribute(out, " LAST_VISIT=\"", node.lastVisit);
+    AppendPositiveNumberAttribute(out, " LAST_MODIFIED=\"", node.lastModified);
     // Written whole, trailing line ends included: a description read from a CR LF file ends in
     // its CR, and the next write of that file must give it back.
     if (!node.description.empty()) {

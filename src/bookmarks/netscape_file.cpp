@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -730,16 +729,6 @@ void AppendQuotedAttribute(std::string& out, std::string_view prefix, std::strin
     out += '"';
 }
 
-void AppendDateAttribute(std::string& out, std::string_view prefix, int32_t date) {
-    if (date > 0) {
-        char digits[16];
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, date);
-        out += prefix;
-        out.append(digits, end.ptr);
-        out += '"';
-    }
-}
-
 // Appends the start tag of `node`'s element ("<DT><A ...>" or "<DT><H3 ...>"), with its
 // `mozillaTags` trimmed at the end.
 void AppendStartTag(std::string& out, const BookmarkNode& node) {
@@ -750,9 +739,9 @@ void AppendStartTag(std::string& out, const BookmarkNode& node) {
     if (!node.FeedUrl().empty()) {
         AppendQuotedAttribute(out, " FEEDURL=\"", node.FeedUrl(), true);
     }
-    AppendDateAttribute(out, " ADD_DATE=\"", node.addDate);
-    AppendDateAttribute(out, " LAST_VISIT=\"", node.lastVisit);
-    AppendDateAttribute(out, " LAST_MODIFIED=\"", node.lastModified);
+    AppendPositiveNumberAttribute(out, " ADD_DATE=\"", node.addDate);
+    AppendPositiveNumberAttribute(out, " LAST_VISIT=\"", node.lastVisit);
+    AppendPositiveNumberAttribute(out, " LAST_MODIFIED=\"", node.lastModified);
     if (!node.shortcutUrl.empty()) {
         AppendQuotedAttribute(out, " SHORTCUTURL=\"", node.shortcutUrl);
     }
