@@ -346,8 +346,8 @@ enum class Step : uint8_t {
 };
 
 // Steps parsed from the text with the nodes of their elements, filled and merged over and over:
-// clearing it keeps the room of the nodes' strings, so a parse allocates little once it ran a
-// while.
+// clearing it keeps the room of the nodes' strings, except those a new bookmark took into the
+// tree, so a parse allocates little where the tree holds its elements already.
 class StepBatch {
 public:
     explicit StepBatch(size_t elementCapacity)
