@@ -1,6 +1,7 @@
 // Fuzz target: the Netscape bookmark file. Whatever the reader makes of a file, writing it and
 // reading it back gives the same tree, writing that again gives the same bytes, and from then on
-// the file stays as it is. Parsed in a thread of its own, the file gives the same tree too.
+// the file stays as it is. Parsed in a thread of its own, and in pieces as it is read, the file
+// gives the same tree too.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,6 +24,21 @@ void ReadInParserThread(std::string_view text, BookmarkNode& root) {
                                          netscape_file_internal::ReadMode::ParserThread, 2);
 }
 
+// Reads as a file is read: handed over `chunk` bytes at a time and parsed in pieces as they come,
+// in a thread of its own.
+void ReadInPieces(std::string_view text, size_t chunk, BookmarkNode& root) {
+    fuzzing::FuzzRun run(&root);
+    size_t handedOver = 0;
+    netscape_file_internal::ReadNetscapeInPieces(
+        [&](std::string& out, size_t count) {
+            const std::string_view piece = text.substr(handedOver, count);
+            out += piece;
+            handedOver += piece.size();
+            return true;
+        },
+        root, run, netscape_file_internal::ReadMode::ParserThread, chunk, 2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzing::RequireSame(
             "threaded", fuzzing::DescribeTree(read) + fuzzing::DescribeFileNames(read),
             fuzzing::DescribeTree(threaded) + fuzzing::DescribeFileNames(threaded));
+    }
+    if (fuzzing::Checked("pieces")) {
+        // Chunks from a byte to a few lines long, so that cuts fall anywhere they may.
+        BookmarkNode pieces;
+        ReadInPieces(text, 1 + size % 97, pieces);
+        fuzzing::RequireSame("pieces",
+                             fuzzing::DescribeTree(read) + fuzzing::DescribeFileNames(read),
+                             fuzzing::DescribeTree(pieces) + fuzzing::DescribeFileNames(pieces));
     }
     const std::string rewritten = FormatNetscape(reread);
     fuzzing::RequireSame("bytes", written, rewritten);

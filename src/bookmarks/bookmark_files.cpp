@@ -26,14 +26,7 @@ bool LoadBookmarks(BrowserType kind, const std::string& path, BookmarkNode& root
     if (kind == BrowserType::FirefoxPlaces) {
         return ReadPlaces(path, root, run);
     }
-    if (!IsNetscapeKind(kind)) {
-        return false;
-    }
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-        return false;
-    }
-    return ReadNetscape(text, root, run);
+    return IsNetscapeKind(kind) && ReadNetscapeFile(path, root, run);
 }
 
 bool SaveBookmarks(BrowserType kind, const std::string& path, BookmarkNode* root,

@@ -19,6 +19,7 @@
 #include "bookmarks/bookmark_run.h"
 #include "bookmarks/bookmark_text.h"
 #include "platform/ascii_text.h"
+#include "platform/file_system.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -43,6 +44,8 @@ constexpr size_t kParserThreadMinBytes = 256 * 1024;
 // enough for the two threads to run apart, few enough to stay in the cache and cost little memory.
 constexpr size_t kBatchElements = 16;
 constexpr size_t kBatchesInFlight = 8;
+// The text of a file read at a time: small enough to be parsed from the cache it was read into.
+constexpr size_t kPieceBytes = 256 * 1024;
 
 bool IsLineEnd(char c) {
     return c == '\n' || c == '\r';
@@ -389,6 +392,86 @@ private:
     size_t elementCount = 0;
 };
 
+// Where a text may be cut into pieces that parse, one after another, into the steps the whole text
+// gives: at an item tag ("<DT") that begins a line, white space aside. No read crosses it: a start
+// tag ends with its line, and titles and descriptions end at item tags.
+// The last such place in `text` whose line starts at `from` or later, npos when there is none;
+// never 0, which would make an empty piece.
+size_t LastPieceCut(std::string_view text, size_t from) {
+    const std::string_view lines = text.substr(from);
+    for (size_t lineEnd = lines.find_last_of("\n\r"); lineEnd != std::string_view::npos;
+         lineEnd = lineEnd == 0 ? std::string_view::npos
+                                : lines.find_last_of("\n\r", lineEnd - 1)) {
+        size_t tag = from + lineEnd + 1;
+        while (tag < text.size() && (text[tag] == ' ' || text[tag] == '\t')) {
+            ++tag;
+        }
+        // The byte after the tag's name must be there to tell "<DT>" from "<DTX".
+        if (tag + 3 < text.size() && text[tag] == '<' && TagAt(text, tag) == Tag::Item) {
+            return tag;
+        }
+    }
+    return std::string_view::npos;
+}
+
+using netscape_file_internal::ReadMoreText;
+
+// How far before the newly read text a cut is looked for: a line end, a few blanks, and a tag.
+constexpr size_t kCutLookBack = 64;
+
+// The text of a file in pieces cut where LastPieceCut() allows, read as the parser asks for them:
+// a file is parsed while it is read, and only a piece of it is held at a time.
+class TextPieces {
+public:
+    // `readMore` appends to its string up to the count it is given of the bytes that follow, none
+    // where the text ended; false when reading failed. A piece holds about `pieceBytes`, more
+    // where no cut comes sooner.
+    TextPieces(ReadMoreText readMore, size_t pieceBytes)
+        : readMore(std::move(readMore)), pieceBytes(pieceBytes) {}
+
+    // Sets `piece` to the next piece, which takes the place of the one before (views into that
+    // end); false once the text ended or reading failed.
+    bool Next(std::string_view& piece) {
+        buffer.erase(0, pieceEnd);
+        pieceEnd = 0;
+        while (!ended && !failed) {
+            const size_t before = buffer.size();
+            if (!readMore(buffer, pieceBytes)) {
+                failed = true;
+                break;
+            }
+            if (buffer.size() == before) {
+                ended = true;
+                pieceEnd = buffer.size();
+            } else {
+                // What was read before holds no cut, but for one whose tag had not come in
+                // whole: only the new text and the line it goes on are looked at.
+                pieceEnd = LastPieceCut(buffer, before > kCutLookBack ? before - kCutLookBack : 0);
+            }
+            if (pieceEnd != std::string_view::npos && pieceEnd > 0) {
+                piece = std::string_view(buffer).substr(0, pieceEnd);
+                blank = blank && Trim(piece).empty();
+                return true;
+            }
+            pieceEnd = 0;
+        }
+        return false;
+    }
+
+    bool Failed() const { return failed; }
+    // True while every piece was white space only.
+    bool Blank() const { return blank; }
+
+private:
+    ReadMoreText readMore;
+    size_t pieceBytes;
+    std::string buffer;  // the piece given out, then what was read after it
+    size_t pieceEnd = 0;
+    bool ended = false;
+    bool failed = false;
+    bool blank = true;
+};
+
 // Spare room in a parsed element's tags worth giving back before the tree may take them.
 constexpr size_t kSpareTagRoom = 32;
 
@@ -396,7 +479,9 @@ constexpr size_t kSpareTagRoom = 32;
 // run ahead of the merge, in a thread of its own.
 class NetscapeParser {
 public:
-    explicit NetscapeParser(std::string_view text) : text(text), at(text.find('<')) {}
+    // Parses `text`, then the pieces `more` gives, if any, as if they followed it.
+    explicit NetscapeParser(std::string_view text, TextPieces* more = nullptr)
+        : text(text), at(text.find('<')), more(more) {}
 
     // Fills `batch` afresh with the steps that follow those of the previous batch, as many as
     // it holds, and marks it when the text ended.
@@ -404,7 +489,7 @@ public:
     // the merging thread is then spared where the elements are new.
     void Fill(StepBatch& batch, bool prepare) {
         batch.Clear();
-        while (at != std::string_view::npos && !batch.Full()) {
+        while (!batch.Full() && TextLeft()) {
             const Tag tag = TagAt(text, at);
             switch (tag) {
                 case Tag::Link:
@@ -430,10 +515,22 @@ public:
             }
             at = FindFrom(text, '<', at);
         }
-        batch.textEnded = at == std::string_view::npos;
+        batch.textEnded = !TextLeft();
     }
 
 private:
+    // True while a tag is left to look at, in this piece or, once it is parsed to its end, in
+    // the pieces that follow.
+    bool TextLeft() {
+        while (at == std::string_view::npos) {
+            if (more == nullptr || !more->Next(text)) {
+                return false;
+            }
+            at = text.find('<');
+        }
+        return true;
+    }
+
     size_t ParseEntry(size_t at, Tag tag, BookmarkNode& node, bool prepare) {
         size_t next = ReadElement(text, at, tag, node, title);
         // A new bookmark takes the node's texts into the tree; the room appending the tags left
@@ -452,7 +549,8 @@ private:
     }
 
     std::string_view text;
-    size_t at;          // the next "<" to look at; npos at the end
+    size_t at;          // the next "<" to look at; npos at the end of `text`
+    TextPieces* more;   // what follows `text`, if anything
     std::string title;  // an element's title, before it goes into its node
     std::string strayDescription;
 };
@@ -758,14 +856,18 @@ void AppendStartTag(std::string& out, const BookmarkNode& node) {
 
 // The charset a META tag of the head declares ("windows-1252" of CONTENT="text/html;
 // charset=windows-1252", or of charset="..."); empty when none does. The head ends where the first
-// list or element starts.
-std::string_view DeclaredCharset(std::string_view text) {
+// list or element starts. For a `text` that may go on, `settled` tells whether what follows could
+// still change the answer: not once a charset or the end of the head was found.
+std::string_view DeclaredCharset(std::string_view text, bool* settled = nullptr) {
     static constexpr ByteSet kInLabel =
         MakeByteSet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.:");
+    if (settled != nullptr) {
+        *settled = true;
+    }
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
         const Tag tag = TagAt(text, at);
         if (tag == Tag::List || StartsEntry(tag)) {
-            break;
+            return {};
         }
         if (!StartsWithIgnoringCase(text.substr(at + 1), "meta")) {
             continue;
@@ -792,6 +894,9 @@ std::string_view DeclaredCharset(std::string_view text) {
             }
         }
     }
+    if (settled != nullptr) {
+        *settled = false;
+    }
     return {};
 }
 
@@ -800,6 +905,19 @@ std::string_view DeclaredCharset(std::string_view text) {
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run) {
     return netscape_file_internal::ReadNetscape(text, root, run,
                                                 netscape_file_internal::ReadMode::BySize);
+}
+
+bool ReadNetscapeFile(const std::string& path, BookmarkNode& root, const BookmarkRun& run) {
+    FileReader file(path);
+    if (!file.IsOpen()) {
+        return false;
+    }
+    using netscape_file_internal::ReadMode;
+    return netscape_file_internal::ReadNetscapeInPieces(
+        [&file](std::string& out, size_t count) { return file.ReadMore(out, count); }, root, run,
+        file.SizeWhenOpened() >= kParserThreadMinBytes ? ReadMode::ParserThread
+                                                       : ReadMode::CallingThread,
+        kPieceBytes);
 }
 
 bool ParseNetscapeElement(BookmarkNode& node, std::string_view text) {
@@ -858,6 +976,31 @@ std::string FormatNetscape(const BookmarkNode& root) {
 
 namespace netscape_file_internal {
 
+namespace {
+
+// Merges what `parser` parses into `root`, parsing in a thread of its own or not. False when the
+// run was asked to stop; `foundAny` tells whether an element or a list was merged.
+bool ParseInto(NetscapeParser& parser, BookmarkNode& root, const BookmarkRun& run,
+               bool parserThread, size_t batchElements, bool& foundAny) {
+    NetscapeMerger merger(root, run);
+    // Without a thread of its own the parse takes one element at a time: batches would only
+    // hold more nodes.
+    if (batchElements == 0) {
+        batchElements = parserThread ? kBatchElements : 1;
+    }
+    if (!(parserThread ? ParseBesideMerge(parser, merger, batchElements)
+                       : ParseAndMerge(parser, merger, batchElements))) {
+        return false;
+    }
+    // The file keeps no file names: what the titles give must not hang on the order in which
+    // twins were merged, or reading the file written from this tree would give others.
+    root.RenumberStaleFileNames();
+    foundAny = merger.FoundAny();
+    return true;
+}
+
+}  // namespace
+
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run, ReadMode mode,
                   size_t batchElements) {
     // Every file written declares UTF-8, so a file in another charset is read into UTF-8. One that
@@ -871,22 +1014,36 @@ bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& 
         }
     }
     NetscapeParser parser(text);
-    NetscapeMerger merger(root, run);
     const bool parserThread = mode == ReadMode::ParserThread ||
                               (mode == ReadMode::BySize && text.size() >= kParserThreadMinBytes);
-    // Without a thread of its own the parse takes one element at a time: batches would only
-    // hold more nodes.
-    if (batchElements == 0) {
-        batchElements = parserThread ? kBatchElements : 1;
+    bool foundAny = false;
+    return ParseInto(parser, root, run, parserThread, batchElements, foundAny) &&
+           (foundAny || Trim(text).empty());
+}
+
+bool ReadNetscapeInPieces(const ReadMoreText& readMore, BookmarkNode& root, const BookmarkRun& run,
+                          ReadMode mode, size_t pieceBytes, size_t batchElements) {
+    TextPieces pieces(readMore, pieceBytes);
+    std::string_view first;
+    if (!pieces.Next(first)) {
+        return !pieces.Failed();  // an empty text, read as ReadNetscape reads it
     }
-    if (!(parserThread ? ParseBesideMerge(parser, merger, batchElements)
-                       : ParseAndMerge(parser, merger, batchElements))) {
-        return false;
+    bool settled = false;
+    const std::string_view charset = DeclaredCharset(first, &settled);
+    if (!settled || (!charset.empty() && !IsUnicodeCharset(charset))) {
+        // Converting takes the whole text, and so does a head longer than a piece.
+        std::string whole(first);
+        for (std::string_view piece; pieces.Next(piece);) {
+            whole += piece;
+        }
+        return !pieces.Failed() && ReadNetscape(whole, root, run, mode, batchElements);
     }
-    // The file keeps no file names: what the titles give must not hang on the order in which
-    // twins were merged, or reading the file written from this tree would give others.
-    root.RenumberStaleFileNames();
-    return merger.FoundAny() || Trim(text).empty();
+    NetscapeParser parser(first, &pieces);
+    bool foundAny = false;
+    // A read that failed half way leaves the elements merged before it, each whole: the run
+    // learns that the source could not be read, and neither deletes nor overwrites for it.
+    return ParseInto(parser, root, run, mode != ReadMode::CallingThread, batchElements, foundAny) &&
+           !pieces.Failed() && (foundAny || pieces.Blank());
 }
 
 }  // namespace netscape_file_internal

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ class FormattedText;
 // thread touches it or polls the run.
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run);
 
+// Reads the Netscape bookmark file `path` as ReadNetscape reads its text. The file is parsed as it
+// is read, a piece at a time, and never held whole. False also when the file cannot be opened or
+// read; a read that fails half way leaves merged what came before it, whole elements only.
+bool ReadNetscapeFile(const std::string& path, BookmarkNode& root, const BookmarkRun& run);
+
 // Resets `node` and fills it from the first link ("<A") or folder ("<H3") element of `text`, as
 // ReadNetscape reads one element, its description aside. True when there was such an element.
 bool ParseNetscapeElement(BookmarkNode& node, std::string_view text);
@@ -61,5 +67,15 @@ enum class ReadMode { BySize, CallingThread, ParserThread };
 // does).
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run, ReadMode mode,
                   size_t batchElements = 0);
+
+// Appends to `out` up to `count` further bytes of a text, none once it ended; false when reading
+// failed.
+using ReadMoreText = std::function<bool(std::string& out, size_t count)>;
+
+// ReadNetscape of the text `readMore` hands over, parsed as it comes in pieces of about
+// `pieceBytes` (in a parser thread unless `mode` is CallingThread); what ReadNetscapeFile does
+// with a file. False also when reading failed.
+bool ReadNetscapeInPieces(const ReadMoreText& readMore, BookmarkNode& root, const BookmarkRun& run,
+                          ReadMode mode, size_t pieceBytes, size_t batchElements = 0);
 
 }  // namespace netscape_file_internal

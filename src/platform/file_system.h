@@ -48,6 +48,33 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
 bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& take,
                       size_t maxBytes = kMaxFileBytes);
 
+// A file opened as ReadWholeFile() opens it, read from start to end as far as the reader asks at
+// a time, into memory of the reader's choosing: a reader that uses the bytes as they come holds
+// neither the whole file nor a second copy of any piece.
+class FileReader {
+public:
+    // Opens `path`; IsOpen() is false when ReadWholeFile() would refuse it.
+    explicit FileReader(const std::string& path, size_t maxBytes = kMaxFileBytes);
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
+
+    bool IsOpen() const { return fd >= 0; }
+    // The size the file had when it was opened; it may change while it is read.
+    size_t SizeWhenOpened() const { return sizeWhenOpened; }
+
+    // Appends to `out` the next bytes of the file, `count` of them or fewer where the file ends:
+    // none once it ended. False when the file is not open, a read failed or more than `maxBytes`
+    // came in all; `out` then holds what it held before.
+    bool ReadMore(std::string& out, size_t count);
+
+private:
+    int fd = -1;
+    size_t sizeWhenOpened = 0;
+    size_t total = 0;  // the bytes read so far
+    size_t maxBytes;
+};
+
 // Writes the whole of `content` to `fd`, going on after writes a signal interrupted. False when a
 // write failed (errno says why); `written`, when given, is then told how much went before it.
 bool WriteAll(int fd, std::string_view content, size_t* written = nullptr);

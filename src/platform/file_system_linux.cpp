@@ -377,6 +377,47 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(std::str
     return ok;
 }
 
+FileReader::FileReader(const std::string& path, size_t maxBytes) : maxBytes(maxBytes) {
+    struct stat info;
+    fd = OpenRegularFile(path, info);
+    if (fd >= 0 && static_cast<size_t>(info.st_size) > maxBytes) {
+        close(fd);
+        fd = -1;
+    }
+    sizeWhenOpened = fd >= 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
+FileReader::~FileReader() {
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+bool FileReader::ReadMore(std::string& out, size_t count) {
+    if (fd < 0) {
+        return false;
+    }
+    const size_t before = out.size();
+    out.resize(before + count);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t piece = read(fd, out.data() + before + got, count - got);
+        if (piece < 0 && errno == EINTR) {
+            continue;
+        }
+        if (piece < 0 || (total += static_cast<size_t>(piece)) > maxBytes) {
+            out.resize(before);
+            return false;
+        }
+        if (piece == 0) {
+            break;
+        }
+        got += static_cast<size_t>(piece);
+    }
+    out.resize(before + got);
+    return true;
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view content) {
     FileReplacement replacement(path);
     return replacement.Append(content) && replacement.Commit();

@@ -14,6 +14,7 @@
 #include "bookmarks/bookmark_merge.h"
 #include "bookmarks/bookmark_node.h"
 #include "support/bookmark_trees.h"
+#include "support/temp_folder.h"
 
 using testing_trees::Add;
 using testing_trees::Children;
@@ -532,16 +533,15 @@ TEST(NetscapeReadTest, StopRequestEndsTheReadAndKeepsWhatWasMerged) {
     }
 }
 
-TEST(NetscapeReadTest, AParserThreadGivesTheTreeOfTheCallingThread) {
-    using netscape_file_internal::ReadMode;
-    struct Case {
-        std::string what;
-        std::string text;
-    };
-    const std::string big = BigFile(8000);
-    ASSERT_GT(big.size(), size_t{1} << 20) << "big enough for the public read's parser thread";
-    std::vector<Case> cases = {{"big file", big}};
-    // A file cut in the middle of an element: in an attribute value, a title, a description.
+struct TextCase {
+    std::string what;
+    std::string text;
+};
+
+// Texts whose trees a read must give however it parses: the big file, whole and cut in the middle
+// of an element (in an attribute value, a title, a description), and every fixture.
+std::vector<TextCase> TextsReadEveryWay(const std::string& big) {
+    std::vector<TextCase> cases = {{"big file", big}};
     for (const std::string marker : {"ADD_DATE=\"", ">Title &amp;", "<DD>A note"}) {
         const size_t cut = big.find(marker, big.size() / 2) + marker.size() - 2;
         cases.push_back({"cut in " + marker, big.substr(0, cut)});
@@ -551,7 +551,28 @@ TEST(NetscapeReadTest, AParserThreadGivesTheTreeOfTheCallingThread) {
         cases.push_back(
             {entry.path().filename().string(), ReadFixture(entry.path().filename().string())});
     }
-    for (const Case& c : cases) {
+    return cases;
+}
+
+// Reads `text` as a file is read: handed over `chunk` bytes at a time, parsed in pieces.
+bool ReadInPieces(const std::string& text, size_t chunk, netscape_file_internal::ReadMode mode,
+                  BookmarkNode& root, size_t batchElements = 0) {
+    FakeRun run(&root);
+    size_t handedOver = 0;
+    return netscape_file_internal::ReadNetscapeInPieces(
+        [&](std::string& out, size_t count) {
+            out.append(text, handedOver, count);
+            handedOver = std::min(text.size(), handedOver + count);
+            return true;
+        },
+        root, run, mode, chunk, batchElements);
+}
+
+TEST(NetscapeReadTest, AParserThreadGivesTheTreeOfTheCallingThread) {
+    using netscape_file_internal::ReadMode;
+    const std::string big = BigFile(8000);
+    ASSERT_GT(big.size(), size_t{1} << 20) << "big enough for the public read's parser thread";
+    for (const TextCase& c : TextsReadEveryWay(big)) {
         SCOPED_TRACE(c.what);
         BookmarkNode expected;
         FakeRun expectedRun(&expected);
@@ -579,6 +600,81 @@ TEST(NetscapeReadTest, AParserThreadGivesTheTreeOfTheCallingThread) {
     BookmarkNode publicRead;
     ASSERT_TRUE(ReadText(big, publicRead));
     EXPECT_TRUE(SameTree(expected, publicRead));
+}
+
+TEST(NetscapeReadTest, ATextReadInPiecesGivesTheTreeOfTheWholeText) {
+    using netscape_file_internal::ReadMode;
+    const std::string big = BigFile(8000);
+    std::vector<TextCase> cases = TextsReadEveryWay(big);
+    // The charset is declared after an item line, beyond the first piece: the head is read
+    // whole before anything is parsed.
+    cases.push_back({"charset after an item",
+                     "<DT>x\n<DT>y\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                     "charset=windows-1252\">\n<DL><p>\n<DT><A HREF=\"u\">Caf\xe9</A>\n"
+                     "<DT><A HREF=\"v\">Cr\xe8me</A>\n</DL><p>\n"});
+    cases.push_back({"blank", " \n\t\n"});
+    cases.push_back({"empty", ""});
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BookmarkNode expected;
+        FakeRun expectedRun(&expected);
+        const bool read = netscape_file_internal::ReadNetscape(c.text, expected, expectedRun,
+                                                               ReadMode::CallingThread);
+        // From a byte at a time, where every cut there is is made, to pieces of the file's size.
+        for (const size_t chunk : {size_t{1}, size_t{7}, size_t{300}, size_t{1} << 16}) {
+            SCOPED_TRACE(chunk);
+            for (const ReadMode mode : {ReadMode::CallingThread, ReadMode::ParserThread}) {
+                BookmarkNode pieces;
+                EXPECT_EQ(ReadInPieces(c.text, chunk, mode, pieces, 3), read);
+                EXPECT_TRUE(SameTree(expected, pieces));
+            }
+        }
+    }
+    BookmarkNode converted;
+    ASSERT_TRUE(ReadInPieces(cases[cases.size() - 3].text, 1, ReadMode::CallingThread, converted));
+    EXPECT_EQ(Names(converted), (std::vector<std::string>{"Caf\u00e9", "Cr\u00e8me"}));
+
+    // A file on disk, big enough for a parser thread and many pieces.
+    TempFolder folder;
+    BookmarkNode expected;
+    ASSERT_TRUE(ReadText(big, expected));
+    BookmarkNode fromFile;
+    FakeRun run(&fromFile);
+    ASSERT_TRUE(ReadNetscapeFile(folder.Write("bookmarks.html", big), fromFile, run));
+    EXPECT_TRUE(SameTree(expected, fromFile));
+    EXPECT_FALSE(ReadNetscapeFile(folder / "missing.html", fromFile, run));
+}
+
+TEST(NetscapeReadTest, AReadThatFailsHalfWayFailsAndMergesWholeElementsOnly) {
+    using netscape_file_internal::ReadMode;
+    const std::string big = BigFile(8000);
+    constexpr size_t kChunk = 4096;
+    // Fails in the middle of an attribute value, a title and a description.
+    for (const std::string marker : {"ADD_DATE=\"", ">Title &amp;", "<DD>A note"}) {
+        SCOPED_TRACE(marker);
+        const size_t failAt = big.find(marker, big.size() / 2) + marker.size() - 2;
+        BookmarkNode root;
+        FakeRun run(&root);
+        size_t handedOver = 0;
+        EXPECT_FALSE(netscape_file_internal::ReadNetscapeInPieces(
+            [&](std::string& out, size_t count) {
+                if (handedOver + count > failAt) {
+                    return false;
+                }
+                out.append(big, handedOver, count);
+                handedOver += count;
+                return true;
+            },
+            root, run, ReadMode::ParserThread, kChunk));
+        // What was merged is the text up to the last item line that came in whole.
+        const size_t lastCut = big.rfind("\n<DT", handedOver - 5) + 1;
+        BookmarkNode expected;
+        ASSERT_TRUE(ReadText(big.substr(0, lastCut), expected));
+        EXPECT_TRUE(SameTree(expected, root));
+        std::vector<std::string> links;
+        testing_trees::CollectUrls(root, links);
+        EXPECT_GT(links.size(), 1000u);
+    }
 }
 
 TEST(NetscapeReadTest, AStopEndsAThreadedReadWhereItEndsTheCallingThreadsRead) {

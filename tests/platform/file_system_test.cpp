@@ -95,6 +95,43 @@ TEST(FileSystemTest, ReadWholeFileRefusesAnythingButARegularFileWithoutBlocking)
         }));
         EXPECT_EQ(read, c.read);
         EXPECT_EQ(pieces, c.read ? "text" : "");
+
+        std::string asked;
+        ASSERT_TRUE(FinishesWithoutBlocking(folder / "fifo", [&] {
+            FileReader reader(c.path);
+            read = reader.IsOpen() && reader.ReadMore(asked, 100);
+        }));
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(asked, c.read ? "text" : "");
+    }
+}
+
+TEST(FileSystemTest, FileReaderReadsAsFarAsAskedUpToTheLimit) {
+    TempFolder folder;
+    const std::string path = folder.Write("file", "0123456789");
+    {
+        FileReader reader(path);
+        ASSERT_TRUE(reader.IsOpen());
+        EXPECT_EQ(reader.SizeWhenOpened(), 10u);
+        std::string out = "kept:";
+        for (size_t count : {3, 0, 4, 5}) {
+            EXPECT_TRUE(reader.ReadMore(out, count));
+        }
+        EXPECT_EQ(out, "kept:0123456789");
+        EXPECT_TRUE(reader.ReadMore(out, 5)) << "the end is no failure";
+        EXPECT_EQ(out, "kept:0123456789");
+    }
+    EXPECT_FALSE(FileReader(path, 9).IsOpen());
+    {
+        // A file that grows past the limit once opened fails the read that goes past it, and
+        // the bytes of that read are not handed over.
+        FileReader reader(path, 12);
+        ASSERT_TRUE(reader.IsOpen());
+        std::string out;
+        ASSERT_TRUE(reader.ReadMore(out, 8));
+        folder.Write("file", "0123456789abcdef");
+        EXPECT_FALSE(reader.ReadMore(out, 8));
+        EXPECT_EQ(out, "01234567");
     }
 }
 
