@@ -47,8 +47,11 @@ BookmarkNode::IndexKey IndexKeyOf(uint64_t hash) {
 
 // `address` = the decoded `value` without line breaks.
 void AssignAddress(std::string& address, std::string_view value) {
+    // No entity decodes to a line break, so the value tells: reading back what was just written
+    // would wait for the write to reach the cache.
+    const bool lineBreaks = FindAnyByte<'\r', '\n'>(value, 0) != std::string_view::npos;
     AssignUnescapedText(address, value, false);
-    if (FindAnyByte<'\r', '\n'>(address, 0) != std::string_view::npos) {
+    if (lineBreaks) {
         std::erase_if(address, [](char c) { return c == '\r' || c == '\n'; });
     }
 }
