@@ -201,9 +201,15 @@ BookmarkNode* MergeIntoMatch(BookmarkNode& parent, const BookmarkNode& node) {
     return match;
 }
 
-BookmarkNode* AppendNew(BookmarkNode& parent, std::unique_ptr<BookmarkNode> node) {
+// Appends `node` as it is, or prepared (`preparedFileName` not null).
+BookmarkNode* AppendNew(BookmarkNode& parent, std::unique_ptr<BookmarkNode> node,
+                        std::string* preparedFileName = nullptr) {
     BookmarkNode* added = node.get();
-    parent.AppendChild(std::move(node));
+    if (preparedFileName != nullptr) {
+        parent.AppendChild(std::move(node), std::move(*preparedFileName));
+    } else {
+        parent.AppendChild(std::move(node));
+    }
     return added;
 }
 
@@ -221,6 +227,14 @@ BookmarkNode* MergeChild(BookmarkNode& parent, BookmarkNode&& node) {
         return match;
     }
     return AppendNew(parent, std::make_unique<BookmarkNode>(std::move(node)));
+}
+
+BookmarkNode* MergeChild(BookmarkNode& parent, BookmarkNode&& node,
+                         std::string&& preparedFileName) {
+    if (BookmarkNode* match = MergeIntoMatch(parent, node)) {
+        return match;
+    }
+    return AppendNew(parent, std::make_unique<BookmarkNode>(std::move(node)), &preparedFileName);
 }
 
 void PruneMissing(BookmarkNode& node, int threshold, std::vector<std::string>& names,

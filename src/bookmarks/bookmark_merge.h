@@ -31,6 +31,10 @@ BookmarkNode* MergeChild(BookmarkNode& parent, const BookmarkNode& node);
 // them. `node` must be Reset() before it is used again.
 BookmarkNode* MergeChild(BookmarkNode& parent, BookmarkNode&& node);
 
+// MergeChild for a `node` prepared with PrepareToAppend(), which made `preparedFileName`: a new
+// child takes that as well (see BookmarkNode::AppendChild).
+BookmarkNode* MergeChild(BookmarkNode& parent, BookmarkNode&& node, std::string&& preparedFileName);
+
 // Deletes below `node` every settled node (not ToolbarFolder, not of a new kind) seen fewer than
 // `threshold` times, appending its name and address (the feed address for a feed, empty for a
 // folder) to `names` and `addresses` in depth-first order; then settles every remaining node

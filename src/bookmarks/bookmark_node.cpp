@@ -241,6 +241,15 @@ void BookmarkNode::Refile() {
 }
 
 void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
+    Append(std::move(node), nullptr);
+}
+
+void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node, std::string&& preparedFileName) {
+    const bool prepared = node->indexEntry.prepared != Prepared::No;
+    Append(std::move(node), prepared ? &preparedFileName : nullptr);
+}
+
+void BookmarkNode::Append(std::unique_ptr<BookmarkNode> node, std::string* preparedKey) {
     node->TrimIeName();
     // A file name from elsewhere may be numbered otherwise than the title would number it here.
     const bool nameFromElsewhere = !node->ieName.empty() && !node->ieNameFixed;
@@ -251,7 +260,7 @@ void BookmarkNode::AppendChild(std::unique_ptr<BookmarkNode> node) {
         firstChild = std::move(node);
         lastChild = firstChild.get();
     } else {
-        node->ieName = UniqueFileName(*node, fileName);
+        node->ieName = UniqueFileName(*node, fileName, preparedKey);
         lastChild->nextSibling = std::move(node);
         lastChild = lastChild->nextSibling.get();
     }
@@ -288,15 +297,17 @@ bool BookmarkNode::FileNameHeld(std::string_view candidate, const BookmarkNode& 
     return false;
 }
 
-std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes) {
+std::string BookmarkNode::UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes,
+                                         std::string* preparedKey) {
     std::string storage;
-    const std::string_view keyView = node.IeKeyView(storage);
+    const std::string_view keyView =
+        preparedKey != nullptr ? std::string_view(*preparedKey) : node.IeKeyView(storage);
     // Every name numbered from the key has the key's numbering root.
     hashes = node.HashesOfFileName();
     if (!FileNameTaken(keyView, hashes.name, node)) {
         // A copy even of a key built apart: unescaping leaves room to spare, which every node
-        // would keep.
-        return std::string(keyView);
+        // would keep. A prepared key was made to measure.
+        return preparedKey != nullptr ? std::move(*preparedKey) : std::string(keyView);
     }
     const std::string name = UniqueNumberedName(node, std::string(keyView), hashes);
     hashes.name = HashIgnoringCase(IndexKey::FileName, name);
@@ -438,7 +449,7 @@ BookmarkNode::FileNameHashes BookmarkNode::HashesOfFileName() const {
     return HashFileName(IeKeyView(storage));
 }
 
-void BookmarkNode::PrepareToAppend() {
+void BookmarkNode::PrepareToAppend(std::string& fileName) {
     if (parent != nullptr) {
         return;
     }
@@ -448,10 +459,12 @@ void BookmarkNode::PrepareToAppend() {
     IndexEntry entry = ComputeIndexEntry({});
     indexEntry.prepared = prepared;  // IeKeyView() then knows without looking
     std::string storage;
-    const FileNameHashes fileName = HashFileName(IeKeyView(storage));
-    entry.hashes[static_cast<size_t>(IndexKey::FileName)] = fileName.name;
-    entry.fileNameRoot = fileName.root;
-    entry.numbered = fileName.numbered;
+    const std::string_view key = IeKeyView(storage);
+    fileName = std::string(key);  // no room to spare: the node keeps it
+    const FileNameHashes hashes = HashFileName(key);
+    entry.hashes[static_cast<size_t>(IndexKey::FileName)] = hashes.name;
+    entry.fileNameRoot = hashes.root;
+    entry.numbered = hashes.numbered;
     entry.prepared = prepared;
     indexEntry = entry;
 }

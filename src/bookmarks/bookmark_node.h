@@ -87,6 +87,11 @@ public:
     // the other way round, makes it "key 1", then "key 2", and so on ("1", "2" for an empty key).
     void AppendChild(std::unique_ptr<BookmarkNode> node);
 
+    // AppendChild for a `node` prepared with PrepareToAppend(): the file name that worked out,
+    // `preparedFileName`, is taken where no sibling holds it instead of being made again. When a
+    // setter dropped the preparation since, it is not looked at.
+    void AppendChild(std::unique_ptr<BookmarkNode> node, std::string&& preparedFileName);
+
     // Destroys `child` with its subtree and returns the sibling that followed it. A node that is
     // not a child of this one is left alone and nullptr is returned.
     BookmarkNode* RemoveChild(BookmarkNode* child);
@@ -135,9 +140,10 @@ public:
 
     // Works out ahead what merging and appending this node, which has no parent, needs of the node
     // alone: the hashes its parent's index would file it under and how its file-name key is
-    // made. Meant for a reader's parser thread, so that the merging thread only looks up and
-    // files. Any setter called afterwards drops what was worked out.
-    void PrepareToAppend();
+    // made, and into `fileName` that key, the file name it gets where no sibling holds it (see
+    // AppendChild). Meant for a reader's parser thread, so that the merging thread only looks up
+    // and files. Any setter called afterwards drops what was worked out.
+    void PrepareToAppend(std::string& fileName);
 
     // The first child of kind ToolbarFolder, or nullptr.
     BookmarkNode* FirstToolbarChild() const;
@@ -230,9 +236,13 @@ private:
     // The hashes of IeKey(), as prepared if they were.
     FileNameHashes HashesOfFileName() const;
 
-    // The file name `node` gets among the current children: its key, or the key numbered;
-    // `hashes` receives the hashes of that name.
-    std::string UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes);
+    // AppendChild, with the key `node` was prepared with, if any.
+    void Append(std::unique_ptr<BookmarkNode> node, std::string* preparedKey);
+
+    // The file name `node` gets among the current children: its key (`preparedKey`, taken, when
+    // the node was prepared), or the key numbered; `hashes` receives the hashes of that name.
+    std::string UniqueFileName(const BookmarkNode& node, FileNameHashes& hashes,
+                               std::string* preparedKey = nullptr);
     // UniqueFileName for a `key` that is taken; `hashes` are the key's.
     std::string UniqueNumberedName(const BookmarkNode& node, const std::string& key,
                                    FileNameHashes hashes);

@@ -354,7 +354,9 @@ enum class Step : uint8_t {
 class StepBatch {
 public:
     explicit StepBatch(size_t elementCapacity)
-        : stepCapacity(elementCapacity * kStepsPerElement), elements(elementCapacity) {
+        : stepCapacity(elementCapacity * kStepsPerElement),
+          elements(elementCapacity),
+          fileNames(elementCapacity) {
         steps.reserve(stepCapacity);
     }
 
@@ -378,6 +380,8 @@ public:
     const std::vector<Step>& Steps() const { return steps; }
     size_t Elements() const { return elementCount; }
     BookmarkNode& Element(size_t index) { return elements[index]; }
+    // Where an element's node prepared to be appended keeps the file name that worked out.
+    std::string& FileName(size_t index) { return fileNames[index]; }
 
     // Set when the text ended with this batch: none follows.
     bool textEnded = false;
@@ -389,6 +393,7 @@ private:
     size_t stepCapacity;
     std::vector<Step> steps;
     std::vector<BookmarkNode> elements;
+    std::vector<std::string> fileNames;
     size_t elementCount = 0;
 };
 
@@ -493,9 +498,12 @@ public:
             const Tag tag = TagAt(text, at);
             switch (tag) {
                 case Tag::Link:
-                case Tag::Folder:
-                    at = ParseEntry(at, tag, batch.AddElement(), prepare);
+                case Tag::Folder: {
+                    BookmarkNode& node = batch.AddElement();
+                    at = ParseEntry(at, tag, node,
+                                    prepare ? &batch.FileName(batch.Elements() - 1) : nullptr);
                     break;
+                }
                 case Tag::List:
                 case Tag::ListEnd:
                     batch.AddStep(tag == Tag::List ? Step::ListStart : Step::ListEnd);
@@ -531,7 +539,9 @@ private:
         return true;
     }
 
-    size_t ParseEntry(size_t at, Tag tag, BookmarkNode& node, bool prepare) {
+    // Parses the element at `at` into `node`; prepares the node to be appended when given where
+    // to keep its file name.
+    size_t ParseEntry(size_t at, Tag tag, BookmarkNode& node, std::string* fileName) {
         size_t next = ReadElement(text, at, tag, node, title);
         // A new bookmark takes the node's texts into the tree; the room appending the tags left
         // spare would go with them.
@@ -542,8 +552,8 @@ private:
         if (after < text.size() && text[after] == '<' && TagAt(text, after) == Tag::Description) {
             next = ReadDescription(text, after, node.description);
         }
-        if (prepare) {
-            node.PrepareToAppend();
+        if (fileName != nullptr) {
+            node.PrepareToAppend(*fileName);
         }
         return next;
     }
@@ -572,7 +582,8 @@ public:
             }
             switch (step) {
                 case Step::Element:
-                    MergeElement(batch.Element(element++));
+                    MergeElement(batch.Element(element), batch.FileName(element));
+                    ++element;
                     break;
                 case Step::ListStart:
                     ++found;
@@ -608,12 +619,13 @@ private:
         size_t inlineLists;
     };
 
-    void MergeElement(BookmarkNode& node) {
+    // Merges `node`, whose file name is `fileName` if it was prepared to be appended.
+    void MergeElement(BookmarkNode& node, std::string& fileName) {
         ++found;
         const bool folder = IsFolderKind(node.Kind());
         BookmarkNode& parent = *lists.back().folder;
         const BookmarkNode* last = parent.LastChild();
-        BookmarkNode* child = MergeChild(parent, std::move(node));
+        BookmarkNode* child = MergeChild(parent, std::move(node), std::move(fileName));
         appended += child != last && child == parent.LastChild() ? 1 : 0;
         folderAwaitingList = folder ? child : nullptr;
     }

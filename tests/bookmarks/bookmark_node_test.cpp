@@ -435,40 +435,44 @@ TEST(BookmarkNodeTest, APreparedNodeMergesAsAnUnpreparedOne) {
         {"toolbar", [](BookmarkNode& n) { n.SetAttribute("PERSONAL_TOOLBAR_FOLDER", "true"); }},
         {"reset", [](BookmarkNode& n) { n.Reset(); }},
     };
-    // A title whose file name is a part of it and one whose file name is built apart.
+    // A title whose file name is a part of it and one whose file name is built apart; a sibling
+    // of the same title, which numbers the new file name, or none. "Existing" is what a changed
+    // address matches.
     for (const char* title : {"Old", "A &lt;b&gt;: c"}) {
-        for (const Case& c : kCases) {
-            SCOPED_TRACE(std::string(title) + ", changed: " + c.what);
-            // The same title elsewhere numbers the new file name; "Existing" is what a changed
-            // address matches.
-            BookmarkNode plain;
-            BookmarkNode prepared;
-            for (BookmarkNode* folder : {&plain, &prepared}) {
-                Add(*folder, NodeKind::Link, title, "http://other/");
-                Add(*folder, NodeKind::Link, "Existing", "http://new/");
-            }
-            BookmarkNode incoming;
-            incoming.SetKind(NodeKind::NewLink);
-            incoming.SetName(title);
-            incoming.SetUrl("http://old/");
-            BookmarkNode copy(incoming);
-            incoming.PrepareToAppend();
-            c.change(incoming);
-            c.change(copy);
+        for (const bool twin : {true, false}) {
+            for (const Case& c : kCases) {
+                SCOPED_TRACE(std::string(title) + (twin ? ", twin" : "") + ", changed: " + c.what);
+                BookmarkNode plain;
+                BookmarkNode prepared;
+                for (BookmarkNode* folder : {&plain, &prepared}) {
+                    Add(*folder, NodeKind::Link, twin ? title : "Other", "http://other/");
+                    Add(*folder, NodeKind::Link, "Existing", "http://new/");
+                }
+                BookmarkNode incoming;
+                incoming.SetKind(NodeKind::NewLink);
+                incoming.SetName(title);
+                incoming.SetUrl("http://old/");
+                BookmarkNode copy(incoming);
+                std::string fileName;
+                incoming.PrepareToAppend(fileName);
+                c.change(incoming);
+                c.change(copy);
 
-            BookmarkNode* merged = MergeChild(prepared, std::move(incoming));
-            MergeChild(plain, copy);
-            EXPECT_TRUE(testing_trees::SameTree(plain, prepared));
-            // Filed under what it holds now: found again as itself, and under its file name.
-            if (merged->Kind() != NodeKind::None) {
-                EXPECT_EQ(FindMatch(prepared, BookmarkNode(*merged)), merged);
+                BookmarkNode* merged =
+                    MergeChild(prepared, std::move(incoming), std::move(fileName));
+                MergeChild(plain, copy);
+                EXPECT_TRUE(testing_trees::SameTree(plain, prepared));
+                // Filed under what it holds now: found again as itself, and under its file name.
+                if (merged->Kind() != NodeKind::None) {
+                    EXPECT_EQ(FindMatch(prepared, BookmarkNode(*merged)), merged);
+                }
+                bool filed = false;
+                for (BookmarkNode* holder = prepared.FirstIndexed(Key::FileName, merged->IeKey());
+                     holder != nullptr; holder = holder->NextIndexed(Key::FileName)) {
+                    filed = filed || holder == merged;
+                }
+                EXPECT_TRUE(filed);
             }
-            bool filed = false;
-            for (BookmarkNode* holder = prepared.FirstIndexed(Key::FileName, merged->IeKey());
-                 holder != nullptr; holder = holder->NextIndexed(Key::FileName)) {
-                filed = filed || holder == merged;
-            }
-            EXPECT_TRUE(filed);
         }
     }
 }
