@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The ASCII lower-case form of `c`; every other byte is returned unchanged.
 inline char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -89,12 +93,23 @@ int32_t ReadLeadingDecimal(std::string_view text);
 int64_t ReadLeadingDecimal64(std::string_view text);
 
 // The first position at or after `from` in `text` of any of the bytes `Bytes` (a few), or npos.
-// Looks at eight bytes a step: texts to be escaped rarely hold any of them.
+// Looks at sixteen bytes a step where the processor compares them at once, else eight: texts to
+// be escaped rarely hold any of them.
 template <char... Bytes>
 size_t FindAnyByte(std::string_view text, size_t from) {
     constexpr uint64_t kOnes = 0x0101010101010101;
     constexpr uint64_t kHighs = 0x8080808080808080;
     size_t at = from;
+#if defined(__SSE2__)
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        __m128i found = _mm_setzero_si128();
+        ((found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Bytes)))), ...);
+        if (const int mask = _mm_movemask_epi8(found)) {
+            return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; at + 8 <= text.size(); at += 8) {
             uint64_t word;

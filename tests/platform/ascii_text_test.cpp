@@ -43,6 +43,33 @@ TEST(AsciiTextTest, ReadLeadingDecimal64) {
     }
 }
 
+TEST(AsciiTextTest, FindAnyByteFindsTheFirstOfThemFromWhereItStarts) {
+    // Every length up to a few steps, a byte sought at every position, looked for from before,
+    // at and after it; the bytes next to those sought and those above ASCII are passed over.
+    for (size_t length = 0; length <= 40; ++length) {
+        const std::string plain(length, '\xa6');
+        EXPECT_EQ((FindAnyByte<'&', '\xa5', '\xa7'>(plain, 0)), std::string_view::npos);
+        std::string near = plain;
+        for (size_t i = 0; i < length; ++i) {
+            near[i] = "%'\xa5\xa7"[i % 4];
+        }
+        EXPECT_EQ((FindAnyByte<'&', '\xa6'>(near, 0)), std::string_view::npos) << length;
+        for (size_t at = 0; at < length; ++at) {
+            for (const char sought : {'&', '\xa5', '\xa7'}) {
+                std::string text = plain;
+                text[at] = sought;
+                text.back() = '&';  // a later one must not be taken for it
+                for (const size_t from : {size_t{0}, at, at + 1}) {
+                    const size_t expected =
+                        from <= at ? at : (at + 1 < length ? length - 1 : std::string_view::npos);
+                    EXPECT_EQ((FindAnyByte<'&', '\xa5', '\xa7'>(text, from)), expected)
+                        << "length " << length << ", at " << at << ", from " << from;
+                }
+            }
+        }
+    }
+}
+
 TEST(AsciiTextTest, CaseAndWhiteSpace) {
     EXPECT_TRUE(EqualsIgnoringCase("HeLLo\xc3\x84", "hello\xc3\x84"));
     EXPECT_FALSE(EqualsIgnoringCase("\xc3\x84", "\xc3\xa4")) << "only ASCII letters fold";
