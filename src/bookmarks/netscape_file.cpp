@@ -72,15 +72,6 @@ constexpr ByteSet MakeByteSet(std::string_view members) {
     return set;
 }
 
-// The first line end in `text` at or after `from` and before `limit`; `limit` when there is none.
-size_t FindLineEnd(std::string_view text, size_t from, size_t limit) {
-    const std::string_view range = text.substr(from, limit - from);
-    const size_t lineFeed = range.find('\n');
-    const size_t carriageReturn = range.substr(0, lineFeed).find('\r');
-    const size_t end = std::min(lineFeed, carriageReturn);
-    return end == std::string_view::npos ? limit : from + end;
-}
-
 // The tags the reader acts on; every other tag is passed over like text.
 enum class Tag : uint8_t {
     Other,
@@ -112,6 +103,11 @@ constexpr TagName kTagNames[] = {
     {"dd", Tag::Description, Tag::DescriptionEnd},
     {"dl", Tag::List, Tag::ListEnd},
 };
+static_assert(std::ranges::all_of(kTagNames,
+                                  [](const TagName& tag) {
+                                      return !tag.lowerName.empty() && tag.lowerName.size() <= 2;
+                                  }),
+              "TagAt compares names of one or two letters");
 
 // The tag whose "<" stands at `at`, named in any letter case and followed by anything but a
 // letter or digit ("<ABBR>" is no link).
@@ -122,11 +118,14 @@ Tag TagAt(std::string_view text, size_t at) {
     if (name >= text.size()) {
         return Tag::Other;
     }
+    // Every "<" of a file comes here: the first two letters, read once, tell the names apart.
     const char first = LowerAscii(text[name]);
+    const char second = name + 1 < text.size() ? LowerAscii(text[name + 1]) : '\0';
     for (const TagName& tag : kTagNames) {
-        const size_t after = name + tag.lowerName.size();
-        if (tag.lowerName[0] == first && StartsWithIgnoringCase(text.substr(name), tag.lowerName) &&
-            (after == text.size() || !IsAlphanumeric(text[after]))) {
+        const size_t length = tag.lowerName.size();
+        const size_t after = name + length;
+        if (first == tag.lowerName[0] && (length == 1 || second == tag.lowerName[1]) &&
+            after <= text.size() && (after == text.size() || !IsAlphanumeric(text[after]))) {
             return end ? tag.end : tag.start;
         }
     }
@@ -164,9 +163,6 @@ size_t SkipWhiteSpace(std::string_view text, size_t from) {
     return from;
 }
 
-// The characters that may end an attribute name in a start tag.
-constexpr ByteSet kEndsNameRun = MakeByteSet(">= \n\r");
-
 // Applies one attribute of a start tag. The Bookset file's own attributes mean nothing here: they
 // are kept as they stand, since this format cannot carry what they would set.
 void ApplyAttribute(BookmarkNode& node, std::string_view name, std::string_view value) {
@@ -192,12 +188,11 @@ bool QuoteAfter(std::string_view text, size_t at) {
 // a double quote after it. Tabs belong to names, and a name and its value follow each other, so
 // one run is the whole name.
 size_t AttributeNameEnd(std::string_view text, size_t from) {
-    size_t end = from + 1;
-    while (end < text.size() && (!kEndsNameRun[static_cast<uint8_t>(text[end])] ||
-                                 (text[end] == '=' && !QuoteAfter(text, end)))) {
-        ++end;
+    size_t end = FindAnyByte<'>', '=', ' ', '\n', '\r'>(text, from + 1);
+    while (end != std::string_view::npos && text[end] == '=' && !QuoteAfter(text, end)) {
+        end = FindAnyByte<'>', '=', ' ', '\n', '\r'>(text, end + 1);
     }
-    return end;
+    return end == std::string_view::npos ? text.size() : end;
 }
 
 // Applies the attribute `name` = `value` to `node`, unless the name is empty.
@@ -231,11 +226,9 @@ StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& nod
             ++i;
         } else if (c == '=' && QuoteAfter(text, i)) {
             const size_t valueStart = i + 2;
-            const size_t quote = FindFrom(text, '"', valueStart);
-            const size_t limit = quote == std::string_view::npos ? text.size() : quote;
-            const size_t lineEnd = FindLineEnd(text, valueStart, limit);
-            if (lineEnd != limit || quote == std::string_view::npos) {
-                return {lineEnd, false};
+            const size_t quote = FindAnyByte<'"', '\n', '\r'>(text, valueStart);
+            if (quote == std::string_view::npos || text[quote] != '"') {
+                return {quote == std::string_view::npos ? text.size() : quote, false};
             }
             // The closing quote ends the attribute: a name run on after it would hold the
             // quote, and come back as another attribute once written.
