@@ -30,11 +30,10 @@ void ReadInPieces(std::string_view text, size_t chunk, BookmarkNode& root) {
     fuzzing::FuzzRun run(&root);
     size_t handedOver = 0;
     netscape_file_internal::ReadNetscapeInPieces(
-        [&](std::string& out, size_t count) {
-            const std::string_view piece = text.substr(handedOver, count);
-            out += piece;
-            handedOver += piece.size();
-            return true;
+        [&](char* into, size_t room) {
+            const size_t count = text.copy(into, room, handedOver);
+            handedOver += count;
+            return static_cast<ptrdiff_t>(count);
         },
         root, run, netscape_file_internal::ReadMode::ParserThread, chunk, 2);
 }

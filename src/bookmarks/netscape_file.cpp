@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -421,33 +423,39 @@ constexpr size_t kCutLookBack = 64;
 // a file is parsed while it is read, and only a piece of it is held at a time.
 class TextPieces {
 public:
-    // `readMore` appends to its string up to the count it is given of the bytes that follow, none
-    // where the text ended; false when reading failed. A piece holds about `pieceBytes`, more
-    // where no cut comes sooner.
+    // `readMore` reads the bytes that follow (see ReadMoreText). A piece holds about
+    // `pieceBytes`, more where no cut comes sooner.
     TextPieces(ReadMoreText readMore, size_t pieceBytes)
         : readMore(std::move(readMore)), pieceBytes(pieceBytes) {}
 
     // Sets `piece` to the next piece, which takes the place of the one before (views into that
     // end); false once the text ended or reading failed.
     bool Next(std::string_view& piece) {
-        buffer.erase(0, pieceEnd);
-        pieceEnd = 0;
+        if (pieceEnd > 0) {
+            std::memmove(buffer.get(), buffer.get() + pieceEnd, size - pieceEnd);
+            size -= pieceEnd;
+            pieceEnd = 0;
+        }
         while (!ended && !failed) {
-            const size_t before = buffer.size();
-            if (!readMore(buffer, pieceBytes)) {
+            MakeRoom(size + pieceBytes);
+            const ptrdiff_t got = readMore(buffer.get() + size, pieceBytes);
+            if (got < 0) {
                 failed = true;
                 break;
             }
-            if (buffer.size() == before) {
+            const size_t before = size;
+            size += static_cast<size_t>(got);
+            const std::string_view text(buffer.get(), size);
+            if (got == 0) {
                 ended = true;
-                pieceEnd = buffer.size();
+                pieceEnd = size;
             } else {
                 // What was read before holds no cut, but for one whose tag had not come in
                 // whole: only the new text and the line it goes on are looked at.
-                pieceEnd = LastPieceCut(buffer, before > kCutLookBack ? before - kCutLookBack : 0);
+                pieceEnd = LastPieceCut(text, before > kCutLookBack ? before - kCutLookBack : 0);
             }
             if (pieceEnd != std::string_view::npos && pieceEnd > 0) {
-                piece = std::string_view(buffer).substr(0, pieceEnd);
+                piece = text.substr(0, pieceEnd);
                 blank = blank && Trim(piece).empty();
                 return true;
             }
@@ -461,9 +469,25 @@ public:
     bool Blank() const { return blank; }
 
 private:
+    // Grows the buffer to hold `needed` bytes; the bytes read are read straight into it, so it
+    // is never filled with anything else first.
+    void MakeRoom(size_t needed) {
+        if (needed <= capacity) {
+            return;
+        }
+        capacity = std::max(needed, capacity * 2);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size > 0) {
+            std::memcpy(larger.get(), buffer.get(), size);
+        }
+        buffer = std::move(larger);
+    }
+
     ReadMoreText readMore;
     size_t pieceBytes;
-    std::string buffer;  // the piece given out, then what was read after it
+    std::unique_ptr<char[]> buffer;  // the piece given out, then what was read after it
+    size_t capacity = 0;
+    size_t size = 0;
     size_t pieceEnd = 0;
     bool ended = false;
     bool failed = false;
@@ -919,7 +943,7 @@ bool ReadNetscapeFile(const std::string& path, BookmarkNode& root, const Bookmar
     }
     using netscape_file_internal::ReadMode;
     return netscape_file_internal::ReadNetscapeInPieces(
-        [&file](std::string& out, size_t count) { return file.ReadMore(out, count); }, root, run,
+        [&file](char* into, size_t room) { return file.Read(into, room); }, root, run,
         file.SizeWhenOpened() >= kParserThreadMinBytes ? ReadMode::ParserThread
                                                        : ReadMode::CallingThread,
         kPieceBytes);

@@ -68,9 +68,9 @@ enum class ReadMode { BySize, CallingThread, ParserThread };
 bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& run, ReadMode mode,
                   size_t batchElements = 0);
 
-// Appends to `out` up to `count` further bytes of a text, none once it ended; false when reading
-// failed.
-using ReadMoreText = std::function<bool(std::string& out, size_t count)>;
+// Reads the next bytes of a text into `into`, up to `room` of them, and returns how many: 0 once
+// the text ended, -1 when reading failed.
+using ReadMoreText = std::function<ptrdiff_t(char* into, size_t room)>;
 
 // ReadNetscape of the text `readMore` hands over, parsed as it comes in pieces of about
 // `pieceBytes` (in a parser thread unless `mode` is CallingThread); what ReadNetscapeFile does

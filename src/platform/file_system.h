@@ -63,10 +63,10 @@ public:
     // The size the file had when it was opened; it may change while it is read.
     size_t SizeWhenOpened() const { return sizeWhenOpened; }
 
-    // Appends to `out` the next bytes of the file, `count` of them or fewer where the file ends:
-    // none once it ended. False when the file is not open, a read failed or more than `maxBytes`
-    // came in all; `out` then holds what it held before.
-    bool ReadMore(std::string& out, size_t count);
+    // Reads the next bytes of the file into `into`, `room` of them or fewer where the file ends,
+    // and returns how many: 0 once it ended, -1 when the file is not open, a read failed or more
+    // than `maxBytes` came in all.
+    ptrdiff_t Read(char* into, size_t room);
 
 private:
     int fd = -1;

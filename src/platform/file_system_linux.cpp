@@ -393,29 +393,25 @@ FileReader::~FileReader() {
     }
 }
 
-bool FileReader::ReadMore(std::string& out, size_t count) {
+ptrdiff_t FileReader::Read(char* into, size_t room) {
     if (fd < 0) {
-        return false;
+        return -1;
     }
-    const size_t before = out.size();
-    out.resize(before + count);
     size_t got = 0;
-    while (got < count) {
-        const ssize_t piece = read(fd, out.data() + before + got, count - got);
+    while (got < room) {
+        const ssize_t piece = read(fd, into + got, room - got);
         if (piece < 0 && errno == EINTR) {
             continue;
         }
         if (piece < 0 || (total += static_cast<size_t>(piece)) > maxBytes) {
-            out.resize(before);
-            return false;
+            return -1;
         }
         if (piece == 0) {
             break;
         }
         got += static_cast<size_t>(piece);
     }
-    out.resize(before + got);
-    return true;
+    return static_cast<ptrdiff_t>(got);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content) {

@@ -560,10 +560,10 @@ bool ReadInPieces(const std::string& text, size_t chunk, netscape_file_internal:
     FakeRun run(&root);
     size_t handedOver = 0;
     return netscape_file_internal::ReadNetscapeInPieces(
-        [&](std::string& out, size_t count) {
-            out.append(text, handedOver, count);
-            handedOver = std::min(text.size(), handedOver + count);
-            return true;
+        [&](char* into, size_t room) {
+            const size_t count = text.copy(into, room, handedOver);
+            handedOver += count;
+            return static_cast<ptrdiff_t>(count);
         },
         root, run, mode, chunk, batchElements);
 }
@@ -657,13 +657,13 @@ TEST(NetscapeReadTest, AReadThatFailsHalfWayFailsAndMergesWholeElementsOnly) {
         FakeRun run(&root);
         size_t handedOver = 0;
         EXPECT_FALSE(netscape_file_internal::ReadNetscapeInPieces(
-            [&](std::string& out, size_t count) {
-                if (handedOver + count > failAt) {
-                    return false;
+            [&](char* into, size_t room) -> ptrdiff_t {
+                if (handedOver + room > failAt) {
+                    return -1;
                 }
-                out.append(big, handedOver, count);
+                const size_t count = big.copy(into, room, handedOver);
                 handedOver += count;
-                return true;
+                return static_cast<ptrdiff_t>(count);
             },
             root, run, ReadMode::ParserThread, kChunk));
         // What was merged is the text up to the last item line that came in whole.

@@ -96,13 +96,17 @@ TEST(FileSystemTest, ReadWholeFileRefusesAnythingButARegularFileWithoutBlocking)
         EXPECT_EQ(read, c.read);
         EXPECT_EQ(pieces, c.read ? "text" : "");
 
-        std::string asked;
+        char asked[100];
+        ptrdiff_t count = -1;
         ASSERT_TRUE(FinishesWithoutBlocking(folder / "fifo", [&] {
             FileReader reader(c.path);
-            read = reader.IsOpen() && reader.ReadMore(asked, 100);
+            read = reader.IsOpen();
+            count = reader.Read(asked, sizeof asked);
         }));
         EXPECT_EQ(read, c.read);
-        EXPECT_EQ(asked, c.read ? "text" : "");
+        EXPECT_EQ(c.read ? std::string(asked, static_cast<size_t>(count)) : "",
+                  c.read ? "text" : "");
+        EXPECT_EQ(count < 0, !c.read);
     }
 }
 
@@ -113,25 +117,24 @@ TEST(FileSystemTest, FileReaderReadsAsFarAsAskedUpToTheLimit) {
         FileReader reader(path);
         ASSERT_TRUE(reader.IsOpen());
         EXPECT_EQ(reader.SizeWhenOpened(), 10u);
-        std::string out = "kept:";
-        for (size_t count : {3, 0, 4, 5}) {
-            EXPECT_TRUE(reader.ReadMore(out, count));
+        std::string out;
+        char room[5];
+        for (const auto& [asked, got] : {std::pair{3, 3}, {0, 0}, {4, 4}, {5, 3}, {5, 0}}) {
+            ASSERT_EQ(reader.Read(room, static_cast<size_t>(asked)), got) << "asked " << asked;
+            out.append(room, static_cast<size_t>(got));
         }
-        EXPECT_EQ(out, "kept:0123456789");
-        EXPECT_TRUE(reader.ReadMore(out, 5)) << "the end is no failure";
-        EXPECT_EQ(out, "kept:0123456789");
+        EXPECT_EQ(out, "0123456789");
     }
     EXPECT_FALSE(FileReader(path, 9).IsOpen());
+    EXPECT_EQ(FileReader(folder / "missing").Read(nullptr, 0), -1);
     {
-        // A file that grows past the limit once opened fails the read that goes past it, and
-        // the bytes of that read are not handed over.
+        // A file that grows past the limit once opened fails the read that goes past it.
         FileReader reader(path, 12);
         ASSERT_TRUE(reader.IsOpen());
-        std::string out;
-        ASSERT_TRUE(reader.ReadMore(out, 8));
+        char room[8];
+        ASSERT_EQ(reader.Read(room, sizeof room), 8);
         folder.Write("file", "0123456789abcdef");
-        EXPECT_FALSE(reader.ReadMore(out, 8));
-        EXPECT_EQ(out, "01234567");
+        EXPECT_EQ(reader.Read(room, sizeof room), -1);
     }
 }
 
