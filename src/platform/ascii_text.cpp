@@ -2,6 +2,8 @@
 #include "platform/ascii_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 std::string LowerAscii(std::string_view text) {
@@ -72,7 +74,22 @@ int64_t ReadLeadingDecimal64(std::string_view text) {
     auto isDigit = [&text](size_t at) { return text[at] >= '0' && text[at] <= '9'; };
     uint64_t magnitude = 0;
     // Eighteen digits stay below either limit: only a longer run needs checking, digit by digit.
-    for (const size_t unchecked = std::min(text.size(), i + 18); i < unchecked && isDigit(i); ++i) {
+    const size_t unchecked = std::min(text.size(), i + 18);
+    if (i + 8 <= unchecked) {
+        // Eight digits at a time where eight follow: the dates of a bookmark file have ten.
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (std::endian::native == std::endian::little &&
+            ((word & 0xF0F0F0F0F0F0F0F0) |
+             (((word + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333) {
+            // The first digit is the lowest byte: pairs, then fours, then all eight combine.
+            word = ((word & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+            word = ((word & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+            magnitude = ((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+            i += 8;
+        }
+    }
+    for (; i < unchecked && isDigit(i); ++i) {
         magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
     }
     for (; i < text.size() && isDigit(i); ++i) {
