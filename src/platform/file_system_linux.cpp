@@ -367,14 +367,17 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
 
 bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& take,
                       size_t maxBytes) {
-    struct stat info;
-    const int fd = OpenRegularFile(path, info);
-    if (fd < 0) {
-        return false;
+    FileReader file(path, maxBytes);
+    char buffer[64 * 1024];
+    for (;;) {
+        const ptrdiff_t got = file.Read(buffer, sizeof buffer);
+        if (got <= 0) {
+            return got == 0;
+        }
+        if (!take(std::string_view(buffer, static_cast<size_t>(got)))) {
+            return false;
+        }
     }
-    const bool ok = static_cast<size_t>(info.st_size) <= maxBytes && ReadPieces(fd, maxBytes, take);
-    close(fd);
-    return ok;
 }
 
 FileReader::FileReader(const std::string& path, size_t maxBytes) : maxBytes(maxBytes) {
