@@ -18,6 +18,7 @@
 #include "bookmarks/bookmark_node.h"
 #include "bookmarks/bookmark_run.h"
 #include "platform/file_system.h"
+#include "platform/process_memory.h"
 #include "reference_merger.h"
 #include "sync/backups.h"
 
@@ -481,6 +482,11 @@ int RunPhase(const std::vector<std::string>& arguments) {
         return 2;
     }
     const std::string_view phase = arguments[0];
+    // The program's phases run with the allocator set up as the program sets it at start-up;
+    // the reference merger, written as plain C++, with the C library's defaults.
+    if (phase != "reference") {
+        GrowMemoryInLargeSteps();
+    }
     if (phase == "read") {
         return ReadPhase(arguments);
     }

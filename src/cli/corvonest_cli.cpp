@@ -19,6 +19,7 @@
 #include "cli/console_host.h"
 #include "platform/file_system.h"
 #include "platform/instance_lock.h"
+#include "platform/process_memory.h"
 #include "platform/user_folders.h"
 #include "sync/event_log.h"
 
@@ -326,6 +327,7 @@ int Run(const std::string& program, const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    GrowMemoryInLargeSteps();
     wxInitializer toolkit(argc, argv);
     if (!toolkit.IsOk()) {
         std::fprintf(stderr, "corvonest-cli: the toolkit could not be initialised.\n");

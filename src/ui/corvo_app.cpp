@@ -11,6 +11,7 @@
 #include <wx/log.h>
 
 #include "app/single_instance.h"
+#include "platform/process_memory.h"
 #include "ui/corvo_config_frame.h"
 #include "ui/desktop_shell.h"
 #include "ui/display_text.h"
@@ -18,6 +19,7 @@
 #include "ui/splash.h"
 
 bool CorvoApp::Initialize(int& argc, wxChar** argv) {
+    GrowMemoryInLargeSteps();
     PreferX11Toolkit();
     return wxApp::Initialize(argc, argv);
 }
