@@ -172,29 +172,42 @@ struct Measurement {
     }
 };
 
+// Runs a phase of this program once (`argv`: this program, "--phase", the phase's arguments)
+// and adds the run to `measurement`; false when it failed, which `measurement` then says.
+bool RunPhaseOnce(const std::vector<std::string>& argv, Measurement& measurement) {
+    // Leaves no dirty pages of earlier runs for this run's syncs to write out.
+    sync();
+    ProcessResult result = RunProcess(argv, "", true);
+    if (!result.ok) {
+        measurement.ok = false;
+        measurement.failure = result.failure;
+        return false;
+    }
+    std::map<std::string, int64_t> values = ParseValues(result.output);
+    const double wallMs = static_cast<double>(values["time_ns"]) / 1e6;
+    const double cpuMs = static_cast<double>(values["cpu_ns"]) / 1e6;
+    measurement.Add(wallMs, cpuMs, result.peakRssKiB, std::move(values));
+    return true;
+}
+
+std::vector<std::string> PhaseArgv(const std::vector<std::string>& phase) {
+    std::vector<std::string> argv = {selfPath, "--phase"};
+    argv.insert(argv.end(), phase.begin(), phase.end());
+    return argv;
+}
+
 // Runs a phase of this program `reps` times, or fewer once the runs took kRepeatBudgetNs
 // together; `beforeEach` prepares each run.
 template <typename Prepare>
 Measurement MeasurePhase(const std::vector<std::string>& phase, int reps, Prepare beforeEach) {
     Measurement measurement;
-    std::vector<std::string> argv = {selfPath, "--phase"};
-    argv.insert(argv.end(), phase.begin(), phase.end());
-    int64_t spent = 0;
-    for (int rep = 0; rep < reps && spent < kRepeatBudgetNs; ++rep) {
+    const std::vector<std::string> argv = PhaseArgv(phase);
+    const int64_t start = WallNow();
+    for (int rep = 0; rep < reps && WallNow() - start < kRepeatBudgetNs; ++rep) {
         beforeEach(rep);
-        // Leaves no dirty pages of earlier runs for this run's syncs to write out.
-        sync();
-        ProcessResult result = RunProcess(argv, "", true);
-        spent += result.wallNs;
-        if (!result.ok) {
-            measurement.ok = false;
-            measurement.failure = result.failure;
-            return measurement;
+        if (!RunPhaseOnce(argv, measurement)) {
+            break;
         }
-        std::map<std::string, int64_t> values = ParseValues(result.output);
-        const double wallMs = static_cast<double>(values["time_ns"]) / 1e6;
-        const double cpuMs = static_cast<double>(values["cpu_ns"]) / 1e6;
-        measurement.Add(wallMs, cpuMs, result.peakRssKiB, std::move(values));
     }
     return measurement;
 }
@@ -203,24 +216,27 @@ Measurement MeasurePhase(const std::vector<std::string>& phase, int reps) {
     return MeasurePhase(phase, reps, [](int) {});
 }
 
-// `cat` of `files` (relative to `directory`) into /dev/null, in as many processes as the
-// argument list needs; the time is their sum, the memory the largest.
-Measurement MeasureCat(const std::string& directory, const std::vector<std::string>& files,
-                       int reps) {
-    const size_t argumentBudget = static_cast<size_t>(sysconf(_SC_ARG_MAX)) / 4;
-    std::vector<std::vector<std::string>> batches;
-    size_t used = argumentBudget;
-    for (const std::string& file : files) {
-        const size_t cost = file.size() + 1 + sizeof(char*);
-        if (used + cost > argumentBudget) {
-            batches.push_back({"cat"});
-            used = 0;
+// `cat` of files into /dev/null, in as many processes as the argument list needs.
+class CatRun {
+public:
+    // `files` relative to `directory`.
+    CatRun(std::string directory, const std::vector<std::string>& files)
+        : directory(std::move(directory)) {
+        const size_t argumentBudget = static_cast<size_t>(sysconf(_SC_ARG_MAX)) / 4;
+        size_t used = argumentBudget;
+        for (const std::string& file : files) {
+            const size_t cost = file.size() + 1 + sizeof(char*);
+            if (used + cost > argumentBudget) {
+                batches.push_back({"cat"});
+                used = 0;
+            }
+            batches.back().push_back(file);
+            used += cost;
         }
-        batches.back().push_back(file);
-        used += cost;
     }
-    Measurement measurement;
-    for (int rep = 0; rep < reps; ++rep) {
+
+    // Adds one run to `measurement`: the time of the processes summed, the memory the largest.
+    bool Once(Measurement& measurement) const {
         int64_t wall = 0;
         long peak = 0;
         for (const std::vector<std::string>& batch : batches) {
@@ -228,12 +244,25 @@ Measurement MeasureCat(const std::string& directory, const std::vector<std::stri
             if (!result.ok) {
                 measurement.ok = false;
                 measurement.failure = "cat: " + result.failure;
-                return measurement;
+                return false;
             }
             wall += result.wallNs;
             peak = std::max(peak, result.peakRssKiB);
         }
         measurement.Add(static_cast<double>(wall) / 1e6, 0, peak, {});
+        return true;
+    }
+
+private:
+    std::string directory;
+    std::vector<std::vector<std::string>> batches;
+};
+
+Measurement MeasureCat(const std::string& directory, const std::vector<std::string>& files,
+                       int reps) {
+    const CatRun cat(directory, files);
+    Measurement measurement;
+    for (int rep = 0; rep < reps && cat.Once(measurement); ++rep) {
     }
     return measurement;
 }
@@ -391,15 +420,16 @@ private:
         // would write is left alone, and every run but the first would write nothing.
         Measure(set, "write Bookset + 3 files", 0,
                 with(with({"write", bookset}, variants), {output}), outputs, outputs);
-        Measure(set, "sync, no Bookset", variantLinks,
-                with(with({"sync", "-"}, variants), {output}), with(variants, outputs), outputs);
+        // The sync held against the reference merger is measured in turn with it.
+        const std::vector<std::string> browserOutputs(outputs.begin() + 1, outputs.end());
+        MeasureTogether(
+            set, {{"sync, no Bookset", variantLinks, with(with({"sync", "-"}, variants), {output}),
+                   with(variants, outputs), outputs},
+                  {"reference merger", variantLinks, with(with({"reference"}, variants), {output}),
+                   with(variants, browserOutputs), browserOutputs}});
         Measure(set, "sync with Bookset", booksetLinks + variantLinks,
                 with(with({"sync", bookset}, variants), {output}),
                 with(booksetAndVariants, outputs), outputs);
-        const std::vector<std::string> browserOutputs(outputs.begin() + 1, outputs.end());
-        Measure(set, "reference merger", variantLinks,
-                with(with({"reference"}, variants), {output}), with(variants, browserOutputs),
-                browserOutputs);
         RunChromium(set, base, baseLinks, work);
         RunPlaces(set, base, work, baseLinks);
         std::error_code ignored;
@@ -490,23 +520,60 @@ private:
         measure("places: read, change 1%, write", {"change", "11", places}, places, placesLinks);
     }
 
+    // A row to measure: a phase of this program, the files its floor `cat`s (none: no floor) and
+    // the files removed before each run.
+    struct RowSpec {
+        std::string phase;
+        long inputLinks = 0;
+        std::vector<std::string> arguments;
+        std::vector<std::string> floorFiles;
+        std::vector<std::string> removedBefore;
+    };
+
     void Measure(const std::string& set, const std::string& phase, long inputLinks,
                  const std::vector<std::string>& arguments,
                  const std::vector<std::string>& floorFiles,
                  const std::vector<std::string>& removedBefore = {}) {
-        std::fprintf(stderr, "%s: %s ...", set.c_str(), phase.c_str());
-        auto removeOutputs = [&](int) {
-            std::error_code ignored;
-            for (const std::string& path : removedBefore) {
-                fs::remove(path, ignored);
+        MeasureTogether(set, {{phase, inputLinks, arguments, floorFiles, removedBefore}});
+    }
+
+    // Measures the rows of `specs` a run at a time, each followed by a run of its floor, in
+    // turn: the speed of a shared machine drifts by more than the differences measured, and a
+    // row held against its floor or against another row is then held against runs made at
+    // about the same time.
+    void MeasureTogether(const std::string& set, const std::vector<RowSpec>& specs) {
+        std::vector<Row> measured;
+        std::vector<CatRun> floors;
+        std::vector<int64_t> spent(specs.size(), 0);
+        for (const RowSpec& spec : specs) {
+            measured.push_back({set, spec.phase, spec.inputLinks, {}, std::nullopt});
+            if (!spec.floorFiles.empty()) {
+                measured.back().floor.emplace();
             }
-        };
-        Row row{set, phase, inputLinks, MeasurePhase(arguments, options.reps, removeOutputs),
-                std::nullopt};
-        if (!floorFiles.empty()) {
-            row.floor = MeasureCat("", floorFiles, options.reps);
+            floors.emplace_back("", spec.floorFiles);
         }
-        Report(row);
+        for (int rep = 0; rep < options.reps; ++rep) {
+            for (size_t i = 0; i < specs.size(); ++i) {
+                Row& row = measured[i];
+                if (!row.run.failure.empty() || spent[i] >= kRepeatBudgetNs) {
+                    continue;
+                }
+                std::error_code ignored;
+                for (const std::string& path : specs[i].removedBefore) {
+                    fs::remove(path, ignored);
+                }
+                const int64_t start = WallNow();
+                RunPhaseOnce(PhaseArgv(specs[i].arguments), row.run);
+                spent[i] += WallNow() - start;
+                if (row.floor && row.floor->failure.empty()) {
+                    floors[i].Once(*row.floor);
+                }
+            }
+        }
+        for (Row& row : measured) {
+            std::fprintf(stderr, "%s: %s ...", set.c_str(), row.phase.c_str());
+            Report(std::move(row));
+        }
     }
 
     void Report(Row row) {
