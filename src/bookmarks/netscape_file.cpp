@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -42,10 +41,8 @@ constexpr std::string_view kListEnd = "</DL><p>\n";
 // Below this size a text is parsed in the calling thread: starting a thread would cost more than
 // the parse it takes over.
 constexpr size_t kParserThreadMinBytes = 256 * 1024;
-// Elements per batch handed from the parser thread to the merge, and batches under way at once:
-// enough for the two threads to run apart, few enough to stay in the cache and cost little memory.
-constexpr size_t kBatchElements = 16;
-constexpr size_t kBatchesInFlight = 8;
+// Elements per batch of a piece parsed for the merge in another thread.
+constexpr size_t kBatchElements = 64;
 // The text of a file read at a time: small enough to be parsed from the cache it was read into.
 constexpr size_t kPieceBytes = 256 * 1024;
 
@@ -622,9 +619,8 @@ public:
     // True when an element or a list was merged.
     bool FoundAny() const { return found > 0; }
 
-    // True when most elements of the batch merged last became new nodes: those that follow
-    // likely will too.
-    bool MostlyAppended(const StepBatch& batch) const { return appended * 2 > batch.Elements(); }
+    // Elements of the batch merged last that became new nodes.
+    size_t Appended() const { return appended; }
 
 private:
     // A list being read: its items go into `folder`. Lists that open no folder of their own (a
@@ -675,102 +671,6 @@ private:
     size_t appended = 0;  // elements of the batch being merged that became new nodes
 };
 
-// The batches between a parser thread and the merging thread: a ring filled and merged in turn,
-// so that the parse runs at most the ring ahead of the merge and memory stays bounded.
-class BatchRing {
-public:
-    BatchRing(size_t batchCount, size_t batchElements) {
-        batches.reserve(batchCount);
-        for (size_t i = 0; i < batchCount; ++i) {
-            batches.emplace_back(batchElements);
-        }
-    }
-
-    // Parser thread: the next batch to fill, once the merge gave it back; nullptr once the merge
-    // gave up. A parser that finds the ring full waits until half of it is free again: woken for
-    // every batch merged, it would cost the merge a system call each time.
-    StepBatch* NextEmpty() {
-        std::unique_lock lock(mutex);
-        if (!givenUp && filled - merged == batches.size()) {
-            parserWaiting = true;
-            roomForParser.wait(lock, [this] { return givenUp || HalfFree(); });
-            parserWaiting = false;
-        }
-        parserAhead = filled - merged >= batches.size() / 2;
-        return givenUp ? nullptr : &batches[filled % batches.size()];
-    }
-
-    // Parser thread: whether to prepare the elements of the batch NextEmpty() gave to be
-    // appended. Only while the merge finds them new, and only while the parser is ahead of the
-    // merge: the work moves to the thread that has time to spare, and no further.
-    bool PrepareNext() const { return parserAhead && appending.load(std::memory_order_relaxed); }
-
-    // Parser thread: hands the batch NextEmpty() gave over to the merge.
-    void Filled() {
-        std::lock_guard lock(mutex);
-        ++filled;
-        if (mergeWaiting) {
-            batchForMerge.notify_one();
-        }
-    }
-
-    // Parser thread: hands `error` over instead of a batch; no batch follows.
-    void Failed(std::exception_ptr error) {
-        std::lock_guard lock(mutex);
-        parseError = std::move(error);
-        batchForMerge.notify_one();
-    }
-
-    // Merging thread: the next filled batch, waiting for it; throws what the parse failed with.
-    StepBatch& NextFilled() {
-        std::unique_lock lock(mutex);
-        if (filled == merged && !parseError) {
-            mergeWaiting = true;
-            batchForMerge.wait(lock, [this] { return filled > merged || parseError; });
-            mergeWaiting = false;
-        }
-        if (filled == merged) {
-            std::rethrow_exception(parseError);
-        }
-        return batches[merged % batches.size()];
-    }
-
-    // Merging thread: gives back the batch NextFilled() gave, to be filled again.
-    void Merged() {
-        std::lock_guard lock(mutex);
-        ++merged;
-        if (parserWaiting && HalfFree()) {
-            roomForParser.notify_one();
-        }
-    }
-
-    // Merging thread: whether most elements of the batch it merged last became new nodes.
-    void SetAppending(bool value) { appending.store(value, std::memory_order_relaxed); }
-
-    // Merging thread: wants no more batches; the parser stops at the end of the one it fills.
-    void GiveUp() {
-        std::lock_guard lock(mutex);
-        givenUp = true;
-        roomForParser.notify_one();
-    }
-
-private:
-    bool HalfFree() const { return filled - merged <= batches.size() / 2; }
-
-    std::mutex mutex;
-    std::condition_variable roomForParser;
-    std::condition_variable batchForMerge;
-    std::vector<StepBatch> batches;
-    size_t filled = 0;  // batches handed over so far
-    size_t merged = 0;  // batches given back so far
-    bool parserWaiting = false;
-    bool mergeWaiting = false;
-    bool givenUp = false;
-    std::exception_ptr parseError;
-    bool parserAhead = false;  // parser thread's own
-    std::atomic<bool> appending{true};
-};
-
 // Parses in the calling thread, a batch at a time between merges.
 bool ParseAndMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t batchElements) {
     StepBatch batch(batchElements);
@@ -784,51 +684,208 @@ bool ParseAndMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t batchE
     return true;
 }
 
-// Parses in a thread of its own while the calling thread merges what was parsed before.
-bool ParseBesideMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t batchElements) {
-    BatchRing ring(kBatchesInFlight, batchElements);
+// A piece of the text on its way from the thread that parses it to the merge: its own copy of
+// the text (the pieces are read one after another into the same buffer) and its steps.
+struct PieceInFlight {
+    enum class State { Free, Parsing, Parsed };
+
+    // Parses the text into the batches, which keep their room from the pieces before.
+    void Parse(size_t batchElements, bool prepare) {
+        NetscapeParser parser(text);
+        filled = 0;
+        do {
+            if (filled == batches.size()) {
+                batches.emplace_back(batchElements);
+            }
+            parser.Fill(batches[filled++], prepare);
+        } while (!batches[filled - 1].textEnded);
+    }
+
+    State state = State::Free;
+    std::string text;
+    std::vector<StepBatch> batches;
+    size_t filled = 0;
+    std::exception_ptr error;  // what parsing it failed with, in a parser thread
+};
+
+// The pieces of a text shared out between a parser thread and the merging thread. Pieces parse
+// apart from each other (see LastPieceCut), so either thread takes the next piece to come and
+// parses it, and the merge takes them back in text order: the parser thread parses ahead, and
+// the merge, when the piece it needs next is still being parsed, parses one of those that follow
+// instead of waiting. The work then goes to whichever thread has time, and the threads meet once
+// a piece instead of once a batch.
+class SharedPieces {
+public:
+    // `first` is the piece `source` gave last, not yet parsed.
+    SharedPieces(TextPieces& source, std::string_view first, size_t batchElements)
+        : source(source), first(first), batchElements(batchElements), pieces(kPiecesInFlight) {}
+
+    // Parser thread: parses the pieces it takes while a slot is free for them, until the text
+    // ended, the merge gave up or a parse failed.
+    void ParseAhead() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (!givenUp && !textEnded && !SlotFree()) {
+                parserWaiting = true;
+                roomForParser.wait(lock, [this] { return givenUp || textEnded || SlotFree(); });
+                parserWaiting = false;
+            }
+            PieceInFlight* piece = givenUp ? nullptr : Take();
+            if (piece == nullptr) {
+                return;
+            }
+            // Elements the merge will likely append are prepared for it while the merge has
+            // parsed pieces to get on with: the work moves to the thread with time to spare.
+            const bool prepare = appending && parsedAhead > 0;
+            lock.unlock();
+            try {
+                piece->Parse(batchElements, prepare);
+            } catch (...) {
+                piece->error = std::current_exception();
+            }
+            lock.lock();
+            piece->state = PieceInFlight::State::Parsed;
+            ++parsedAhead;
+            if (mergeWaiting) {
+                pieceParsed.notify_one();
+            }
+            if (piece->error) {
+                return;
+            }
+        }
+    }
+
+    // Merging thread: the next piece in text order, parsed, or nullptr after the last one;
+    // rethrows what its parse failed with.
+    PieceInFlight* NextToMerge() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            PieceInFlight& next = pieces[merged % pieces.size()];
+            if (merged < taken && next.state == PieceInFlight::State::Parsed) {
+                if (next.error) {
+                    std::rethrow_exception(next.error);
+                }
+                --parsedAhead;
+                return &next;
+            }
+            if (merged == taken && textEnded) {
+                return nullptr;
+            }
+            if (PieceInFlight* piece = SlotFree() ? Take() : nullptr) {
+                lock.unlock();
+                piece->Parse(batchElements, false);
+                lock.lock();
+                piece->state = PieceInFlight::State::Parsed;
+                ++parsedAhead;
+                continue;
+            }
+            if (merged == taken && textEnded) {
+                return nullptr;
+            }
+            mergeWaiting = true;
+            pieceParsed.wait(lock);
+            mergeWaiting = false;
+        }
+    }
+
+    // Merging thread: gives back the piece NextToMerge() gave; `mostlyAppended` tells whether
+    // most of its elements became new nodes.
+    void Merged(bool mostlyAppended) {
+        std::lock_guard lock(mutex);
+        pieces[merged % pieces.size()].state = PieceInFlight::State::Free;
+        ++merged;
+        appending = mostlyAppended;
+        if (parserWaiting) {
+            roomForParser.notify_one();
+        }
+    }
+
+    // Merging thread: wants no more pieces; the parser thread stops after the one it parses.
+    void GiveUp() {
+        std::lock_guard lock(mutex);
+        givenUp = true;
+        roomForParser.notify_one();
+    }
+
+private:
+    // Pieces parsed or being parsed ahead of the merge at most: a few, for the threads to run
+    // apart without holding much of the file.
+    static constexpr size_t kPiecesInFlight = 4;
+
+    bool SlotFree() const { return taken - merged < pieces.size(); }
+
+    // Under the lock: reads the next piece into the next slot, or marks the text ended. The
+    // file is read in order, so one thread reads at a time.
+    PieceInFlight* Take() {
+        std::string_view text = first;
+        first = {};
+        if (text.data() == nullptr && (textEnded || !source.Next(text))) {
+            textEnded = true;
+            roomForParser.notify_one();
+            pieceParsed.notify_one();
+            return nullptr;
+        }
+        PieceInFlight& piece = pieces[taken % pieces.size()];
+        piece.text.assign(text);
+        piece.state = PieceInFlight::State::Parsing;
+        ++taken;
+        return &piece;
+    }
+
+    TextPieces& source;
+    std::string_view first;
+    const size_t batchElements;
+    std::mutex mutex;
+    std::condition_variable roomForParser;
+    std::condition_variable pieceParsed;
+    std::vector<PieceInFlight> pieces;  // piece n in slot n % size
+    size_t taken = 0;                   // pieces taken to parse so far
+    size_t merged = 0;                  // pieces merged so far
+    size_t parsedAhead = 0;             // pieces parsed and not yet merged
+    bool textEnded = false;
+    bool givenUp = false;
+    bool parserWaiting = false;
+    bool mergeWaiting = false;
+    bool appending = true;  // most elements of the piece merged last became new nodes
+};
+
+// Parses the pieces of `source`, from `first` on, in a parser thread of its own and in the
+// calling thread (see SharedPieces), while the calling thread merges them.
+bool ParseBesideMerge(TextPieces& source, std::string_view first, NetscapeMerger& merger,
+                      size_t batchElements) {
+    SharedPieces shared(source, first, batchElements);
     std::thread parserThread;
     try {
-        parserThread = std::thread([&parser, &ring] {
-            try {
-                for (StepBatch* batch = ring.NextEmpty(); batch != nullptr;
-                     batch = ring.NextEmpty()) {
-                    parser.Fill(*batch, ring.PrepareNext());
-                    const bool ended = batch->textEnded;
-                    ring.Filled();
-                    if (ended) {
-                        return;
-                    }
-                }
-            } catch (...) {
-                ring.Failed(std::current_exception());
-            }
-        });
+        parserThread = std::thread([&shared] { shared.ParseAhead(); });
     } catch (const std::system_error&) {
-        // No thread to be had: the read is slower, not impossible.
-        return ParseAndMerge(parser, merger, batchElements);
+        // No thread to be had: the calling thread parses every piece itself.
     }
     // However the merge ends (stopped, done, or thrown out of), the parser is told and waited
-    // for before the text and the ring go away.
+    // for before the pieces go away.
     struct StopAndJoin {
-        BatchRing& ring;
+        SharedPieces& shared;
         std::thread& thread;
         ~StopAndJoin() {
-            ring.GiveUp();
-            thread.join();
+            shared.GiveUp();
+            if (thread.joinable()) {
+                thread.join();
+            }
         }
-    } stopAndJoin{ring, parserThread};
-    for (;;) {
-        StepBatch& batch = ring.NextFilled();
-        if (!merger.Merge(batch)) {
-            return false;
+    } stopAndJoin{shared, parserThread};
+    while (PieceInFlight* piece = shared.NextToMerge()) {
+        size_t elements = 0;
+        size_t appended = 0;
+        for (size_t i = 0; i < piece->filled; ++i) {
+            StepBatch& batch = piece->batches[i];
+            if (!merger.Merge(batch)) {
+                return false;
+            }
+            elements += batch.Elements();
+            appended += merger.Appended();
         }
-        ring.SetAppending(merger.MostlyAppended(batch));
-        if (batch.textEnded) {
-            return true;
-        }
-        ring.Merged();
+        shared.Merged(appended * 2 > elements);
     }
+    return true;
 }
 
 // Appends `prefix` (` NAME="`), the value with any double quote as an entity, so that the value
@@ -1007,18 +1064,24 @@ namespace netscape_file_internal {
 
 namespace {
 
-// Merges what `parser` parses into `root`, parsing in a thread of its own or not. False when the
-// run was asked to stop; `foundAny` tells whether an element or a list was merged.
-bool ParseInto(NetscapeParser& parser, BookmarkNode& root, const BookmarkRun& run,
+// Merges the text `first` and what the pieces `more` give after it (if any) into `root`, parsed
+// in the calling thread, or with `parserThread` in a thread of its own as well (then `more` is
+// needed). False when the run was asked to stop; `foundAny` tells whether an element or a list
+// was merged.
+bool ParseInto(std::string_view first, TextPieces* more, BookmarkNode& root, const BookmarkRun& run,
                bool parserThread, size_t batchElements, bool& foundAny) {
     NetscapeMerger merger(root, run);
-    // Without a thread of its own the parse takes one element at a time: batches would only
-    // hold more nodes.
-    if (batchElements == 0) {
-        batchElements = parserThread ? kBatchElements : 1;
+    bool merged = false;
+    if (parserThread) {
+        merged = ParseBesideMerge(*more, first, merger,
+                                  batchElements == 0 ? kBatchElements : batchElements);
+    } else {
+        // Without a thread of its own the parse takes one element at a time: batches would only
+        // hold more nodes.
+        NetscapeParser parser(first, more);
+        merged = ParseAndMerge(parser, merger, batchElements == 0 ? 1 : batchElements);
     }
-    if (!(parserThread ? ParseBesideMerge(parser, merger, batchElements)
-                       : ParseAndMerge(parser, merger, batchElements))) {
+    if (!merged) {
         return false;
     }
     // The file keeps no file names: what the titles give must not hang on the order in which
@@ -1042,11 +1105,22 @@ bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& 
             text = converted;
         }
     }
-    NetscapeParser parser(text);
     const bool parserThread = mode == ReadMode::ParserThread ||
                               (mode == ReadMode::BySize && text.size() >= kParserThreadMinBytes);
+    // The threads share the text in the pieces a file is read in.
+    size_t handedOver = 0;
+    TextPieces pieces(
+        [text, &handedOver](char* into, size_t room) {
+            const size_t count = text.copy(into, room, handedOver);
+            handedOver += count;
+            return static_cast<ptrdiff_t>(count);
+        },
+        kPieceBytes);
+    std::string_view first = text;
+    const bool shared = parserThread && pieces.Next(first);
     bool foundAny = false;
-    return ParseInto(parser, root, run, parserThread, batchElements, foundAny) &&
+    return ParseInto(first, shared ? &pieces : nullptr, root, run, shared, batchElements,
+                     foundAny) &&
            (foundAny || Trim(text).empty());
 }
 
@@ -1067,11 +1141,11 @@ bool ReadNetscapeInPieces(const ReadMoreText& readMore, BookmarkNode& root, cons
         }
         return !pieces.Failed() && ReadNetscape(whole, root, run, mode, batchElements);
     }
-    NetscapeParser parser(first, &pieces);
     bool foundAny = false;
     // A read that failed half way leaves the elements merged before it, each whole: the run
     // learns that the source could not be read, and neither deletes nor overwrites for it.
-    return ParseInto(parser, root, run, mode != ReadMode::CallingThread, batchElements, foundAny) &&
+    return ParseInto(first, &pieces, root, run, mode != ReadMode::CallingThread, batchElements,
+                     foundAny) &&
            !pieces.Failed() && (foundAny || pieces.Blank());
 }
 

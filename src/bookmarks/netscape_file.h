@@ -60,7 +60,8 @@ void FormatNetscape(FormattedText& out, const BookmarkNode& root);
 namespace netscape_file_internal {
 
 // Where ReadNetscape parses: chosen by the size of the text, or always in the calling thread
-// between merges, or always in a parser thread of its own.
+// between merges, or always in a parser thread of its own as well, which shares the pieces of the
+// text with the calling thread.
 enum class ReadMode { BySize, CallingThread, ParserThread };
 
 // ReadNetscape, parsing as `mode` says, `batchElements` elements at a time (0: as ReadNetscape
@@ -73,8 +74,8 @@ bool ReadNetscape(std::string_view text, BookmarkNode& root, const BookmarkRun& 
 using ReadMoreText = std::function<ptrdiff_t(char* into, size_t room)>;
 
 // ReadNetscape of the text `readMore` hands over, parsed as it comes in pieces of about
-// `pieceBytes` (in a parser thread unless `mode` is CallingThread); what ReadNetscapeFile does
-// with a file. False also when reading failed.
+// `pieceBytes` (in a parser thread as well unless `mode` is CallingThread); what ReadNetscapeFile
+// does with a file. False also when reading failed.
 bool ReadNetscapeInPieces(const ReadMoreText& readMore, BookmarkNode& root, const BookmarkRun& run,
                           ReadMode mode, size_t pieceBytes, size_t batchElements = 0);
 
