@@ -425,24 +425,30 @@ public:
     TextPieces(ReadMoreText readMore, size_t pieceBytes)
         : readMore(std::move(readMore)), pieceBytes(pieceBytes) {}
 
+    // Bytes a piece is read into.
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+    };
+
     // Sets `piece` to the next piece, which takes the place of the one before (views into that
-    // end); false once the text ended or reading failed.
+    // end) unless that was handed over; false once the text ended or reading failed.
     bool Next(std::string_view& piece) {
         if (pieceEnd > 0) {
-            std::memmove(buffer.get(), buffer.get() + pieceEnd, size - pieceEnd);
+            std::memmove(buffer.bytes.get(), buffer.bytes.get() + pieceEnd, size - pieceEnd);
             size -= pieceEnd;
             pieceEnd = 0;
         }
         while (!ended && !failed) {
             MakeRoom(size + pieceBytes);
-            const ptrdiff_t got = readMore(buffer.get() + size, pieceBytes);
+            const ptrdiff_t got = readMore(buffer.bytes.get() + size, pieceBytes);
             if (got < 0) {
                 failed = true;
                 break;
             }
             const size_t before = size;
             size += static_cast<size_t>(got);
-            const std::string_view text(buffer.get(), size);
+            const std::string_view text(buffer.bytes.get(), size);
             if (got == 0) {
                 ended = true;
                 pieceEnd = size;
@@ -461,6 +467,21 @@ public:
         return false;
     }
 
+    // Hands the buffer that holds the piece Next() gave last over in exchange for `spare` (empty,
+    // or handed over before), keeping what was read after the piece: the piece, which then views
+    // into `spare`, outlives the pieces that follow without being copied.
+    void HandOver(Buffer& spare) {
+        const size_t rest = size - pieceEnd;
+        std::swap(buffer, spare);
+        if (buffer.capacity < rest + pieceBytes) {
+            buffer.capacity = std::max(rest + pieceBytes, spare.capacity);
+            buffer.bytes = std::make_unique_for_overwrite<char[]>(buffer.capacity);
+        }
+        std::memcpy(buffer.bytes.get(), spare.bytes.get() + pieceEnd, rest);
+        size = rest;
+        pieceEnd = 0;
+    }
+
     bool Failed() const { return failed; }
     // True while every piece was white space only.
     bool Blank() const { return blank; }
@@ -469,21 +490,21 @@ private:
     // Grows the buffer to hold `needed` bytes; the bytes read are read straight into it, so it
     // is never filled with anything else first.
     void MakeRoom(size_t needed) {
-        if (needed <= capacity) {
+        if (needed <= buffer.capacity) {
             return;
         }
-        capacity = std::max(needed, capacity * 2);
-        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        Buffer larger;
+        larger.capacity = std::max(needed, buffer.capacity * 2);
+        larger.bytes = std::make_unique_for_overwrite<char[]>(larger.capacity);
         if (size > 0) {
-            std::memcpy(larger.get(), buffer.get(), size);
+            std::memcpy(larger.bytes.get(), buffer.bytes.get(), size);
         }
         buffer = std::move(larger);
     }
 
     ReadMoreText readMore;
     size_t pieceBytes;
-    std::unique_ptr<char[]> buffer;  // the piece given out, then what was read after it
-    size_t capacity = 0;
+    Buffer buffer;  // the piece given out, then what was read after it
     size_t size = 0;
     size_t pieceEnd = 0;
     bool ended = false;
@@ -684,8 +705,8 @@ bool ParseAndMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t batchE
     return true;
 }
 
-// A piece of the text on its way from the thread that parses it to the merge: its own copy of
-// the text (the pieces are read one after another into the same buffer) and its steps.
+// A piece of the text on its way from the thread that parses it to the merge: the buffer it was
+// read into, which it keeps while the pieces after it are read, and its steps.
 struct PieceInFlight {
     enum class State { Free, Parsing, Parsed };
 
@@ -702,7 +723,8 @@ struct PieceInFlight {
     }
 
     State state = State::Free;
-    std::string text;
+    TextPieces::Buffer storage;
+    std::string_view text;  // in `storage`
     std::vector<StepBatch> batches;
     size_t filled = 0;
     std::exception_ptr error;  // what parsing it failed with, in a parser thread
@@ -826,7 +848,8 @@ private:
             return nullptr;
         }
         PieceInFlight& piece = pieces[taken % pieces.size()];
-        piece.text.assign(text);
+        source.HandOver(piece.storage);
+        piece.text = text;
         piece.state = PieceInFlight::State::Parsing;
         ++taken;
         return &piece;
