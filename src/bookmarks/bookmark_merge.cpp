@@ -145,11 +145,13 @@ bool MergeDatesAndNotes(BookmarkNode& t, const BookmarkNode& s) {
             t.mozillaTags = s.mozillaTags;
         }
     }
-    for (auto field :
-         {&BookmarkNode::description, &BookmarkNode::shortcutUrl, &BookmarkNode::mozillaTags}) {
+    for (auto field : {&BookmarkNode::description, &BookmarkNode::shortcutUrl}) {
         if ((t.*field).empty()) {
             t.*field = s.*field;
         }
+    }
+    if (t.mozillaTags.empty()) {
+        t.mozillaTags = s.mozillaTags;
     }
     return changed;
 }

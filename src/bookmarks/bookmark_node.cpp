@@ -214,7 +214,11 @@ void BookmarkNode::SetUrl(std::string_view value) {
 }
 
 void BookmarkNode::SetFeedUrl(std::string_view value) {
-    SetIndexedText(feedUrl, value);
+    if (feedUrl.Get() != value) {
+        BeforeIndexedChange();
+        feedUrl = value;
+        Refile();
+    }
 }
 
 void BookmarkNode::SetIeName(std::string_view value) {
@@ -442,7 +446,7 @@ BookmarkNode::FileNameHashes BookmarkNode::HashFileName(std::string_view fileNam
 
 BookmarkNode::FileNameHashes BookmarkNode::HashesOfFileName() const {
     if (indexEntry.prepared != Prepared::No) {
-        return {indexEntry.hashes[static_cast<size_t>(IndexKey::FileName)], indexEntry.fileNameRoot,
+        return {indexEntry.hashes[SlotOf(IndexKey::FileName)], indexEntry.fileNameRoot,
                 indexEntry.numbered};
     }
     std::string storage;
@@ -462,7 +466,7 @@ void BookmarkNode::PrepareToAppend(std::string& fileName) {
     const std::string_view key = IeKeyView(storage);
     fileName = std::string(key);  // no room to spare: the node keeps it
     const FileNameHashes hashes = HashFileName(key);
-    entry.hashes[static_cast<size_t>(IndexKey::FileName)] = hashes.name;
+    entry.hashes[SlotOf(IndexKey::FileName)] = hashes.name;
     entry.fileNameRoot = hashes.root;
     entry.numbered = hashes.numbered;
     entry.prepared = prepared;
@@ -615,7 +619,7 @@ void BookmarkNode::SetAttribute(std::string_view attrName, std::string_view valu
     if (named("HREF")) {
         AssignAddress(url, value);
     } else if (named("FEEDURL")) {
-        AssignAddress(feedUrl, value);
+        AssignAddress(feedUrl.Mutable(), value);
     } else if (named("NAME") && IsFolderKind(kind)) {
         name = value;
     } else if (named("ADD_DATE")) {
@@ -660,7 +664,7 @@ BookmarkNode* BookmarkNode::FirstIndexedLike(IndexKey key, const BookmarkNode& n
     }
     const auto at = static_cast<size_t>(key);
     if (node.indexEntry.prepared != Prepared::No && (node.indexEntry.keys & (1u << at)) != 0) {
-        return childIndex->First(node.indexEntry.hashes[at]);
+        return childIndex->First(node.indexEntry.hashes[SlotOf(key)]);
     }
     const std::string& text = key == IndexKey::Url          ? node.url
                               : key == IndexKey::FolderName ? node.name
@@ -702,13 +706,13 @@ BookmarkNode::IndexEntry BookmarkNode::ComputeIndexEntry(FileNameHashes fileName
         entry.hashes = indexEntry.hashes;
         entry.keys = indexEntry.keys;
         entry.toolbar = indexEntry.toolbar;
-        entry.hashes[static_cast<size_t>(IndexKey::FileName)] = fileName.name;
+        entry.hashes[SlotOf(IndexKey::FileName)] = fileName.name;
         entry.fileNameRoot = fileName.root;
         entry.numbered = fileName.numbered;
         return entry;
     }
     auto file = [&](IndexKey key, uint64_t hash) {
-        entry.hashes[static_cast<size_t>(key)] = hash;
+        entry.hashes[SlotOf(key)] = hash;
         entry.keys |= static_cast<uint8_t>(1u << static_cast<unsigned>(key));
     };
     if (!url.empty() || IsLink(kind)) {
@@ -730,7 +734,8 @@ void BookmarkNode::AddToIndex(BookmarkNode* child, FileNameHashes fileName) {
     child->indexEntry = child->ComputeIndexEntry(fileName);
     for (size_t key = 0; key < kIndexKeys; ++key) {
         if (child->indexEntry.keys & (1u << key)) {
-            childIndex->Add(child->indexEntry.hashes[key], key, child);
+            const size_t slot = SlotOf(static_cast<IndexKey>(key));
+            childIndex->Add(child->indexEntry.hashes[slot], slot, child);
         }
     }
     if (child->indexEntry.toolbar) {
@@ -750,7 +755,8 @@ void BookmarkNode::AddToIndex(BookmarkNode* child, FileNameHashes fileName) {
 void BookmarkNode::RemoveFromIndex(BookmarkNode* child) {
     for (size_t key = 0; key < kIndexKeys; ++key) {
         if (child->indexEntry.keys & (1u << key)) {
-            childIndex->Remove(child->indexEntry.hashes[key], key, child);
+            const size_t slot = SlotOf(static_cast<IndexKey>(key));
+            childIndex->Remove(child->indexEntry.hashes[slot], slot, child);
         }
     }
     if (child->indexEntry.toolbar) {

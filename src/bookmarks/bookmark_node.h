@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bookmarks/child_index.h"
+#include "bookmarks/rare_text.h"
 
 // What a node is. 4 to 6 mark what arrived during the current run; the merge settles them into
 // 1, 2 and 7 when it ends.
@@ -130,9 +131,7 @@ public:
     // gives the next one, in child order. The chain may hold children whose text only hashes
     // alike: callers check what they find.
     BookmarkNode* FirstIndexed(IndexKey key, std::string_view text) const;
-    BookmarkNode* NextIndexed(IndexKey key) const {
-        return indexEntry.next[static_cast<size_t>(key)];
-    }
+    BookmarkNode* NextIndexed(IndexKey key) const { return indexEntry.next[SlotOf(key)]; }
 
     // FirstIndexed() for the text `node` holds under `key`: its address (Url), name (FolderName)
     // or feed address (FeedUrl).
@@ -172,7 +171,7 @@ public:
     // The title, escaped as in the bookmark files.
     const std::string& Name() const { return name; }
     const std::string& Url() const { return url; }
-    const std::string& FeedUrl() const { return feedUrl; }
+    const std::string& FeedUrl() const { return feedUrl.Get(); }
     // The file name the node was read from or is written under; empty while its title gives it.
     // A child holds it trimmed, as its parent files it; a node outside a tree holds it as found
     // (" News" on disk is another file than "News").
@@ -194,8 +193,8 @@ public:
     int32_t lastVisit = 0;
     int32_t lastModified = 0;
     std::string mozillaTags;
-    std::string shortcutUrl;
-    std::string description;
+    RareText shortcutUrl;
+    RareText description;
     bool ieNameFixed = false;
     // Read from a store that keeps no descriptions and not every attribute a Netscape file keeps
     // (a Chromium file, Firefox's database): a newer date there does not mean they were cleared.
@@ -205,6 +204,12 @@ private:
     friend class ChildIndex;
 
     static constexpr size_t kIndexKeys = 4;
+    // Where IndexEntry keeps the hash and the chain of a key: a node is filed under a folder name
+    // or a feed address, never both, so the two share a slot.
+    static constexpr size_t kIndexSlots = 3;
+    static constexpr size_t SlotOf(IndexKey key) {
+        return key == IndexKey::Url ? 0 : key == IndexKey::FileName ? 2 : 1;
+    }
     // For a node without a parent, whether PrepareToAppend() worked out its IndexEntry, and
     // whether its file-name key is then built apart from its name (IeKeyView).
     enum class Prepared : uint8_t { No, KeyInTexts, KeyBuilt };
@@ -212,9 +217,9 @@ private:
     // Where this node is filed in its parent's index; for a node without a parent, what
     // PrepareToAppend() worked out.
     struct IndexEntry {
-        std::array<uint64_t, kIndexKeys> hashes{};
-        std::array<BookmarkNode*, kIndexKeys> next{};  // the chain of each key, in child order
-        uint8_t keys = 0;                              // bit i set: filed under IndexKey i
+        std::array<uint64_t, kIndexSlots> hashes{};     // by SlotOf()
+        std::array<BookmarkNode*, kIndexSlots> next{};  // the chain of each key, in child order
+        uint8_t keys = 0;                               // bit i set: filed under IndexKey i
         bool toolbar = false;
         bool numbered = false;  // IeKey() is not its own numbering root
         Prepared prepared = Prepared::No;
@@ -283,7 +288,7 @@ private:
     NodeKind kind = NodeKind::None;
     std::string name;
     std::string url;
-    std::string feedUrl;
+    RareText feedUrl;
     std::string ieName;
     bool fromFavorites = false;
     bool fileNamesStale = false;

@@ -40,7 +40,7 @@ BookmarkNode* ChildIndex::First(uint64_t hash) const {
     return slot ? slot->head : nullptr;
 }
 
-void ChildIndex::Add(uint64_t hash, size_t key, BookmarkNode* child) {
+void ChildIndex::Add(uint64_t hash, size_t chain, BookmarkNode* child) {
     // Probes stay short up to about two thirds full.
     if ((occupied + 1) * 3 > slots.size() * 2) {
         Grow();
@@ -58,9 +58,9 @@ void ChildIndex::Add(uint64_t hash, size_t key, BookmarkNode* child) {
             // chain.
             BookmarkNode** link = &slot.head;
             while (*link != nullptr && (*link)->ChildOrder() < child->ChildOrder()) {
-                link = &(*link)->indexEntry.next[key];
+                link = &(*link)->indexEntry.next[chain];
             }
-            child->indexEntry.next[key] = *link;
+            child->indexEntry.next[chain] = *link;
             *link = child;
             return;
         }
@@ -76,22 +76,22 @@ void ChildIndex::Add(uint64_t hash, size_t key, BookmarkNode* child) {
     }
     ++live;
     *free = Slot{hash, child};
-    child->indexEntry.next[key] = nullptr;
+    child->indexEntry.next[chain] = nullptr;
 }
 
-void ChildIndex::Remove(uint64_t hash, size_t key, BookmarkNode* child) {
+void ChildIndex::Remove(uint64_t hash, size_t chain, BookmarkNode* child) {
     Slot* slot = const_cast<Slot*>(Find(hash));
     if (slot == nullptr) {
         return;
     }
     for (BookmarkNode** link = &slot->head; *link != nullptr;
-         link = &(*link)->indexEntry.next[key]) {
+         link = &(*link)->indexEntry.next[chain]) {
         if (*link == child) {
-            *link = child->indexEntry.next[key];
+            *link = child->indexEntry.next[chain];
             break;
         }
     }
-    child->indexEntry.next[key] = nullptr;
+    child->indexEntry.next[chain] = nullptr;
     if (slot->head == nullptr) {
         slot->hash = kRemoved;
         --live;

@@ -21,11 +21,12 @@ public:
     // The first child, in child order, filed under `hash`; nullptr when there is none.
     BookmarkNode* First(uint64_t hash) const;
 
-    // Files `child` under `hash` in the chain of `key`, at its place in child order.
-    void Add(uint64_t hash, size_t key, BookmarkNode* child);
+    // Files `child` under `hash` in the chain linked through the children's `chain`-th next
+    // pointers (BookmarkNode::SlotOf), at its place in child order.
+    void Add(uint64_t hash, size_t chain, BookmarkNode* child);
 
-    // Takes `child` out of the chain of `key` under `hash`.
-    void Remove(uint64_t hash, size_t key, BookmarkNode* child);
+    // Takes `child` out of the chain linked through `chain` under `hash`.
+    void Remove(uint64_t hash, size_t chain, BookmarkNode* child);
 
     // Calls `visit(hash, first)` for every hash with children filed under it, in no set order.
     template <typename Visit>

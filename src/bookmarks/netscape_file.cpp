@@ -585,7 +585,7 @@ private:
         }
         const size_t after = SkipWhiteSpace(text, next);
         if (after < text.size() && text[after] == '<' && TagAt(text, after) == Tag::Description) {
-            next = ReadDescription(text, after, node.description);
+            next = ReadDescription(text, after, node.description.Mutable());
         }
         if (fileName != nullptr) {
             node.PrepareToAppend(*fileName);
