@@ -198,7 +198,9 @@ size_t AttributeNameEnd(std::string_view text, size_t from) {
 void FlushAttribute(BookmarkNode& node, std::string_view name, std::string_view value) {
     // White space closing a name (tabs, say) would be trimmed off with the uninterpreted
     // attributes when written, and the name would mean something else when read back.
-    name = TrimEnd(name);
+    if (!name.empty() && IsWhiteSpace(name.back())) {
+        name = TrimEnd(name);
+    }
     if (!name.empty()) {
         ApplyAttribute(node, name, value);
     }
@@ -220,8 +222,10 @@ StartTagEnd ReadAttributes(std::string_view text, size_t from, BookmarkNode& nod
             break;
         }
         if (c == ' ') {
-            FlushAttribute(node, name, {});
-            name = {};
+            if (!name.empty()) {
+                FlushAttribute(node, name, {});
+                name = {};
+            }
             ++i;
         } else if (c == '=' && QuoteAfter(text, i)) {
             const size_t valueStart = i + 2;
