@@ -216,27 +216,24 @@ Measurement MeasurePhase(const std::vector<std::string>& phase, int reps) {
     return MeasurePhase(phase, reps, [](int) {});
 }
 
-// `cat` of files into /dev/null, in as many processes as the argument list needs.
-class CatRun {
-public:
-    // `files` relative to `directory`.
-    CatRun(std::string directory, const std::vector<std::string>& files)
-        : directory(std::move(directory)) {
-        const size_t argumentBudget = static_cast<size_t>(sysconf(_SC_ARG_MAX)) / 4;
-        size_t used = argumentBudget;
-        for (const std::string& file : files) {
-            const size_t cost = file.size() + 1 + sizeof(char*);
-            if (used + cost > argumentBudget) {
-                batches.push_back({"cat"});
-                used = 0;
-            }
-            batches.back().push_back(file);
-            used += cost;
+// `cat` of `files` (relative to `directory`) into /dev/null, in as many processes as the
+// argument list needs; the time is their sum, the memory the largest.
+Measurement MeasureCat(const std::string& directory, const std::vector<std::string>& files,
+                       int reps) {
+    const size_t argumentBudget = static_cast<size_t>(sysconf(_SC_ARG_MAX)) / 4;
+    std::vector<std::vector<std::string>> batches;
+    size_t used = argumentBudget;
+    for (const std::string& file : files) {
+        const size_t cost = file.size() + 1 + sizeof(char*);
+        if (used + cost > argumentBudget) {
+            batches.push_back({"cat"});
+            used = 0;
         }
+        batches.back().push_back(file);
+        used += cost;
     }
-
-    // Adds one run to `measurement`: the time of the processes summed, the memory the largest.
-    bool Once(Measurement& measurement) const {
+    Measurement measurement;
+    for (int rep = 0; rep < reps; ++rep) {
         int64_t wall = 0;
         long peak = 0;
         for (const std::vector<std::string>& batch : batches) {
@@ -244,25 +241,12 @@ public:
             if (!result.ok) {
                 measurement.ok = false;
                 measurement.failure = "cat: " + result.failure;
-                return false;
+                return measurement;
             }
             wall += result.wallNs;
             peak = std::max(peak, result.peakRssKiB);
         }
         measurement.Add(static_cast<double>(wall) / 1e6, 0, peak, {});
-        return true;
-    }
-
-private:
-    std::string directory;
-    std::vector<std::vector<std::string>> batches;
-};
-
-Measurement MeasureCat(const std::string& directory, const std::vector<std::string>& files,
-                       int reps) {
-    const CatRun cat(directory, files);
-    Measurement measurement;
-    for (int rep = 0; rep < reps && cat.Once(measurement); ++rep) {
     }
     return measurement;
 }
@@ -537,20 +521,16 @@ private:
         MeasureTogether(set, {{phase, inputLinks, arguments, floorFiles, removedBefore}});
     }
 
-    // Measures the rows of `specs` a run at a time, each followed by a run of its floor, in
-    // turn: the speed of a shared machine drifts by more than the differences measured, and a
-    // row held against its floor or against another row is then held against runs made at
-    // about the same time.
+    // Measures the rows of `specs` a run of each at a time, in turn: the speed of a shared
+    // machine drifts by more than the differences measured, and rows held against each other
+    // are then held against runs made at about the same time. The floors follow, each row's runs
+    // of `cat` in a row, as fast as `cat` gets: taken between the rows' runs, `cat` of one 24 MB
+    // file measured 4.4 ms instead of 2.4, a floor that would flatter the rows.
     void MeasureTogether(const std::string& set, const std::vector<RowSpec>& specs) {
         std::vector<Row> measured;
-        std::vector<CatRun> floors;
         std::vector<int64_t> spent(specs.size(), 0);
         for (const RowSpec& spec : specs) {
             measured.push_back({set, spec.phase, spec.inputLinks, {}, std::nullopt});
-            if (!spec.floorFiles.empty()) {
-                measured.back().floor.emplace();
-            }
-            floors.emplace_back("", spec.floorFiles);
         }
         for (int rep = 0; rep < options.reps; ++rep) {
             for (size_t i = 0; i < specs.size(); ++i) {
@@ -565,14 +545,14 @@ private:
                 const int64_t start = WallNow();
                 RunPhaseOnce(PhaseArgv(specs[i].arguments), row.run);
                 spent[i] += WallNow() - start;
-                if (row.floor && row.floor->failure.empty()) {
-                    floors[i].Once(*row.floor);
-                }
             }
         }
-        for (Row& row : measured) {
-            std::fprintf(stderr, "%s: %s ...", set.c_str(), row.phase.c_str());
-            Report(std::move(row));
+        for (size_t i = 0; i < specs.size(); ++i) {
+            if (!specs[i].floorFiles.empty()) {
+                measured[i].floor = MeasureCat("", specs[i].floorFiles, options.reps);
+            }
+            std::fprintf(stderr, "%s: %s ...", set.c_str(), measured[i].phase.c_str());
+            Report(std::move(measured[i]));
         }
     }
 
