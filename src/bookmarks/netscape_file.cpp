@@ -699,11 +699,16 @@ private:
 // Parses in the calling thread, a batch at a time between merges.
 bool ParseAndMerge(NetscapeParser& parser, NetscapeMerger& merger, size_t batchElements) {
     StepBatch batch(batchElements);
+    bool appending = true;
     do {
-        // One thread does both: preparing would only move work around.
-        parser.Fill(batch, false);
+        // Elements likely to be appended are prepared: an element merged unprepared has what
+        // preparing works out once worked out twice over.
+        parser.Fill(batch, appending);
         if (!merger.Merge(batch)) {
             return false;
+        }
+        if (batch.Elements() > 0) {
+            appending = merger.Appended() * 2 > batch.Elements();
         }
     } while (!batch.textEnded);
     return true;
@@ -760,9 +765,9 @@ public:
             if (piece == nullptr) {
                 return;
             }
-            // Elements the merge will likely append are prepared for it while the merge has
-            // parsed pieces to get on with: the work moves to the thread with time to spare.
-            const bool prepare = appending && parsedAhead > 0;
+            // Elements the merge will likely append are prepared to be appended: what preparing
+            // works out once, an element merged unprepared works out twice over.
+            const bool prepare = appending;
             lock.unlock();
             try {
                 piece->Parse(batchElements, prepare);
@@ -771,7 +776,6 @@ public:
             }
             lock.lock();
             piece->state = PieceInFlight::State::Parsed;
-            ++parsedAhead;
             if (mergeWaiting) {
                 pieceParsed.notify_one();
             }
@@ -791,7 +795,6 @@ public:
                 if (next.error) {
                     std::rethrow_exception(next.error);
                 }
-                --parsedAhead;
                 return &next;
             }
             if (merged == taken && textEnded) {
@@ -799,10 +802,9 @@ public:
             }
             if (PieceInFlight* piece = SlotFree() ? Take() : nullptr) {
                 lock.unlock();
-                piece->Parse(batchElements, false);
+                piece->Parse(batchElements, appending);
                 lock.lock();
                 piece->state = PieceInFlight::State::Parsed;
-                ++parsedAhead;
                 continue;
             }
             if (merged == taken && textEnded) {
@@ -868,7 +870,6 @@ private:
     std::vector<PieceInFlight> pieces;  // piece n in slot n % size
     size_t taken = 0;                   // pieces taken to parse so far
     size_t merged = 0;                  // pieces merged so far
-    size_t parsedAhead = 0;             // pieces parsed and not yet merged
     bool textEnded = false;
     bool givenUp = false;
     bool parserWaiting = false;
