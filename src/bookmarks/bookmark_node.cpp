@@ -432,7 +432,7 @@ std::string_view BookmarkNode::IeKeyView(std::string& storage) const {
         // Nothing to unescape or remove: the key is the name itself, trimmed and cut.
         return DerivedKey(name);
     }
-    storage = KeyOfName(name);
+    AssignKeyOfName(storage, name);
     return storage;
 }
 
@@ -462,9 +462,11 @@ void BookmarkNode::PrepareToAppend(std::string& fileName) {
     indexEntry.prepared = Prepared::No;
     IndexEntry entry = ComputeIndexEntry({});
     indexEntry.prepared = prepared;  // IeKeyView() then knows without looking
-    std::string storage;
+    // A key built apart is built in room the thread keeps for it, not in a string of its own:
+    // the node keeps a copy made to measure.
+    thread_local std::string storage;
     const std::string_view key = IeKeyView(storage);
-    fileName = std::string(key);  // no room to spare: the node keeps it
+    fileName = std::string(key);
     const FileNameHashes hashes = HashFileName(key);
     entry.hashes[SlotOf(IndexKey::FileName)] = hashes.name;
     entry.fileNameRoot = hashes.root;
@@ -481,12 +483,18 @@ void BookmarkNode::TrimIeName() {
 }
 
 std::string BookmarkNode::KeyOfName(std::string_view name) {
-    std::string key = UnescapeText(name, true);
+    std::string key;
+    AssignKeyOfName(key, name);
+    return key;
+}
+
+void BookmarkNode::AssignKeyOfName(std::string& key, std::string_view name) {
+    AssignUnescapedText(key, name, true);
     const std::string_view kept = DerivedKey(key);
     if (kept.size() != key.size()) {
-        key = std::string(kept);
+        const size_t start = static_cast<size_t>(kept.data() - key.data());
+        key.erase(start + kept.size()).erase(0, start);
     }
-    return key;
 }
 
 bool BookmarkNode::NamedAfter(std::string_view fileName, std::string_view name) {

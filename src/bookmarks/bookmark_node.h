@@ -111,6 +111,8 @@ public:
 
     // The key IeKey() derives from an escaped `name` while `ieName` is empty.
     static std::string KeyOfName(std::string_view name);
+    // KeyOfName() into `key`, which keeps its room.
+    static void AssignKeyOfName(std::string& key, std::string_view name);
 
     // True when `fileName` is the key `name` gives, as it stands or numbered ("key 1"; "1" for
     // an empty key).
