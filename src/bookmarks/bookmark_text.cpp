@@ -144,8 +144,9 @@ void AssignUnescapedText(std::string& target, std::string_view text, bool forFil
     }
     // One scan decodes what the format's four passes ("&amp;" last) decode: the entities cannot
     // overlap, and no decoded character can complete another entity, so "&amp;lt;" still gives
-    // "&lt;".
+    // "&lt;". The decoded text is no longer than the text: room for it is taken at once.
     target.clear();
+    target.reserve(text.size());
     size_t start = 0;
     for (size_t amp = firstAmp; amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
         char decoded;
