@@ -523,9 +523,8 @@ private:
 
     // Measures the rows of `specs` a run of each at a time, in turn: the speed of a shared
     // machine drifts by more than the differences measured, and rows held against each other
-    // are then held against runs made at about the same time. The floors follow, each row's runs
-    // of `cat` in a row, as fast as `cat` gets: taken between the rows' runs, `cat` of one 24 MB
-    // file measured 4.4 ms instead of 2.4, a floor that would flatter the rows.
+    // are then held against runs made at about the same time. Each row's floor follows, its runs
+    // of `cat` in a row, as for every other row.
     void MeasureTogether(const std::string& set, const std::vector<RowSpec>& specs) {
         std::vector<Row> measured;
         std::vector<int64_t> spent(specs.size(), 0);
