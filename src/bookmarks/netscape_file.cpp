@@ -41,7 +41,7 @@ constexpr std::string_view kListEnd = "</DL><p>\n";
 // Below this size a text is parsed in the calling thread: starting a thread would cost more than
 // the parse it takes over.
 constexpr size_t kParserThreadMinBytes = 256 * 1024;
-// Elements per batch of a piece parsed for the merge in another thread.
+// Elements per batch of a piece shared out between a parser thread and the merging thread.
 constexpr size_t kBatchElements = 64;
 // The text of a file read at a time: small enough to be parsed from the cache it was read into.
 constexpr size_t kPieceBytes = 256 * 1024;
