@@ -506,7 +506,7 @@ private:
 
     // A row to measure: a phase of this program, the files its floor `cat`s (none: no floor) and
     // the files removed before each run.
-    struct RowSpec {
+    struct PlannedRow {
         std::string phase;
         long inputLinks = 0;
         std::vector<std::string> arguments;
@@ -521,34 +521,34 @@ private:
         MeasureTogether(set, {{phase, inputLinks, arguments, floorFiles, removedBefore}});
     }
 
-    // Measures the rows of `specs` a run of each at a time, in turn: the speed of a shared
+    // Measures the rows of `planned` a run of each at a time, in turn: the speed of a shared
     // machine drifts by more than the differences measured, and rows held against each other
     // are then held against runs made at about the same time. Each row's floor follows, its runs
     // of `cat` in a row, as for every other row.
-    void MeasureTogether(const std::string& set, const std::vector<RowSpec>& specs) {
+    void MeasureTogether(const std::string& set, const std::vector<PlannedRow>& planned) {
         std::vector<Row> measured;
-        std::vector<int64_t> spent(specs.size(), 0);
-        for (const RowSpec& spec : specs) {
-            measured.push_back({set, spec.phase, spec.inputLinks, {}, std::nullopt});
+        std::vector<int64_t> spent(planned.size(), 0);
+        for (const PlannedRow& plan : planned) {
+            measured.push_back({set, plan.phase, plan.inputLinks, {}, std::nullopt});
         }
         for (int rep = 0; rep < options.reps; ++rep) {
-            for (size_t i = 0; i < specs.size(); ++i) {
+            for (size_t i = 0; i < planned.size(); ++i) {
                 Row& row = measured[i];
                 if (!row.run.failure.empty() || spent[i] >= kRepeatBudgetNs) {
                     continue;
                 }
                 std::error_code ignored;
-                for (const std::string& path : specs[i].removedBefore) {
+                for (const std::string& path : planned[i].removedBefore) {
                     fs::remove(path, ignored);
                 }
                 const int64_t start = WallNow();
-                RunPhaseOnce(PhaseArgv(specs[i].arguments), row.run);
+                RunPhaseOnce(PhaseArgv(planned[i].arguments), row.run);
                 spent[i] += WallNow() - start;
             }
         }
-        for (size_t i = 0; i < specs.size(); ++i) {
-            if (!specs[i].floorFiles.empty()) {
-                measured[i].floor = MeasureCat("", specs[i].floorFiles, options.reps);
+        for (size_t i = 0; i < planned.size(); ++i) {
+            if (!planned[i].floorFiles.empty()) {
+                measured[i].floor = MeasureCat("", planned[i].floorFiles, options.reps);
             }
             std::fprintf(stderr, "%s: %s ...", set.c_str(), measured[i].phase.c_str());
             Report(std::move(measured[i]));
