@@ -205,6 +205,15 @@ void BookmarkNode::SetKind(NodeKind value) {
     }
 }
 
+template <typename Text>
+void BookmarkNode::SetIndexedText(Text& field, std::string_view value) {
+    if (field != value) {
+        BeforeIndexedChange();
+        field = value;
+        Refile();
+    }
+}
+
 void BookmarkNode::SetName(std::string_view value) {
     SetIndexedText(name, value);
 }
@@ -214,11 +223,7 @@ void BookmarkNode::SetUrl(std::string_view value) {
 }
 
 void BookmarkNode::SetFeedUrl(std::string_view value) {
-    if (feedUrl.Get() != value) {
-        BeforeIndexedChange();
-        feedUrl = value;
-        Refile();
-    }
+    SetIndexedText(feedUrl, value);
 }
 
 void BookmarkNode::SetIeName(std::string_view value) {
@@ -226,14 +231,6 @@ void BookmarkNode::SetIeName(std::string_view value) {
         value = Trim(value);
     }
     SetIndexedText(ieName, value);
-}
-
-void BookmarkNode::SetIndexedText(std::string& field, std::string_view value) {
-    if (field != value) {
-        BeforeIndexedChange();
-        field = value;
-        Refile();
-    }
 }
 
 void BookmarkNode::Refile() {

@@ -280,8 +280,10 @@ private:
     void RemoveFromIndex(BookmarkNode* child);
     // Refiles this node in its parent's index, if it has one.
     void Refile();
-    // Sets one of the indexed texts to `value`, refiling the node when it changed.
-    void SetIndexedText(std::string& field, std::string_view value);
+    // Sets one of the indexed texts (a std::string or a RareText) to `value`, refiling the node
+    // when it changed.
+    template <typename Text>
+    void SetIndexedText(Text& field, std::string_view value);
     // Drops the white space around `ieName`, as a child holds it.
     void TrimIeName();
 
